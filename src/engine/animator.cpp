@@ -1,0 +1,51 @@
+#include "engine/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+
+namespace busline {
+
+void Animator::awake() {
+  base_position_ = game_object().local_position();
+  base_rotation_ = game_object().local_rotation();
+}
+
+void Animator::update() {
+  if (motion.empty()) return;
+  const float dt = static_cast<float>(delta_time());
+  const bool on = parameter.empty() || get_bool(parameter);
+  GameObject& o = game_object();
+  if (motion == "spin") {
+    if (on) o.rotate_local(axis, speed * dt);
+    return;
+  }
+  if (motion == "swing" || motion == "slide") {
+    float target = on ? 1.0f : 0.0f;
+    float step = speed * dt;
+    progress_ = progress_ < target ? std::min(target, progress_ + step) : std::max(target, progress_ - step);
+    float eased = progress_ * progress_ * (3 - 2 * progress_);
+    if (motion == "swing")
+      o.set_local_rotation(base_rotation_ * Quat::axis_angle(axis, amount * eased));
+    else
+      o.set_local_position(base_position_ + normalize(axis) * (amount * eased));
+    return;
+  }
+  if (motion == "walk") {
+    // The walker moves its own object; the cycle sways its first child (the figure) only.
+    if (on) phase_ += dt * speed * 6.2831853f;
+    progress_ = on ? 1.0f : 0.0f;
+    if (GameObject* figure = o.child(0))
+      figure->set_local_rotation(Quat::axis_angle({0, 0, 1}, on ? std::sin(phase_) * 6.0f : 0.0f));
+    return;
+  }
+  if (motion == "bob") {
+    if (on) phase_ += dt * speed * 6.2831853f;
+    float bob = on ? std::fabs(std::sin(phase_)) * amount : 0.0f;
+    o.set_local_position({base_position_.x, base_position_.y + bob, base_position_.z});
+  }
+}
+
+}  // namespace busline

@@ -1,0 +1,39 @@
+#include "engine/audio.h"
+
+#include "engine/engine.h"
+
+namespace busline {
+
+namespace {
+int next_source_id() {
+  static int id = 0;
+  return ++id;
+}
+constexpr double kHeadlessClipSeconds = 1.0;  ///< length of every clip when there is no mixer
+}  // namespace
+
+void AudioSource::play() {
+  if (is_playing()) return;  // a playing source continues
+  if (!id_) id_ = next_source_id();
+  ++play_count_;
+  double length = kHeadlessClipSeconds;
+  if (AudioBackend* a = audio()) length = a->play(id_, clip, loop, volume);
+  playing_until_ = loop ? 1e300 : real_time() + length;
+}
+
+void AudioSource::stop() {
+  if (AudioBackend* a = audio(); a && id_) a->stop(id_);
+  playing_until_ = -1;
+}
+
+bool AudioSource::is_playing() const { return playing_until_ > real_time(); }
+
+void AudioSource::on_enable() {
+  if (play_on_awake) play();
+}
+
+void AudioSource::on_disable() {
+  if (is_playing()) stop();
+}
+
+}  // namespace busline

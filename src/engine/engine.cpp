@@ -1,0 +1,170 @@
+#include "engine/engine.h"
+
+#include <cassert>
+
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/prefs_store.h"
+#include "engine/render_components.h"
+#include "engine/scene_loader.h"
+#include "engine/ui.h"
+
+namespace busline {
+
+namespace {
+Engine* g_current = nullptr;
+constexpr double kStepEpsilon = 1e-9;  ///< seconds
+}  // namespace
+
+SequenceClock& sequence_clock() {
+  static SequenceClock clock;
+  return clock;
+}
+
+Engine::Engine(EngineServices services, std::filesystem::path scene_dir, std::vector<std::string> catalogue)
+    : services_(std::move(services)), scene_dir_(std::move(scene_dir)), catalogue_(std::move(catalogue)) {
+  scene_ = std::make_unique<Scene>("");
+  g_current = this;
+  sequence_clock() = {};
+}
+
+Engine::~Engine() {
+  scene_.reset();
+  if (g_current == this) g_current = nullptr;
+}
+
+Engine& Engine::current() {
+  assert(g_current);
+  return *g_current;
+}
+
+bool Engine::has_current() { return g_current != nullptr; }
+
+const std::string& Engine::scene_name() const { return scene_->name(); }
+
+int Engine::catalogue_index(std::string_view name) const {
+  for (size_t i = 0; i < catalogue_.size(); ++i)
+    if (catalogue_[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::filesystem::path Engine::scene_file(std::string_view name) const {
+  return scene_dir_ / (std::string(name) + ".json");
+}
+
+bool Engine::build(std::string_view name, std::optional<std::string_view> text, int index) {
+  SceneLoadResult r = text ? SceneLoader::load_text(std::string(name) + ".json", *text, std::string(name))
+                           : SceneLoader::load_file(scene_file(name).string(), std::string(name));
+  if (!r.scene) {
+    load_errors_ = r.errors;
+    any_load_failed_ = true;
+    log_error("scene \"" + std::string(name) + "\" refused:");
+    for (auto& e : r.errors) log_error("  " + e);
+    return false;
+  }
+  load_errors_.clear();
+  // The old scene goes first: its objects are discarded before the new ones wake.
+  scene_.reset();
+  scene_ = std::move(r.scene);
+  scene_index_ = index;
+  if (services_.make_physics) scene_->set_physics(services_.make_physics(*scene_));
+  return true;
+}
+
+bool Engine::load_now(std::string_view name) {
+  if (!build(name, std::nullopt, catalogue_index(name))) return false;
+  scene_->run_pending_starts();
+  return true;
+}
+
+bool Engine::load_text(std::string_view label, std::string_view json) {
+  if (!build(label, json, catalogue_index(label))) return false;
+  scene_->run_pending_starts();
+  return true;
+}
+
+void Engine::request_load(std::string_view name) { pending_load_ = std::string(name); }
+
+void Engine::request_reload(int catalogue_index) {
+  if (catalogue_index < 0 || catalogue_index >= static_cast<int>(catalogue_.size())) {
+    log_error("no scene at position " + std::to_string(catalogue_index));
+    return;
+  }
+  pending_load_ = catalogue_[static_cast<size_t>(catalogue_index)];
+}
+
+void Engine::deliver_pointer() {
+  auto press_at = [this](float x, float y) {
+    UiHit hit = ui_hit_test(*scene_, x, y, static_cast<float>(input_.screen_width),
+                            static_cast<float>(input_.screen_height));
+    if (hit.button) hit.button->press();
+  };
+  if (input_.pointer_pressed) press_at(input_.pointer_x, input_.pointer_y);
+  for (auto& t : input_.touches)
+    if (t.phase == TouchPoint::began) press_at(t.x, t.y);
+}
+
+void Engine::frame(double real_seconds) {
+  time_.unscaled_delta = real_seconds;
+  time_.delta_time = real_seconds * time_.time_scale;
+  time_.real_time += real_seconds;
+  time_.time += time_.delta_time;
+  ++time_.frame;
+  SequenceClock& clock = sequence_clock();
+  clock.game_time = time_.time;
+  clock.real_time = time_.real_time;
+  clock.frame = time_.frame;
+
+  scene_->run_pending_starts();
+  deliver_pointer();
+  if (on_input) on_input();
+
+  time_.fixed_accumulator += time_.delta_time;
+  while (time_.fixed_accumulator + kStepEpsilon >= time_.fixed_delta) {
+    time_.fixed_accumulator -= time_.fixed_delta;
+    contacts_.clear();
+    if (PhysicsWorld* world = scene_->physics()) world->step(time_.fixed_delta, contacts_);
+    scene_->fixed_update();
+    for (auto& c : contacts_) {
+      GameObject* a = c.a.get();
+      GameObject* b = c.b.get();
+      if (a && b) scene_->deliver_trigger(*a, *b, static_cast<TriggerPhase>(c.phase));
+    }
+  }
+  if (time_.fixed_accumulator < 0) time_.fixed_accumulator = 0;
+
+  scene_->update();
+  scene_->run_scheduled();
+  scene_->late_update();
+  if (services_.render) services_.render(*scene_);
+
+  scene_->end_of_frame();
+  if (services_.prefs) services_.prefs->end_of_frame(time_.real_time);
+  if (pending_load_) {
+    std::string name = std::move(*pending_load_);
+    pending_load_.reset();
+    build(name, std::nullopt, catalogue_index(name));
+  }
+}
+
+void Engine::run_for(double game_seconds) {
+  double end = time_.time + game_seconds - kStepEpsilon;
+  while (time_.time < end && !quit_requested_) frame();
+}
+
+void load_scene(std::string_view name) { Engine::current().request_load(name); }
+void reload_scene(int catalogue_index) { Engine::current().request_reload(catalogue_index); }
+int current_scene_index() { return Engine::current().scene_index(); }
+void quit_game() { Engine::current().request_quit(); }
+PrefsStore& prefs() { return *Engine::current().services().prefs; }
+AdService& ads() { return *Engine::current().services().ads; }
+UrlOpener& urls() { return *Engine::current().services().urls; }
+AudioBackend* audio() { return Engine::has_current() ? Engine::current().services().audio : nullptr; }
+double delta_time() { return Engine::current().time().delta_time; }
+double game_time() { return Engine::current().time().time; }
+double real_time() { return Engine::has_current() ? Engine::current().time().real_time : 0; }
+void set_time_scale(double scale) { Engine::current().time().time_scale = scale < 0 ? 0 : scale; }
+double time_scale() { return Engine::current().time().time_scale; }
+const InputState& input() { return Engine::current().input(); }
+
+}  // namespace busline

@@ -1,0 +1,113 @@
+#pragma once
+// Runs frames of the loaded scene in the fixed order the game relies on:
+// pending awakes and starts → input and button presses → fixed steps (physics,
+// fixed_update, trigger call-ins) → update → delayed calls and sequences →
+// late_update → render → end of frame (destroys, then a pending scene load).
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ads.h"
+#include "engine/audio.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/url_opener.h"
+
+namespace busline {
+
+class PrefsStore;
+
+struct EngineServices {
+  PrefsStore* prefs = nullptr;
+  AdService* ads = nullptr;
+  UrlOpener* urls = nullptr;
+  AudioBackend* audio = nullptr;  ///< nullptr: silent
+  /// Makes the physics world of each new scene; unset: none (bodies never move).
+  std::function<std::unique_ptr<PhysicsWorld>(Scene&)> make_physics;
+  /// Draws the scene; unset in headless runs.
+  std::function<void(Scene&)> render;
+};
+
+class Engine {
+ public:
+  Engine(EngineServices services, std::filesystem::path scene_dir, std::vector<std::string> catalogue);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The engine running now (the game's free functions go through it).
+  static Engine& current();
+  static bool has_current();
+
+  /// Loads a scene at once (start-up, tests); false with the problems logged when it is refused.
+  bool load_now(std::string_view name);
+  /// Builds a scene from JSON text at once, for tests with inline fixtures.
+  bool load_text(std::string_view label, std::string_view json);
+  /// Requests a load at the end of the current frame.
+  void request_load(std::string_view name);
+  void request_reload(int catalogue_index);
+  void request_quit() { quit_requested_ = true; }
+  bool quit_requested() const { return quit_requested_; }
+  /// Problems of the last refused load (empty when it loaded).
+  const std::vector<std::string>& load_errors() const { return load_errors_; }
+  bool any_load_failed() const { return any_load_failed_; }
+
+  /// Runs one frame that lasted `real_seconds`.
+  void frame(double real_seconds = 1.0 / 60);
+  /// Runs frames of 1/60 s until `game_seconds` have passed.
+  void run_for(double game_seconds);
+
+  Scene& scene() { return *scene_; }
+  Time& time() { return time_; }
+  InputState& input() { return input_; }
+  const std::string& scene_name() const;
+  int scene_index() const { return scene_index_; }
+  int catalogue_index(std::string_view name) const;
+  const std::vector<std::string>& catalogue() const { return catalogue_; }
+  std::filesystem::path scene_file(std::string_view name) const;
+  EngineServices& services() { return services_; }
+
+  /// Called after the input phase of each frame (autopilot, scripted input).
+  std::function<void()> on_input;
+
+ private:
+  bool build(std::string_view name, std::optional<std::string_view> text, int index);
+  void deliver_pointer();
+
+  EngineServices services_;
+  std::filesystem::path scene_dir_;
+  std::vector<std::string> catalogue_;
+  std::unique_ptr<Scene> scene_;
+  int scene_index_ = -1;
+  Time time_;
+  InputState input_;
+  std::optional<std::string> pending_load_;
+  bool quit_requested_ = false;
+  bool any_load_failed_ = false;
+  std::vector<std::string> load_errors_;
+  std::vector<TriggerContact> contacts_;
+};
+
+// What the game calls; each goes to the current engine.
+void load_scene(std::string_view name);
+void reload_scene(int catalogue_index);
+int current_scene_index();
+void quit_game();
+PrefsStore& prefs();
+AdService& ads();
+UrlOpener& urls();
+AudioBackend* audio();
+double delta_time();
+double game_time();
+double real_time();
+void set_time_scale(double scale);
+double time_scale();
+const InputState& input();
+
+}  // namespace busline

@@ -1,0 +1,190 @@
+// Field and handler registry of the engine's own components.
+#include "engine/animator.h"
+#include "engine/audio.h"
+#include "engine/physics.h"
+#include "engine/render_components.h"
+#include "engine/type_builder.h"
+#include "engine/ui.h"
+
+namespace busline {
+
+namespace {
+void check_binding(Button& b, LoadContext& ctx) {
+  if (b.handler.empty()) return;  // a button with no handler only takes touches
+  ctx.field = "handler";
+  const TypeInfo* type = TypeRegistry::instance().find(b.component);
+  GameObject* t = b.target.get();
+  if (!t) return ctx.error("a bound button needs a target object");
+  if (!type) return ctx.error("unknown component \"" + b.component + "\"");
+  if (!t->get_component(b.component))
+    return ctx.error("object \"" + t->path() + "\" has no " + b.component + " component");
+  const HandlerInfo* h = type->handler(b.handler);
+  if (!h) return ctx.error("no handler \"" + b.handler + "\" on " + b.component);
+  if (!h->takes_text && !b.argument.empty())
+    return ctx.error("handler \"" + b.handler + "\" takes no text argument");
+}
+}  // namespace
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT(Rigidbody) {
+  t.field("mass", &Rigidbody::mass);
+  t.field("isKinematic", &Rigidbody::isKinematic);
+  t.field("freezeRotation", &Rigidbody::freezeRotation);
+  t.field("useGravity", &Rigidbody::useGravity);
+}
+
+BUSLINE_COMPONENT(BoxCollider) {
+  t.field("center", &BoxCollider::center);
+  t.field("isTrigger", &BoxCollider::isTrigger);
+  t.field("size", &BoxCollider::size);
+}
+
+BUSLINE_COMPONENT(SphereCollider) {
+  t.field("center", &SphereCollider::center);
+  t.field("isTrigger", &SphereCollider::isTrigger);
+  t.field("radius", &SphereCollider::radius);
+}
+
+BUSLINE_COMPONENT(CapsuleCollider) {
+  t.field("center", &CapsuleCollider::center);
+  t.field("isTrigger", &CapsuleCollider::isTrigger);
+  t.field("radius", &CapsuleCollider::radius);
+  t.field("height", &CapsuleCollider::height);
+}
+
+namespace busline {
+template <>
+struct FieldCodec<VehicleTuning> {
+  static void load(VehicleTuning& out, const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_object()) return ctx.error("expected an object of tuning values");
+    std::string base = ctx.field;
+    auto num = [&](const char* key, float& v) {
+      auto it = j.find(key);
+      if (it == j.end()) return;
+      ctx.field = base + "." + key;
+      FieldCodec<float>::load(v, *it, ctx);
+    };
+    static const char* keys[] = {"mass", "half_extents", "wheel_radius", "max_engine_force", "max_brake_force",
+                                 "max_steer_degrees", "top_speed_kmh", "reverse_speed_kmh"};
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (std::find(std::begin(keys), std::end(keys), it.key()) == std::end(keys)) {
+        ctx.field = base + "." + it.key();
+        ctx.error("unknown tuning value");
+      }
+    num("mass", out.mass);
+    if (auto it = j.find("half_extents"); it != j.end()) {
+      ctx.field = base + ".half_extents";
+      FieldCodec<Vec3>::load(out.half_extents, *it, ctx);
+    }
+    num("wheel_radius", out.wheel_radius);
+    num("max_engine_force", out.max_engine_force);
+    num("max_brake_force", out.max_brake_force);
+    num("max_steer_degrees", out.max_steer_degrees);
+    num("top_speed_kmh", out.top_speed_kmh);
+    num("reverse_speed_kmh", out.reverse_speed_kmh);
+    ctx.field = base;
+  }
+  static std::string to_text(const VehicleTuning& v) { return FieldCodec<float>::to_text(v.top_speed_kmh); }
+};
+}  // namespace busline
+
+BUSLINE_COMPONENT(Vehicle) {
+  t.field("tuning", &Vehicle::tuning);
+  t.field("controls", &Vehicle::controls);
+  t.field("wheels", &Vehicle::wheels);
+}
+
+BUSLINE_COMPONENT(MeshRenderer) {
+  t.field("mesh", &MeshRenderer::mesh);
+  t.field("color", &MeshRenderer::color);
+  t.field("emissive", &MeshRenderer::emissive);
+  t.field("cast_shadow", &MeshRenderer::cast_shadow);
+  t.validate([](MeshRenderer& m, LoadContext& ctx) {
+    static const char* kinds[] = {"box", "cylinder", "wedge", "plane", "capsule", "sphere"};
+    if (std::find(std::begin(kinds), std::end(kinds), m.mesh) == std::end(kinds)) {
+      ctx.field = "mesh";
+      ctx.error("unknown mesh \"" + m.mesh + "\"");
+    }
+  });
+}
+
+BUSLINE_COMPONENT(Camera) {
+  t.field("fov", &Camera::fov);
+  t.field("near_clip", &Camera::near_clip);
+  t.field("far_clip", &Camera::far_clip);
+}
+
+BUSLINE_COMPONENT(Light) {
+  t.field("kind", &Light::kind);
+  t.field("color", &Light::color);
+  t.field("intensity", &Light::intensity);
+  t.field("range", &Light::range);
+  t.field("angle", &Light::angle);
+}
+
+BUSLINE_COMPONENT(SkyMaterial) {
+  t.field("top", &SkyMaterial::top);
+  t.field("horizon", &SkyMaterial::horizon);
+  t.field("ambient", &SkyMaterial::ambient);
+  t.field("fog", &SkyMaterial::fog);
+  t.field("fog_start", &SkyMaterial::fog_start);
+  t.field("fog_end", &SkyMaterial::fog_end);
+  t.field("stars", &SkyMaterial::stars);
+  t.field("initial", &SkyMaterial::initial);
+}
+
+BUSLINE_COMPONENT(Animator) {
+  t.field("motion", &Animator::motion);
+  t.field("parameter", &Animator::parameter);
+  t.field("axis", &Animator::axis);
+  t.field("amount", &Animator::amount);
+  t.field("speed", &Animator::speed);
+}
+
+BUSLINE_COMPONENT(AudioSource) {
+  t.field("clip", &AudioSource::clip);
+  t.field("play_on_awake", &AudioSource::play_on_awake);
+  t.field("loop", &AudioSource::loop);
+  t.field("volume", &AudioSource::volume);
+}
+
+BUSLINE_COMPONENT(Canvas) {
+  t.field("sort_order", &Canvas::sort_order);
+  t.field("reference_width", &Canvas::reference_width);
+  t.field("reference_height", &Canvas::reference_height);
+}
+
+BUSLINE_COMPONENT(UiRect) {
+  t.field("anchor", &UiRect::anchor);
+  t.field("pivot", &UiRect::pivot);
+  t.field("offset", &UiRect::offset);
+  t.field("size", &UiRect::size);
+  t.field("stretch", &UiRect::stretch);
+}
+
+BUSLINE_COMPONENT(Image) {
+  t.field("color", &Image::color);
+  t.field("raycast_target", &Image::raycast_target);
+  t.field("corner_radius", &Image::corner_radius);
+}
+
+BUSLINE_COMPONENT(Text) {
+  t.field("text", &Text::text);
+  t.field("font_size", &Text::font_size);
+  t.field("color", &Text::color);
+  t.field("align", &Text::align);
+  t.field("bold", &Text::bold);
+}
+
+BUSLINE_COMPONENT(Button) {
+  t.field("interactable", &Button::interactable);
+  t.field("target", &Button::target);
+  t.field("component", &Button::component);
+  t.field("handler", &Button::handler);
+  t.field("argument", &Button::argument);
+  t.field("color", &Button::color);
+  t.validate(check_binding);
+}

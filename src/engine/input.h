@@ -1,0 +1,31 @@
+#pragma once
+// Input as the platform delivers it each frame. Headless runs leave it empty.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace busline {
+
+struct TouchPoint {
+  int id = 0;
+  float x = 0, y = 0;  ///< window pixels, origin top-left
+  enum Phase { began, moved, stationary, ended } phase = began;
+};
+
+struct InputState {
+  int screen_width = 1280, screen_height = 720;  ///< pixels
+  std::set<std::string> keys_held;  ///< "up", "down", "left", "right", "w", "a", "s", "d", "space", "escape", ...
+  float pointer_x = 0, pointer_y = 0;  ///< window pixels
+  bool pointer_down = false;
+  bool pointer_pressed = false;   ///< went down this frame
+  bool pointer_released = false;  ///< went up this frame
+  std::vector<TouchPoint> touches;
+  float gamepad_steer = 0;     ///< -1..1
+  float gamepad_throttle = 0;  ///< 0..1
+  float gamepad_brake = 0;     ///< 0..1
+  bool key(const std::string& k) const { return keys_held.count(k) != 0; }
+};
+
+}  // namespace busline

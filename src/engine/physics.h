@@ -1,0 +1,125 @@
+#pragma once
+// Rigid bodies, colliders and the physics world interface. The world itself is a
+// platform part; without one (unit tests) bodies keep their state and never move.
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace busline {
+
+class Rigidbody;
+class Collider;
+class Vehicle;
+class Scene;
+
+struct TriggerContact {
+  ObjRef a, b;
+  int phase = 0;  ///< 0 enter, 1 stay, 2 exit
+};
+
+class PhysicsWorld {
+ public:
+  virtual ~PhysicsWorld() = default;
+  // Membership follows the shown state: components join when enabled and leave when disabled.
+  virtual void add_collider(Collider& c) = 0;
+  virtual void remove_collider(Collider& c) = 0;
+  virtual void add_rigidbody(Rigidbody& rb) = 0;
+  virtual void remove_rigidbody(Rigidbody& rb) = 0;
+  virtual void kinematic_changed(Rigidbody& rb) = 0;
+  virtual Vec3 velocity(const Rigidbody& rb) const = 0;
+  virtual void set_velocity(Rigidbody& rb, Vec3 v) = 0;
+  /// One fixed step of `dt` seconds; contacts are appended in a deterministic order.
+  virtual void step(double dt, std::vector<TriggerContact>& contacts) = 0;
+  /// Casts a ray; true with the hit point when something solid is hit.
+  virtual bool raycast(Vec3 from, Vec3 to, Vec3* hit) const = 0;
+};
+
+class Rigidbody : public Component {
+ public:
+  float mass = 1;               ///< kg
+  bool isKinematic = false;     ///< does not move under physics while set
+  bool freezeRotation = false;  ///< no rotation from contacts
+  bool useGravity = true;
+
+  void set_kinematic(bool kinematic);
+  bool is_kinematic() const { return isKinematic; }
+  Vec3 velocity() const;
+  void set_velocity(Vec3 v);
+
+  void on_enable() override;
+  void on_disable() override;
+
+ private:
+  Vec3 stored_velocity_{};  ///< used when there is no physics world
+};
+
+class Collider : public Component {
+ public:
+  enum class Shape { box, sphere, capsule };
+  virtual Shape shape() const = 0;
+  Vec3 center{};         ///< local offset, m
+  bool isTrigger = false;
+
+  void on_enable() override;
+  void on_disable() override;
+};
+
+class BoxCollider : public Collider {
+ public:
+  Vec3 size{1, 1, 1};  ///< m, before the object's scale
+  Shape shape() const override { return Shape::box; }
+};
+
+class SphereCollider : public Collider {
+ public:
+  float radius = 0.5f;  ///< m
+  Shape shape() const override { return Shape::sphere; }
+};
+
+class CapsuleCollider : public Collider {
+ public:
+  float radius = 0.5f;  ///< m
+  float height = 2;     ///< m, end to end, along local y
+  Shape shape() const override { return Shape::capsule; }
+};
+
+/// Driving input for a vehicle, from the player's controls or the autopilot.
+struct DriveInput {
+  float throttle = 0;  ///< 0..1
+  float brake = 0;     ///< 0..1; reverses when stopped
+  float steer = 0;     ///< -1 (left) .. 1 (right)
+  bool handbrake = false;
+};
+
+/// Tuning of a bus, filled from the scene file; the platform's vehicle reads it.
+struct VehicleTuning {
+  float mass = 12000;              ///< kg
+  Vec3 half_extents{1.25f, 1.5f, 5.5f};  ///< m, chassis half size
+  float wheel_radius = 0.55f;      ///< m
+  float max_engine_force = 24000;  ///< N per driven wheel
+  float max_brake_force = 600;     ///< N·m per wheel, Bullet units
+  float max_steer_degrees = 32;    ///< at standstill
+  float top_speed_kmh = 70;        ///< km/h
+  float reverse_speed_kmh = 15;    ///< km/h
+};
+
+/// The drivable bus: the platform builds a raycast vehicle for the object carrying it and its Rigidbody.
+class Vehicle : public Component {
+ public:
+  VehicleTuning tuning;
+  /// The on-screen control canvas; keys, gamepad and on-screen pedals drive the bus only while it is shown.
+  ObjRef controls;
+  /// Wheel visuals in the order front-left, front-right, rear-left, rear-right (may be empty).
+  std::vector<ObjRef> wheels;
+
+  DriveInput input;        ///< this frame's input, set by the controls or the autopilot
+  DriveInput screen_input; ///< held on-screen pedals and wheel (touch or mouse)
+  bool autopilot = false;  ///< the autopilot writes `input` itself
+  float speed_kmh = 0;     ///< reported by the platform after each step
+  float steer_angle = 0;   ///< degrees, reported by the platform
+
+  void update() override;
+};
+
+}  // namespace busline

@@ -1,0 +1,307 @@
+#include "engine/scene.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/reflection.h"
+#include "engine/render_components.h"
+
+namespace busline {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-9;  ///< game seconds; absorbs rounding of summed frame times
+}
+
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+
+Scene::~Scene() {
+  for (auto& s : sequences_) s.handle.destroy();
+  for (auto& s : incoming_sequences_) s.handle.destroy();
+  sequences_.clear();
+  incoming_sequences_.clear();
+  invokes_.clear();
+  // Physics goes first so that components leaving the scene find no world to update.
+  physics_.reset();
+  for (auto& slot : components_) {
+    Component* c = slot.get();
+    if (!c || c->destroyed_) continue;
+    if (c->live_) {
+      c->live_ = false;
+      c->on_disable();
+    }
+  }
+  for (auto& slot : components_) {
+    Component* c = slot.get();
+    if (!c || c->destroyed_) continue;
+    c->destroyed_ = true;
+    if (c->awoken_) c->on_destroy();
+  }
+  roots_.clear();
+  objects_.clear();
+}
+
+GameObject* Scene::create_object(std::string name, GameObject* parent) {
+  auto obj = std::make_shared<GameObject>(*this, std::move(name));
+  GameObject* raw = obj.get();
+  objects_.push_back(std::move(obj));
+  raw->parent_ = parent;
+  if (parent)
+    parent->children_.push_back(raw);
+  else
+    roots_.push_back(raw);
+  raw->active_in_hierarchy_ = (parent ? parent->active_in_hierarchy_ : true) && raw->active_self_;
+  return raw;
+}
+
+void Scene::index_path(GameObject* object) { by_path_[object->path()] = object; }
+
+GameObject* Scene::find(std::string_view path) const {
+  auto it = by_path_.find(std::string(path));
+  if (it != by_path_.end()) {
+    // The index can be stale after a re-parenting or a destroy; trust it only when it still matches.
+    GameObject* o = it->second;
+    if (!o->removed_ && o->path() == path) return o;
+  }
+  if (path.empty() || path[0] != '/') return nullptr;
+  const std::vector<GameObject*>* level = &roots_;
+  GameObject* found = nullptr;
+  size_t pos = 1;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(pos, end - pos);
+    found = nullptr;
+    for (GameObject* o : *level)
+      if (o->name_ == part) {
+        found = o;
+        break;
+      }
+    if (!found) return nullptr;
+    level = &found->children_;
+    pos = end + 1;
+  }
+  return found;
+}
+
+namespace {
+GameObject* find_tag_in(const std::vector<GameObject*>& list, std::string_view tag) {
+  for (GameObject* o : list) {
+    if (!o->active_in_hierarchy()) continue;
+    if (o->tag() == tag) return o;
+    if (GameObject* f = find_tag_in(o->children(), tag)) return f;
+  }
+  return nullptr;
+}
+}  // namespace
+
+GameObject* Scene::find_with_tag(std::string_view tag) const { return find_tag_in(roots_, tag); }
+
+Component* Scene::find_component(std::string_view type_name) const {
+  Component* fallback = nullptr;
+  for (auto& slot : components_) {
+    Component* c = slot.get();
+    if (!c || c->destroyed_ || c->type_name() != type_name) continue;
+    if (c->game_object().active_in_hierarchy()) return c;
+    if (!fallback) fallback = c;
+  }
+  return fallback;
+}
+
+void Scene::set_physics(std::unique_ptr<PhysicsWorld> physics) { physics_ = std::move(physics); }
+
+SkyMaterial* Scene::skybox() const {
+  auto p = skybox_.lock();
+  return p ? static_cast<SkyMaterial*>(p.get()) : nullptr;
+}
+
+void Scene::set_skybox(SkyMaterial* material) {
+  skybox_ = material ? material->weak_from_this() : std::weak_ptr<Component>();
+}
+
+void Scene::register_component(Component* c) { components_.push_back({c->weak_from_this(), c}); }
+
+template <class F>
+void Scene::for_each_live(F&& f) {
+  // Components added during the walk wait for the next frame.
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i].get();
+    if (c && c->started_ && c->live_ && !c->destroyed_) f(*c);
+  }
+}
+
+void Scene::run_pending_starts() {
+  for (int round = 0; round < 64; ++round) {
+    bool any = false;
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i].get();
+      if (!c || c->awoken_ || c->destroyed_) continue;
+      c->awoken_ = true;
+      any = true;
+      c->awake();
+      if (!c->live_ && c->is_active_and_enabled()) {
+        c->live_ = true;
+        c->on_enable();
+      }
+    }
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i].get();
+      if (!c || c->started_ || !c->awoken_ || !c->live_ || c->destroyed_) continue;
+      c->started_ = true;
+      any = true;
+      c->start();
+    }
+    if (!any) return;
+  }
+}
+
+void Scene::fixed_update() {
+  for_each_live([](Component& c) { c.fixed_update(); });
+}
+
+void Scene::deliver_trigger(GameObject& a, GameObject& b, TriggerPhase phase) {
+  auto call = [phase](GameObject& receiver, GameObject& other) {
+    if (!receiver.active_in_hierarchy()) return;
+    auto comps = receiver.components();
+    for (auto& c : comps) {
+      if (!c->live_ || c->destroyed_) continue;
+      switch (phase) {
+        case TriggerPhase::enter: c->on_trigger_enter(other); break;
+        case TriggerPhase::stay: c->on_trigger_stay(other); break;
+        case TriggerPhase::exit: c->on_trigger_exit(other); break;
+      }
+    }
+  };
+  auto carrier = [](GameObject& o) -> GameObject* {
+    Rigidbody* rb = o.get_component_in_parent<Rigidbody>();
+    return rb && &rb->game_object() != &o ? &rb->game_object() : nullptr;
+  };
+  // Handles keep both parties safe if a call-in destroys one of them (destruction waits for the frame end).
+  std::shared_ptr<GameObject> keep_a = a.shared_from_this(), keep_b = b.shared_from_this();
+  call(a, b);
+  if (GameObject* ca = carrier(a); ca && ca != &b) call(*ca, b);
+  call(b, a);
+  if (GameObject* cb = carrier(b); cb && cb != &a) call(*cb, a);
+}
+
+void Scene::update() {
+  for_each_live([](Component& c) { c.update(); });
+}
+
+void Scene::late_update() {
+  for_each_live([](Component& c) { c.late_update(); });
+}
+
+void Scene::add_sequence(Component& owner, Sequence::Handle handle) {
+  incoming_sequences_.push_back({owner.weak_from_this(), handle});
+}
+
+void Scene::add_invoke(Component& owner, std::string_view name, double delay, double period) {
+  invokes_.push_back({owner.weak_from_this(), std::string(name), sequence_clock().game_time + delay, period, false});
+}
+
+void Scene::cancel_invoke(const Component& owner, std::string_view name) {
+  for (auto& e : invokes_)
+    if (e.owner.lock().get() == &owner && (name.empty() || e.name == name)) e.cancelled = true;
+}
+
+bool Scene::is_invoking(const Component& owner, std::string_view name) const {
+  for (auto& e : invokes_)
+    if (!e.cancelled && e.owner.lock().get() == &owner && e.name == name) return true;
+  return false;
+}
+
+void Scene::run_scheduled() {
+  const SequenceClock& clock = sequence_clock();
+  // Delayed calls by name.
+  const size_t n_invokes = invokes_.size();
+  for (size_t i = 0; i < n_invokes; ++i) {
+    if (invokes_[i].cancelled) continue;
+    auto owner = invokes_[i].owner.lock();
+    if (!owner || owner->destroyed_) {
+      invokes_[i].cancelled = true;
+      continue;
+    }
+    if (invokes_[i].due > clock.game_time + kTimeEpsilon) continue;
+    std::string name = invokes_[i].name;
+    if (invokes_[i].period > 0)
+      invokes_[i].due += invokes_[i].period;
+    else
+      invokes_[i].cancelled = true;
+    call_handler(*owner, name);
+  }
+  std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
+
+  // Sequences started before this phase join now; those started inside it wait for the next frame.
+  for (auto& s : incoming_sequences_) sequences_.push_back(s);
+  incoming_sequences_.clear();
+  for (auto& s : sequences_) {
+    auto owner = s.owner.lock();
+    if (!owner || owner->destroyed_) {
+      s.handle.destroy();
+      s.handle = {};
+      continue;
+    }
+    if (!owner->game_object().active_in_hierarchy()) continue;  // paused while hidden
+    auto& p = s.handle.promise();
+    bool due = false;
+    switch (p.wait_kind) {
+      case WaitKind::game_seconds: due = clock.game_time + kTimeEpsilon >= p.wait_until; break;
+      case WaitKind::real_seconds: due = clock.real_time + kTimeEpsilon >= p.wait_until; break;
+      case WaitKind::next_frame: due = clock.frame > p.wait_frame; break;
+      case WaitKind::none: due = true; break;
+    }
+    if (!due) continue;
+    s.handle.resume();
+    if (s.handle.done()) {
+      s.handle.destroy();
+      s.handle = {};
+    }
+  }
+  std::erase_if(sequences_, [](const SequenceEntry& e) { return !e.handle; });
+}
+
+void Scene::mark_destroyed(GameObject* object) { pending_destroy_.push_back(object); }
+
+void Scene::destroy_now(GameObject* object) {
+  auto kids = object->children_;
+  for (GameObject* ch : kids) destroy_now(ch);
+  for (auto& c : object->components_) {
+    if (c->destroyed_) continue;
+    if (c->live_) {
+      c->live_ = false;
+      c->on_disable();
+    }
+    c->destroyed_ = true;
+    c->on_destroy();
+  }
+  if (object->parent_)
+    object->parent_->remove_child(object);
+  else
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), object), roots_.end());
+  object->parent_ = nullptr;
+  object->destroy_pending_ = true;
+  object->removed_ = true;
+  compact_needed_ = true;
+}
+
+void Scene::end_of_frame() {
+  if (pending_destroy_.empty()) return;
+  // A destroy requested while destroying (on_destroy) is handled in the same pass.
+  while (!pending_destroy_.empty()) {
+    auto batch = std::move(pending_destroy_);
+    pending_destroy_.clear();
+    // Objects stay owned by objects_ until the compaction below, so the pointers are valid here.
+    for (GameObject* o : batch)
+      if (!o->removed_) destroy_now(o);
+  }
+  if (compact_needed_) {
+    std::erase_if(by_path_, [](const auto& entry) { return entry.second->removed_; });
+    std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->removed_; });
+    std::erase_if(components_, [](const ComponentSlot& s) { return s.weak.expired(); });
+    compact_needed_ = false;
+  }
+}
+
+}  // namespace busline

@@ -1,0 +1,126 @@
+#pragma once
+// One loaded scene: its object tree, the components in scene-file order,
+// the sequences and delayed calls of those components, and its physics world.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/game_object.h"
+#include "engine/sequence.h"
+
+namespace busline {
+
+class PhysicsWorld;
+class SkyMaterial;
+
+enum class TriggerPhase { enter, stay, exit };
+
+class Scene {
+ public:
+  explicit Scene(std::string name = "");
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  /// Creates an object under `parent` (nullptr: a root). It joins shown unless hidden later.
+  GameObject* create_object(std::string name, GameObject* parent = nullptr);
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  /// Every live object, in creation order.
+  const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+  /// Object by path "/A/B/C", or nullptr.
+  GameObject* find(std::string_view path) const;
+  /// First shown object with this tag, depth first in scene order, or nullptr.
+  GameObject* find_with_tag(std::string_view tag) const;
+  /// First component of type T: on a shown object if any, else the first in the scene.
+  template <class T>
+  T* find_component() const {
+    T* fallback = nullptr;
+    for (auto& weak : components_) {
+      Component* c = weak.get();
+      if (!c || c->destroyed()) continue;
+      if (T* t = dynamic_cast<T*>(c)) {
+        if (t->game_object().active_in_hierarchy()) return t;
+        if (!fallback) fallback = t;
+      }
+    }
+    return fallback;
+  }
+  Component* find_component(std::string_view type_name) const;
+
+  // Physics and rendering state of the scene.
+  void set_physics(std::unique_ptr<PhysicsWorld> physics);
+  PhysicsWorld* physics() const { return physics_.get(); }
+  SkyMaterial* skybox() const;
+  void set_skybox(SkyMaterial* material);
+  /// Increases each time a camera is shown; the most recent shown camera draws.
+  long long next_camera_stamp() { return ++camera_stamp_; }
+
+  // Frame phases, called by the engine in this order.
+  /// Runs awake for components not yet awoken, then start for shown ones not yet started.
+  void run_pending_starts();
+  void fixed_update();
+  /// Delivers a trigger contact to both parties and to the objects carrying their rigid bodies.
+  void deliver_trigger(GameObject& a, GameObject& b, TriggerPhase phase);
+  void update();
+  void run_scheduled();
+  void late_update();
+  /// Removes objects destroyed during the frame.
+  void end_of_frame();
+
+  // Used by components.
+  void register_component(Component* c);
+  void add_sequence(Component& owner, Sequence::Handle handle);
+  void add_invoke(Component& owner, std::string_view name, double delay, double period);
+  void cancel_invoke(const Component& owner, std::string_view name);
+  bool is_invoking(const Component& owner, std::string_view name) const;
+  void mark_destroyed(GameObject* object);
+  /// Number of sequences that are still waiting.
+  size_t live_sequences() const { return sequences_.size(); }
+
+  /// Path index, kept by the loader and by create_object.
+  void index_path(GameObject* object);
+
+ private:
+  friend class GameObject;
+  struct SequenceEntry {
+    std::weak_ptr<Component> owner;
+    Sequence::Handle handle;
+  };
+  struct InvokeEntry {
+    std::weak_ptr<Component> owner;
+    std::string name;
+    double due = 0;      ///< game seconds
+    double period = -1;  ///< < 0: once
+    bool cancelled = false;
+  };
+  struct ComponentSlot {
+    std::weak_ptr<Component> weak;
+    Component* raw = nullptr;
+    Component* get() const { return weak.expired() ? nullptr : raw; }
+  };
+  void destroy_now(GameObject* object);
+  template <class F>
+  void for_each_live(F&& f);
+
+  std::string name_;
+  std::vector<std::shared_ptr<GameObject>> objects_;
+  std::vector<GameObject*> roots_;
+  std::unordered_map<std::string, GameObject*> by_path_;
+  std::vector<ComponentSlot> components_;
+  size_t first_unstarted_ = 0;
+  std::vector<SequenceEntry> sequences_;
+  std::vector<SequenceEntry> incoming_sequences_;
+  std::vector<InvokeEntry> invokes_;
+  std::vector<GameObject*> pending_destroy_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::weak_ptr<Component> skybox_;
+  long long camera_stamp_ = 0;
+  bool compact_needed_ = false;
+};
+
+}  // namespace busline

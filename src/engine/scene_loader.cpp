@@ -1,0 +1,232 @@
+#include "engine/scene_loader.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/game_object.h"
+#include "engine/load_context.h"
+#include "engine/reflection.h"
+#include "engine/scene.h"
+
+namespace busline {
+
+namespace {
+
+using nlohmann::json;
+
+const std::set<std::string, std::less<>> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
+                                                        "components", "children"};
+
+bool read_vec3(const json& j, Vec3& out) {
+  if (!j.is_array() || j.size() != 3) return false;
+  for (auto& e : j)
+    if (!e.is_number()) return false;
+  out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  return true;
+}
+
+struct Builder {
+  Scene& scene;
+  LoadContext& ctx;
+  std::vector<Component*> created;
+
+  void object(const json& j, GameObject* parent, const std::string& parent_path, size_t index) {
+    ctx.component.clear();
+    ctx.field.clear();
+    std::string fallback = parent_path + "/#" + std::to_string(index);
+    if (!j.is_object()) {
+      ctx.object_path = fallback;
+      ctx.error("expected an object, got " + std::string(j.type_name()));
+      return;
+    }
+    auto name_it = j.find("name");
+    if (name_it == j.end() || !name_it->is_string() || name_it->get<std::string>().empty() ||
+        name_it->get<std::string>().find('/') != std::string::npos) {
+      ctx.object_path = fallback;
+      ctx.field = "name";
+      ctx.error("every object needs a non-empty name without '/'");
+      ctx.field.clear();
+      return;
+    }
+    std::string name = name_it->get<std::string>();
+    std::string path = parent_path + "/" + name;
+    ctx.object_path = path;
+    if (scene.find(path)) {
+      ctx.error("duplicate path");
+      return;
+    }
+    GameObject* o = scene.create_object(name, parent);
+    scene.index_path(o);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (!kObjectKeys.count(it.key())) {
+        ctx.field = it.key();
+        ctx.error("unknown object key");
+        ctx.field.clear();
+      }
+    }
+    if (auto t = j.find("tag"); t != j.end()) {
+      if (t->is_string())
+        o->set_tag(t->get<std::string>());
+      else
+        field_error("tag", "expected a text");
+    }
+    if (auto a = j.find("active"); a != j.end()) {
+      if (a->is_boolean())
+        o->set_active(a->get<bool>());
+      else
+        field_error("active", "expected true or false");
+    }
+    Vec3 v;
+    if (auto p = j.find("position"); p != j.end()) {
+      if (read_vec3(*p, v))
+        o->set_local_position(v);
+      else
+        field_error("position", "expected [x, y, z]");
+    }
+    if (auto r = j.find("rotation"); r != j.end()) {
+      if (read_vec3(*r, v))
+        o->set_local_rotation(Quat::euler(v));
+      else
+        field_error("rotation", "expected [x, y, z] in degrees");
+    }
+    if (auto s = j.find("scale"); s != j.end()) {
+      if (read_vec3(*s, v))
+        o->set_local_scale(v);
+      else
+        field_error("scale", "expected [x, y, z]");
+    }
+    if (auto cs = j.find("components"); cs != j.end()) {
+      if (!cs->is_array())
+        field_error("components", "expected a list");
+      else
+        for (auto& c : *cs) component(c, *o);
+    }
+    if (auto ch = j.find("children"); ch != j.end()) {
+      if (!ch->is_array()) {
+        field_error("children", "expected a list");
+      } else {
+        size_t i = 0;
+        for (auto& c : *ch) object(c, o, path, i++);
+      }
+    }
+  }
+
+  void field_error(const char* field, const char* message) {
+    ctx.field = field;
+    ctx.error(message);
+    ctx.field.clear();
+  }
+
+  void component(const json& j, GameObject& o) {
+    ctx.object_path = o.path();
+    ctx.component.clear();
+    ctx.field.clear();
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+      ctx.field = "components";
+      ctx.error("every component needs a \"type\"");
+      ctx.field.clear();
+      return;
+    }
+    std::string type_name = j["type"].get<std::string>();
+    const TypeInfo* type = TypeRegistry::instance().find(type_name);
+    if (!type) {
+      ctx.error("unknown component \"" + type_name + "\"");
+      return;
+    }
+    ctx.component = type_name;
+    std::shared_ptr<Component> c = type->create();
+    Component* raw = c.get();
+    o.attach(std::move(c), type->type);
+    created.push_back(raw);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& key = it.key();
+      if (key == "type") continue;
+      ctx.field = key;
+      if (key == "enabled") {
+        if (it->is_boolean())
+          raw->set_enabled(it->get<bool>());
+        else
+          ctx.error("expected true or false");
+        continue;
+      }
+      const FieldInfo* f = type->field(key);
+      if (!f) {
+        ctx.error("unknown field");
+        continue;
+      }
+      f->load(*raw, *it, ctx);
+    }
+    ctx.field.clear();
+    ctx.component.clear();
+  }
+};
+
+}  // namespace
+
+SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view text, std::string scene_name) {
+  SceneLoadResult result;
+  LoadContext ctx{std::string(label)};
+  json root;
+  try {
+    root = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    // The parser's message carries the line and column.
+    std::string what = e.what();
+    auto pos = what.find("parse error");
+    ctx.error(pos == std::string::npos ? what : what.substr(pos));
+    result.errors = ctx.errors();
+    return result;
+  }
+  auto scene = std::make_unique<Scene>(std::move(scene_name));
+  if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
+    ctx.error("expected { \"objects\": [ ... ] }");
+    result.errors = ctx.errors();
+    return result;
+  }
+  for (auto it = root.begin(); it != root.end(); ++it)
+    if (it.key() != "objects") {
+      ctx.field = it.key();
+      ctx.error("unknown scene key");
+      ctx.field.clear();
+    }
+  Builder builder{*scene, ctx, {}};
+  size_t i = 0;
+  for (auto& o : root["objects"]) builder.object(o, nullptr, "", i++);
+  ctx.object_path.clear();
+  ctx.component.clear();
+  ctx.field.clear();
+  ctx.run_deferred(*scene);
+  if (ctx.ok()) {
+    for (Component* c : builder.created) {
+      if (!c->type() || !c->type()->validate) continue;
+      ctx.object_path = c->game_object().path();
+      ctx.component = c->type_name();
+      ctx.field.clear();
+      c->type()->validate(*c, ctx);
+    }
+  }
+  if (!ctx.ok()) {
+    result.errors = ctx.errors();
+    return result;
+  }
+  result.scene = std::move(scene);
+  return result;
+}
+
+SceneLoadResult SceneLoader::load_file(const std::string& path, std::string scene_name) {
+  std::string label = path.substr(path.find_last_of('/') + 1);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    SceneLoadResult r;
+    r.errors.push_back(label + ": cannot read " + path);
+    return r;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  return load_text(label, s.str(), std::move(scene_name));
+}
+
+}  // namespace busline

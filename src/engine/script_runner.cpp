@@ -1,0 +1,315 @@
+#include "engine/script_runner.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/prefs_store.h"
+#include "engine/reflection.h"
+#include "engine/type_builder.h"
+#include "engine/ui.h"
+
+namespace busline {
+
+bool split_script_line(std::string_view line, std::vector<std::string>& words, std::string& error) {
+  words.clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char c = line[i++];
+        if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+          word += line[i++];
+        } else if (c == '"') {
+          closed = true;
+          break;
+        } else {
+          word += c;
+        }
+      }
+      if (!closed) {
+        error = "unterminated quoted text";
+        return false;
+      }
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+    }
+    words.push_back(std::move(word));
+  }
+  return true;
+}
+
+namespace {
+
+struct StepShape {
+  const char* name;
+  size_t min_args, max_args;
+  const char* usage;
+};
+
+const StepShape kSteps[] = {
+    {"wait", 1, 1, "wait SECONDS"},
+    {"frames", 1, 1, "frames N"},
+    {"load", 1, 1, "load SCENE"},
+    {"press", 1, 1, "press OBJ"},
+    {"call", 3, 4, "call OBJ COMPONENT HANDLER [TEXT]"},
+    {"enter", 2, 2, "enter OBJ OTHER"},
+    {"exit", 2, 2, "exit OBJ OTHER"},
+    {"set", 3, 3, "set key NAME VALUE | set flag CLASS.FIELD true|false"},
+    {"flush", 0, 0, "flush"},
+    {"expect", 2, 4, "expect scene|key|flag|shown|hidden|text|field|ad ..."},
+};
+
+bool parse_number(const std::string& s, double& out) {
+  try {
+    size_t used = 0;
+    out = std::stod(s, &used);
+    return used == s.size() && out >= 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool parse_int(const std::string& s, long long& out) {
+  try {
+    size_t used = 0;
+    out = std::stoll(s, &used);
+    return used == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string quote(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+bool parse_script(std::string_view text, std::vector<ScriptLine>& lines, std::vector<std::string>& errors,
+                  const std::string& file_label) {
+  size_t start = 0;
+  int number = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view raw = text.substr(start, end - start);
+    ++number;
+    start = end + 1;
+    size_t first = raw.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || raw[first] == '#') {
+      if (end == text.size()) break;
+      continue;
+    }
+    ScriptLine line;
+    line.number = number;
+    std::string error;
+    if (!split_script_line(raw, line.words, error)) {
+      errors.push_back(file_label + ":" + std::to_string(number) + ": " + error);
+    } else {
+      lines.push_back(std::move(line));
+    }
+    if (end == text.size()) break;
+  }
+  return errors.empty();
+}
+
+GameObject* ScriptRunner::resolve(const std::string& name, std::string& why) const {
+  Scene& scene = engine_.scene();
+  if (name.rfind("tag:", 0) == 0) {
+    GameObject* o = scene.find_with_tag(name.substr(4));
+    if (!o) why = "no shown object tagged " + quote(name.substr(4));
+    return o;
+  }
+  if (!name.empty() && name[0] == '@') {
+    std::string rest = name.substr(1);
+    size_t dot = rest.find('.');
+    std::string type = rest.substr(0, dot);
+    Component* c = scene.find_component(type);
+    if (!c) {
+      why = "no " + type + " component in scene " + quote(scene.name());
+      return nullptr;
+    }
+    if (dot == std::string::npos) return &c->game_object();
+    std::string field = rest.substr(dot + 1);
+    int index = 0;
+    if (size_t br = field.find('['); br != std::string::npos && field.back() == ']') {
+      long long i = 0;
+      if (!parse_int(field.substr(br + 1, field.size() - br - 2), i)) {
+        why = "bad index in " + quote(name);
+        return nullptr;
+      }
+      index = static_cast<int>(i);
+      field = field.substr(0, br);
+    }
+    const FieldInfo* f = c->type()->field(field);
+    if (!f) {
+      why = type + " has no field " + quote(field);
+      return nullptr;
+    }
+    GameObject* o = f->object_at(*c, index);
+    if (!o) why = quote(name) + " refers to no object";
+    return o;
+  }
+  GameObject* o = scene.find(name);
+  if (!o) why = "no object " + quote(name);
+  return o;
+}
+
+std::string ScriptRunner::run_line(const ScriptLine& line) {
+  const auto& w = line.words;
+  const std::string& step = w[0];
+  std::vector<std::string> args(w.begin() + 1, w.end());
+  if (auto it = custom_.find(step); it != custom_.end()) return it->second(*this, args);
+  const StepShape* shape = nullptr;
+  for (auto& s : kSteps)
+    if (step == s.name) shape = &s;
+  if (!shape) return "expected a known step, got " + quote(step);
+  if (args.size() < shape->min_args || args.size() > shape->max_args)
+    return std::string("expected \"") + shape->usage + "\", got " + std::to_string(args.size()) + " arguments";
+
+  std::string why;
+  auto object = [&](const std::string& n) { return resolve(n, why); };
+
+  if (step == "wait") {
+    double s = 0;
+    if (!parse_number(args[0], s)) return "expected seconds, got " + quote(args[0]);
+    engine_.run_for(s);
+  } else if (step == "frames") {
+    long long n = 0;
+    if (!parse_int(args[0], n) || n < 0) return "expected a frame count, got " + quote(args[0]);
+    for (long long i = 0; i < n && !engine_.quit_requested(); ++i) engine_.frame();
+  } else if (step == "load") {
+    if (engine_.catalogue_index(args[0]) < 0) return "expected a scene name, got " + quote(args[0]);
+    engine_.request_load(args[0]);
+  } else if (step == "press") {
+    GameObject* o = object(args[0]);
+    if (!o) return "expected an object, got " + why;
+    Button* b = o->get_component<Button>();
+    if (!b) return "expected a button at " + quote(args[0]) + ", got an object without one";
+    if (!o->active_in_hierarchy()) return "expected a shown button " + quote(args[0]) + ", got hidden";
+    if (!b->interactable) return "expected an interactable button " + quote(args[0]) + ", got not interactable";
+    b->press();
+  } else if (step == "call") {
+    GameObject* o = object(args[0]);
+    if (!o) return "expected an object, got " + why;
+    Component* c = o->get_component(args[1]);
+    if (!c) return "expected a " + args[1] + " component on " + o->path() + ", got none";
+    const HandlerInfo* h = c->type()->handler(args[2]);
+    if (!h) return "expected a handler of " + args[1] + ", got " + quote(args[2]);
+    h->call(*c, args.size() > 3 ? args[3] : std::string());
+  } else if (step == "enter" || step == "exit") {
+    GameObject* a = object(args[0]);
+    if (!a) return "expected an object, got " + why;
+    GameObject* b = object(args[1]);
+    if (!b) return "expected an object, got " + why;
+    engine_.scene().deliver_trigger(*a, *b, step == "enter" ? TriggerPhase::enter : TriggerPhase::exit);
+  } else if (step == "set") {
+    if (args[0] == "key") {
+      long long v = 0;
+      if (!parse_int(args[2], v) || v < INT32_MIN || v > INT32_MAX)
+        return "expected a 32-bit integer, got " + quote(args[2]);
+      prefs().set_int(args[1], static_cast<int32_t>(v));
+    } else if (args[0] == "flag") {
+      bool* f = find_flag ? find_flag(args[1]) : nullptr;
+      if (!f) return "expected a flag name, got " + quote(args[1]);
+      if (args[2] != "true" && args[2] != "false") return "expected true or false, got " + quote(args[2]);
+      *f = args[2] == "true";
+    } else {
+      return "expected \"key\" or \"flag\", got " + quote(args[0]);
+    }
+  } else if (step == "flush") {
+    if (!prefs().flush()) return "expected the store to flush, got " + quote(prefs().last_error());
+  } else if (step == "expect") {
+    const std::string& what = args[0];
+    auto need = [&](size_t n) { return args.size() == n; };
+    if (what == "scene" && need(2)) {
+      if (engine_.scene_name() != args[1]) return "expected scene " + quote(args[1]) + ", got " + quote(engine_.scene_name());
+    } else if (what == "key" && need(3)) {
+      long long v = 0;
+      if (!parse_int(args[2], v)) return "expected an integer value, got " + quote(args[2]);
+      int32_t got = prefs().get_int(args[1]);
+      if (got != v) return "expected key " + quote(args[1]) + " = " + args[2] + ", got " + std::to_string(got);
+    } else if (what == "flag" && need(3)) {
+      bool* f = find_flag ? find_flag(args[1]) : nullptr;
+      if (!f) return "expected a flag name, got " + quote(args[1]);
+      std::string got = *f ? "true" : "false";
+      if (got != args[2]) return "expected flag " + args[1] + " " + args[2] + ", got " + got;
+    } else if ((what == "shown" || what == "hidden") && need(2)) {
+      GameObject* o = object(args[1]);
+      if (!o) return "expected an object, got " + why;
+      bool shown = o->active_in_hierarchy();
+      if (shown != (what == "shown"))
+        return "expected " + o->path() + " " + what + ", got " + (shown ? "shown" : "hidden");
+    } else if (what == "text" && need(3)) {
+      GameObject* o = object(args[1]);
+      if (!o) return "expected an object, got " + why;
+      Text* t = o->get_component<Text>();
+      if (!t) return "expected a text label on " + o->path() + ", got none";
+      if (t->text != args[2]) return "expected text " + quote(args[2]) + ", got " + quote(t->text);
+    } else if (what == "field" && args.size() == 4) {
+      return "expected \"expect field OBJ COMPONENT FIELD VALUE\", got 3 arguments";
+    } else if (what == "ad" && need(3)) {
+      long long n = 0;
+      if (!parse_int(args[2], n)) return "expected a count, got " + quote(args[2]);
+      int got = ads().calls(args[1]);
+      if (got != n) return "expected " + args[2] + " calls of " + args[1] + ", got " + std::to_string(got);
+    } else {
+      return "expected \"expect scene|key|flag|shown|hidden|text|field|ad ...\" with its arguments, got " +
+             quote(what) + " with " + std::to_string(args.size() - 1);
+    }
+  }
+  return {};
+}
+
+int ScriptRunner::run_text(std::string_view text, const std::string& file_label) {
+  std::vector<ScriptLine> lines;
+  std::vector<std::string> errors;
+  if (!parse_script(text, lines, errors, file_label)) {
+    failure_ = errors.front();
+    return 1;
+  }
+  for (auto& line : lines) {
+    std::string fail;
+    // "expect field" has five words; it is checked here to keep run_line's shape table simple.
+    if (line.words[0] == "expect" && line.words.size() == 6 && line.words[1] == "field") {
+      std::string why;
+      GameObject* o = resolve(line.words[2], why);
+      if (!o) {
+        fail = "expected an object, got " + why;
+      } else if (Component* c = o->get_component(line.words[3]); !c) {
+        fail = "expected a " + line.words[3] + " component on " + o->path() + ", got none";
+      } else if (const FieldInfo* f = c->type()->field(line.words[4]); !f) {
+        fail = "expected a field of " + line.words[3] + ", got " + quote(line.words[4]);
+      } else if (std::string got = f->to_text(*c); got != line.words[5]) {
+        fail = "expected " + line.words[3] + "." + line.words[4] + " = " + quote(line.words[5]) + ", got " + quote(got);
+      }
+    } else {
+      fail = run_line(line);
+    }
+    if (fail.empty() && engine_.any_load_failed() && !engine_.load_errors().empty())
+      fail = "expected the scene to load, got: " + engine_.load_errors().front();
+    if (!fail.empty()) {
+      failure_ = file_label + ":" + std::to_string(line.number) + ": " + fail;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int ScriptRunner::run_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    failure_ = path + ": cannot read the script";
+    return 1;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  return run_text(s.str(), path);
+}
+
+}  // namespace busline

@@ -1,0 +1,89 @@
+#include "engine/ui.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+
+namespace busline {
+
+bool Button::press() {
+  if (!is_active_and_enabled() || !interactable) return false;
+  GameObject* t = target.get();
+  Component* c = t ? t->get_component(component) : nullptr;
+  if (!c) {
+    log_error("button " + game_object().path() + ": no " + component + " to call");
+    return false;
+  }
+  pressed_until = real_time() + 0.15;
+  return call_handler(*c, handler, argument);
+}
+
+namespace {
+const Canvas* canvas_of(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (const Canvas* c = p->get_component<Canvas>()) return c;
+  return nullptr;
+}
+}  // namespace
+
+float ui_scale(const GameObject& object, float width, float height) {
+  const Canvas* c = canvas_of(object);
+  float rw = c ? c->reference_width : 1280, rh = c ? c->reference_height : 720;
+  return std::min(width / rw, height / rh);
+}
+
+Rect ui_rect(const GameObject& object, float width, float height) {
+  const UiRect* r = object.get_component<UiRect>();
+  const GameObject* parent = object.parent();
+  Rect parent_rect{0, 0, width, height};
+  if (parent && !object.get_component<Canvas>() && parent->get_component<UiRect>())
+    parent_rect = ui_rect(*parent, width, height);
+  if (!r || r->stretch) return parent_rect;
+  float s = ui_scale(object, width, height);
+  float w = r->size.x * s, h = r->size.y * s;
+  float ax = parent_rect.x + r->anchor.x * parent_rect.w + r->offset.x * s;
+  float ay = parent_rect.y + r->anchor.y * parent_rect.h + r->offset.y * s;
+  return {ax - r->pivot.x * w, ay - r->pivot.y * h, w, h};
+}
+
+namespace {
+void collect(GameObject* o, std::vector<GameObject*>& out) {
+  if (!o->active_in_hierarchy()) return;
+  if (o->get_component<UiRect>() || o->get_component<Image>() || o->get_component<Text>() ||
+      o->get_component<Button>())
+    out.push_back(o);
+  for (GameObject* ch : o->children()) collect(ch, out);
+}
+}  // namespace
+
+std::vector<GameObject*> ui_draw_order(const Scene& scene) {
+  std::vector<std::pair<int, GameObject*>> canvases;
+  for (GameObject* root : scene.roots())
+    if (const Canvas* c = root->get_component<Canvas>(); c && root->active_in_hierarchy())
+      canvases.push_back({c->sort_order, root});
+  std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<GameObject*> out;
+  for (auto& [_, root] : canvases)
+    for (GameObject* ch : root->children()) collect(ch, out);
+  return out;
+}
+
+UiHit ui_hit_test(const Scene& scene, float x, float y, float width, float height) {
+  auto order = ui_draw_order(scene);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    GameObject* o = *it;
+    Button* b = o->get_component<Button>();
+    const Image* img = o->get_component<Image>();
+    bool takes_touch = (b && b->enabled()) || (img && img->enabled() && img->raycast_target);
+    if (!takes_touch || !ui_rect(*o, width, height).contains(x, y)) continue;
+    UiHit hit;
+    hit.element = o;
+    if (b && b->enabled() && b->interactable) hit.button = b;
+    return hit;
+  }
+  return {};
+}
+
+}  // namespace busline

@@ -1,0 +1,15 @@
+#pragma once
+// The mode selection's controller.
+#include "engine/component.h"
+
+namespace busline {
+
+class modeselection : public Component {
+ public:
+  /// Mode flags: mode K was chosen (m1 … m4).
+  static bool m1, m2, m3, m4;
+  /// Clears all four, in order m1 … m4.
+  static void clear_modes() { m1 = m2 = m3 = m4 = false; }
+};
+
+}  // namespace busline

@@ -1,0 +1,29 @@
+#include "game/progress/SplashAds.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/type_builder.h"
+#include "game/progress/scene_names.h"
+
+namespace busline {
+
+void SplashAds::start() { start_sequence(Loading()); }
+
+Sequence SplashAds::Loading() {
+  log_info("Not_ok");
+  co_await wait(2.0);
+  Adsvrtsmnt_Panel.set_active(false);
+  Loadin_Panel.set_active(true);
+  co_await wait(2.0);
+  load_scene(scenes::MainMenu);
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT(SplashAds) {
+  t.field("Adsvrtsmnt_Panel", &SplashAds::Adsvrtsmnt_Panel);
+  t.field("Loadin_Panel", &SplashAds::Loadin_Panel);
+  t.sequence("Loading", &SplashAds::Loading);
+}
