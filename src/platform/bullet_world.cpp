@@ -1,0 +1,544 @@
+#include "platform/bullet_world.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace busline {
+
+ShapeDesc box_shape(Vec3f half_extents, Vec3f center) {
+  ShapeDesc s;
+  s.kind = ShapeDesc::box;
+  s.half_extents = half_extents;
+  s.center = center;
+  return s;
+}
+
+ShapeDesc sphere_shape(float radius, Vec3f center) {
+  ShapeDesc s;
+  s.kind = ShapeDesc::sphere;
+  s.radius = radius;
+  s.center = center;
+  return s;
+}
+
+ShapeDesc capsule_shape(float radius, float height, Vec3f center) {
+  ShapeDesc s;
+  s.kind = ShapeDesc::capsule;
+  s.radius = radius;
+  s.height = height;
+  s.center = center;
+  return s;
+}
+
+namespace {
+
+// Collision groups: static and kinematic bodies never pair with each other, triggers pair with
+// everything (other triggers included).
+constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kFixedGroup = btBroadphaseProxy::StaticFilter;
+constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
+constexpr int kAll = btBroadphaseProxy::AllFilter;
+
+btVector3 to_bt(Vec3f v) { return {v.x, v.y, v.z}; }
+Vec3f from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+btQuaternion to_bt(Quatf q) {
+  btQuaternion r(q.x, q.y, q.z, q.w);
+  btScalar len2 = r.length2();
+  if (!(len2 > btScalar(1e-12))) return btQuaternion::getIdentity();
+  return r / btSqrt(len2);
+}
+
+btTransform to_bt(const Pose& p) { return btTransform(to_bt(p.rot), to_bt(p.pos)); }
+
+Pose from_bt(const btTransform& t) {
+  btQuaternion q = t.getRotation();
+  return {from_bt(t.getOrigin()), {q.x(), q.y(), q.z(), q.w()}};
+}
+
+bool is_identity(Quatf q) { return q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1; }
+
+}  // namespace
+
+struct BulletWorld::Impl {
+  enum class Kind { fixed, dynamic, trigger };
+
+  struct Entry {
+    Kind kind = Kind::fixed;
+    BodyId id = kNoBody;
+    uint64_t user = 0;
+    // Shapes outlive the object using them: members are destroyed in reverse order.
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;  // children first, root last
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btGhostObject> ghost;
+    btCollisionObject* object = nullptr;
+    btScalar mass = 0;
+    btVector3 inertia{0, 0, 0};
+    bool kinematic = false;
+    bool enabled = true;
+    bool in_world = false;
+    bool sleep_allowed = true;
+    bool rotation_frozen = false;
+    BodyId carrier = kNoBody;            // triggers: the body this one follows
+    btTransform carrier_local = btTransform::getIdentity();
+    std::vector<BodyId> carried;         // bodies: triggers following this one
+    std::vector<BodyId> touching;        // triggers: sorted ids touched at the last step
+  };
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btGhostPairCallback ghost_pairs;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+  std::vector<std::unique_ptr<Entry>> entries{1};  // index = id; slot 0 is kNoBody
+  std::vector<BodyId> triggers;                    // ascending, so events come out sorted
+  std::vector<TriggerEvent> pending;               // exits of bodies that left between steps
+  std::vector<BodyId> scratch;
+  btManifoldArray manifolds;
+
+  Impl() {
+    world.setGravity(btVector3(0, btScalar(-9.81), 0));
+    // Static bounds are refreshed only when set_pose moves a static body.
+    world.setForceUpdateAllAabbs(false);
+    broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
+  }
+
+  ~Impl() {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+      if (*it) leave_world(**it);
+    world.getBroadphase()->getOverlappingPairCache()->setInternalGhostPairCallback(nullptr);
+  }
+
+  Entry* find(BodyId id) {
+    if (id <= 0 || static_cast<size_t>(id) >= entries.size()) return nullptr;
+    return entries[static_cast<size_t>(id)].get();
+  }
+  const Entry* find(BodyId id) const { return const_cast<Impl*>(this)->find(id); }
+
+  btRigidBody* dynamic_body(BodyId id) {
+    Entry* e = find(id);
+    return e && e->kind == Kind::dynamic ? e->body.get() : nullptr;
+  }
+
+  static std::unique_ptr<btCollisionShape> make_one(const ShapeDesc& d) {
+    switch (d.kind) {
+      case ShapeDesc::sphere:
+        return std::make_unique<btSphereShape>(std::max(d.radius, 1e-3f));
+      case ShapeDesc::capsule: {
+        float r = std::max(d.radius, 1e-3f);
+        return std::make_unique<btCapsuleShape>(r, std::max(d.height - 2 * r, 0.0f));
+      }
+      case ShapeDesc::box:
+        break;
+    }
+    Vec3f h = d.half_extents;
+    return std::make_unique<btBoxShape>(btVector3(std::max(h.x, 1e-3f), std::max(h.y, 1e-3f), std::max(h.z, 1e-3f)));
+  }
+
+  static void build_shape(Entry& e, const std::vector<ShapeDesc>& descs) {
+    if (descs.empty()) {
+      e.shapes.push_back(std::make_unique<btSphereShape>(btScalar(0.05)));
+      return;
+    }
+    const ShapeDesc& first = descs.front();
+    bool centred = first.center.x == 0 && first.center.y == 0 && first.center.z == 0 && is_identity(first.rot);
+    if (descs.size() == 1 && centred) {
+      e.shapes.push_back(make_one(first));
+      return;
+    }
+    auto compound = std::make_unique<btCompoundShape>(descs.size() > 8, static_cast<int>(descs.size()));
+    for (const ShapeDesc& d : descs) {
+      e.shapes.push_back(make_one(d));
+      compound->addChildShape(btTransform(to_bt(d.rot), to_bt(d.center)), e.shapes.back().get());
+    }
+    e.shapes.push_back(std::move(compound));
+  }
+
+  Entry& create(Kind kind, const std::vector<ShapeDesc>& descs, uint64_t user) {
+    auto e = std::make_unique<Entry>();
+    e->kind = kind;
+    e->id = static_cast<BodyId>(entries.size());
+    e->user = user;
+    build_shape(*e, descs);
+    entries.push_back(std::move(e));
+    return *entries.back();
+  }
+
+  void enter_world(Entry& e) {
+    if (e.in_world) return;
+    if (e.kind == Kind::trigger) {
+      world.addCollisionObject(e.object, kTriggerGroup, kAll);
+    } else if (e.kind == Kind::fixed || e.kinematic) {
+      world.addRigidBody(e.body.get(), kFixedGroup, kAll ^ kFixedGroup);
+    } else {
+      world.addRigidBody(e.body.get(), kDynamicGroup, kAll);
+    }
+    e.in_world = true;
+    if (e.kind == Kind::dynamic) {
+      if (e.kinematic || !e.sleep_allowed)
+        e.body->forceActivationState(DISABLE_DEACTIVATION);
+      else
+        e.body->forceActivationState(ACTIVE_TAG);
+      e.body->setDeactivationTime(0);
+    }
+  }
+
+  void leave_world(Entry& e) {
+    if (!e.in_world) return;
+    if (e.body)
+      world.removeRigidBody(e.body.get());
+    else
+      world.removeCollisionObject(e.object);
+    e.in_world = false;
+  }
+
+  // Ends every contact `e` has with a trigger; the exits go out with the next step.
+  void end_contacts(Entry& e) {
+    for (BodyId t : triggers) {
+      Entry& te = *find(t);
+      auto it = std::lower_bound(te.touching.begin(), te.touching.end(), e.id);
+      if (it == te.touching.end() || *it != e.id) continue;
+      te.touching.erase(it);
+      pending.push_back({te.id, e.id, TriggerEvent::exit, te.user, e.user});
+    }
+    if (e.kind == Kind::trigger) {
+      for (BodyId o : e.touching) pending.push_back({e.id, o, TriggerEvent::exit, e.user, find(o)->user});
+      e.touching.clear();
+    }
+  }
+
+  void follow_carrier(Entry& t) {
+    Entry* c = find(t.carrier);
+    if (!c) return;
+    t.object->setWorldTransform(c->object->getWorldTransform() * t.carrier_local);
+  }
+
+  void move_carried(Entry& e) {
+    for (BodyId t : e.carried) {
+      Entry& te = *find(t);
+      follow_carrier(te);
+      if (te.in_world) world.updateSingleAabb(te.object);
+    }
+  }
+
+  void sync_carried_triggers() {
+    for (BodyId t : triggers) {
+      Entry& te = *find(t);
+      if (te.carrier != kNoBody) follow_carrier(te);
+    }
+  }
+
+  // Whether the narrow phase of this step found the two shapes actually touching; overlapping
+  // bounds alone do not count.
+  bool touching(btCollisionObject* a, btCollisionObject* b) {
+    btBroadphasePair* pair = world.getPairCache()->findPair(a->getBroadphaseHandle(), b->getBroadphaseHandle());
+    if (!pair || !pair->m_algorithm) return false;
+    manifolds.resize(0);
+    pair->m_algorithm->getAllContactManifolds(manifolds);
+    for (int m = 0; m < manifolds.size(); ++m) {
+      const btPersistentManifold* pm = manifolds[m];
+      for (int p = 0; p < pm->getNumContacts(); ++p)
+        if (pm->getContactPoint(p).getDistance() < 0) return true;
+    }
+    return false;
+  }
+
+  void diff_trigger(Entry& t, std::vector<TriggerEvent>& out) {
+    scratch.clear();
+    auto* ghost = t.ghost.get();
+    for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) {
+      btCollisionObject* o = ghost->getOverlappingObject(i);
+      BodyId oid = o->getUserIndex();
+      const Entry* oe = find(oid);
+      if (!oe) continue;
+      if (oe->kind == Kind::trigger) {
+        if (oid < t.id) continue;  // the lower id of two triggers reports the pair
+        if (t.carrier != kNoBody && oe->carrier == t.carrier) continue;
+      }
+      if (oid == t.carrier) continue;
+      if (touching(ghost, o)) scratch.push_back(oid);
+    }
+    std::sort(scratch.begin(), scratch.end());
+
+    // Merge the sorted old and new sets.
+    size_t i = 0, j = 0;
+    const std::vector<BodyId>& old = t.touching;
+    while (i < old.size() || j < scratch.size()) {
+      if (j == scratch.size() || (i < old.size() && old[i] < scratch[j])) {
+        const Entry* oe = find(old[i]);
+        out.push_back({t.id, old[i], TriggerEvent::exit, t.user, oe ? oe->user : 0});
+        ++i;
+      } else if (i == old.size() || scratch[j] < old[i]) {
+        out.push_back({t.id, scratch[j], TriggerEvent::enter, t.user, find(scratch[j])->user});
+        ++j;
+      } else {
+        out.push_back({t.id, scratch[j], TriggerEvent::stay, t.user, find(scratch[j])->user});
+        ++i;
+        ++j;
+      }
+    }
+    t.touching.swap(scratch);
+  }
+};
+
+BulletWorld::BulletWorld() : impl_(std::make_unique<Impl>()) {}
+BulletWorld::~BulletWorld() = default;
+
+BodyId BulletWorld::add_static(const std::vector<ShapeDesc>& shapes, const Pose& pose, uint64_t user) {
+  Impl::Entry& e = impl_->create(Impl::Kind::fixed, shapes, user);
+  btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, e.shapes.back().get());
+  info.m_startWorldTransform = to_bt(pose);
+  e.body = std::make_unique<btRigidBody>(info);
+  e.object = e.body.get();
+  e.object->setUserIndex(e.id);
+  impl_->enter_world(e);
+  return e.id;
+}
+
+BodyId BulletWorld::add_dynamic(const std::vector<ShapeDesc>& shapes, const Pose& pose, float mass, uint64_t user) {
+  Impl::Entry& e = impl_->create(Impl::Kind::dynamic, shapes, user);
+  e.mass = mass > 0 ? mass : 1.0f;
+  e.shapes.back()->calculateLocalInertia(e.mass, e.inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(e.mass, nullptr, e.shapes.back().get(), e.inertia);
+  info.m_startWorldTransform = to_bt(pose);
+  e.body = std::make_unique<btRigidBody>(info);
+  e.object = e.body.get();
+  e.object->setUserIndex(e.id);
+  impl_->enter_world(e);
+  return e.id;
+}
+
+BodyId BulletWorld::add_trigger(const std::vector<ShapeDesc>& shapes, const Pose& pose, uint64_t user) {
+  Impl::Entry& e = impl_->create(Impl::Kind::trigger, shapes, user);
+  e.ghost = std::make_unique<btGhostObject>();
+  e.ghost->setCollisionShape(e.shapes.back().get());
+  e.ghost->setWorldTransform(to_bt(pose));
+  e.ghost->setCollisionFlags(e.ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  // A sleeping trigger would stop its pairs from being tested against resting bodies.
+  e.ghost->setActivationState(DISABLE_DEACTIVATION);
+  e.object = e.ghost.get();
+  e.object->setUserIndex(e.id);
+  impl_->enter_world(e);
+  impl_->triggers.push_back(e.id);  // ids only grow, so the list stays sorted
+  return e.id;
+}
+
+void BulletWorld::remove(BodyId id) {
+  Impl::Entry* e = impl_->find(id);
+  if (!e) return;
+  impl_->end_contacts(*e);
+  impl_->leave_world(*e);
+  for (BodyId t : e->carried)
+    if (Impl::Entry* te = impl_->find(t)) te->carrier = kNoBody;
+  if (e->kind == Impl::Kind::trigger) {
+    detach_trigger(id);
+    auto& ts = impl_->triggers;
+    ts.erase(std::lower_bound(ts.begin(), ts.end(), id));
+  }
+  impl_->entries[static_cast<size_t>(id)].reset();
+}
+
+bool BulletWorld::contains(BodyId id) const { return impl_->find(id) != nullptr; }
+
+bool BulletWorld::is_trigger(BodyId id) const {
+  const Impl::Entry* e = impl_->find(id);
+  return e && e->kind == Impl::Kind::trigger;
+}
+
+uint64_t BulletWorld::user(BodyId id) const {
+  const Impl::Entry* e = impl_->find(id);
+  return e ? e->user : 0;
+}
+
+void BulletWorld::set_kinematic(BodyId id, bool kinematic) {
+  Impl::Entry* e = impl_->find(id);
+  if (!e || e->kind != Impl::Kind::dynamic || e->kinematic == kinematic) return;
+  btRigidBody* b = e->body.get();
+  // Re-entering the world moves the body into the collision group of its new kind.
+  bool was_in = e->in_world;
+  impl_->leave_world(*e);
+  e->kinematic = kinematic;
+  if (kinematic) {
+    // Bullet wants kinematic bodies massless, else the solver still treats them as movable.
+    b->setMassProps(0, btVector3(0, 0, 0));
+    b->setCollisionFlags((b->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                         btCollisionObject::CF_KINEMATIC_OBJECT);
+  } else {
+    b->setCollisionFlags(b->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    b->setMassProps(e->mass, e->inertia);
+  }
+  b->updateInertiaTensor();
+  if (was_in) impl_->enter_world(*e);
+}
+
+bool BulletWorld::is_kinematic(BodyId id) const {
+  const Impl::Entry* e = impl_->find(id);
+  return e && e->kinematic;
+}
+
+void BulletWorld::set_sleep_allowed(BodyId id, bool allowed) {
+  Impl::Entry* e = impl_->find(id);
+  if (!e || e->kind != Impl::Kind::dynamic) return;
+  e->sleep_allowed = allowed;
+  if (e->in_world && !e->kinematic)
+    e->body->forceActivationState(allowed ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+}
+
+void BulletWorld::set_velocity(BodyId id, Vec3f velocity) {
+  if (btRigidBody* b = impl_->dynamic_body(id)) {
+    b->setLinearVelocity(to_bt(velocity));
+    b->activate();
+  }
+}
+
+Vec3f BulletWorld::get_velocity(BodyId id) const {
+  const Impl::Entry* e = impl_->find(id);
+  return e && e->body ? from_bt(e->body->getLinearVelocity()) : Vec3f{};
+}
+
+void BulletWorld::set_angular_velocity(BodyId id, Vec3f angular_velocity) {
+  Impl::Entry* e = impl_->find(id);
+  if (!e || e->kind != Impl::Kind::dynamic) return;
+  e->body->setAngularVelocity(e->rotation_frozen ? btVector3(0, 0, 0) : to_bt(angular_velocity));
+  e->body->activate();
+}
+
+Vec3f BulletWorld::get_angular_velocity(BodyId id) const {
+  const Impl::Entry* e = impl_->find(id);
+  return e && e->body ? from_bt(e->body->getAngularVelocity()) : Vec3f{};
+}
+
+void BulletWorld::freeze_rotation(BodyId id, bool frozen) {
+  Impl::Entry* e = impl_->find(id);
+  if (!e || e->kind != Impl::Kind::dynamic) return;
+  e->rotation_frozen = frozen;
+  e->body->setAngularFactor(frozen ? 0 : 1);
+  // The angular factor only scales contact impulses; a spin already present would go on.
+  if (frozen) e->body->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+void BulletWorld::set_damping(BodyId id, float linear, float angular) {
+  if (btRigidBody* b = impl_->dynamic_body(id)) b->setDamping(linear, angular);
+}
+
+void BulletWorld::set_pose(BodyId id, const Pose& pose) {
+  Impl::Entry* e = impl_->find(id);
+  if (!e) return;
+  btTransform t = to_bt(pose);
+  if (e->body) {
+    // Also sets the interpolation transform, so a kinematic body gets no velocity from a jump.
+    e->body->setCenterOfMassTransform(t);
+    if (e->kind == Impl::Kind::dynamic) e->body->activate();
+  } else {
+    e->object->setWorldTransform(t);
+  }
+  if (e->in_world) impl_->world.updateSingleAabb(e->object);
+  impl_->move_carried(*e);
+}
+
+Pose BulletWorld::get_pose(BodyId id) const {
+  const Impl::Entry* e = impl_->find(id);
+  return e ? from_bt(e->object->getWorldTransform()) : Pose{};
+}
+
+void BulletWorld::set_enabled(BodyId id, bool enabled) {
+  Impl::Entry* e = impl_->find(id);
+  if (!e || e->enabled == enabled) return;
+  e->enabled = enabled;
+  if (enabled) {
+    if (e->kind == Impl::Kind::trigger && e->carrier != kNoBody) impl_->follow_carrier(*e);
+    impl_->enter_world(*e);
+  } else {
+    impl_->end_contacts(*e);
+    impl_->leave_world(*e);
+  }
+}
+
+bool BulletWorld::is_enabled(BodyId id) const {
+  const Impl::Entry* e = impl_->find(id);
+  return e && e->enabled;
+}
+
+void BulletWorld::attach_trigger(BodyId trigger, BodyId body, const Pose& local) {
+  Impl::Entry* t = impl_->find(trigger);
+  Impl::Entry* b = impl_->find(body);
+  if (!t || !b || t->kind != Impl::Kind::trigger || b->kind == Impl::Kind::trigger) return;
+  detach_trigger(trigger);
+  t->carrier = body;
+  t->carrier_local = to_bt(local);
+  b->carried.push_back(trigger);
+  impl_->follow_carrier(*t);
+  if (t->in_world) impl_->world.updateSingleAabb(t->object);
+}
+
+void BulletWorld::detach_trigger(BodyId trigger) {
+  Impl::Entry* t = impl_->find(trigger);
+  if (!t || t->carrier == kNoBody) return;
+  if (Impl::Entry* b = impl_->find(t->carrier)) std::erase(b->carried, trigger);
+  t->carrier = kNoBody;
+}
+
+void BulletWorld::step(double dt, std::vector<TriggerEvent>& out) {
+  out.clear();
+  Impl& m = *impl_;
+  // Carried triggers are placed before the step so the contact pass sees them where their
+  // carrier is, and again after so get_pose shows them with it.
+  m.sync_carried_triggers();
+  m.world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
+  m.sync_carried_triggers();
+
+  out.swap(m.pending);
+  bool had_pending = !out.empty();
+  for (BodyId t : m.triggers) {
+    Impl::Entry& te = *m.find(t);
+    if (te.in_world) m.diff_trigger(te, out);
+  }
+  if (had_pending) {
+    std::stable_sort(out.begin(), out.end(), [](const TriggerEvent& a, const TriggerEvent& b) {
+      return a.trigger != b.trigger ? a.trigger < b.trigger : a.other < b.other;
+    });
+  }
+}
+
+RayHit BulletWorld::raycast(Vec3f from, Vec3f to, BodyId ignore) const {
+  struct Callback : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    const btCollisionObject* skip = nullptr;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      return o != skip && o->hasContactResponse();
+    }
+  };
+  btVector3 a = to_bt(from), b = to_bt(to);
+  Callback cb(a, b);
+  cb.m_collisionFilterMask = kAll & ~kTriggerGroup;
+  // The default sub-simplex ray test is centimetres off on large boxes such as a road.
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  if (const Impl::Entry* e = impl_->find(ignore)) cb.skip = e->object;
+  impl_->world.rayTest(a, b, cb);
+  RayHit hit;
+  if (!cb.hasHit()) return hit;
+  hit.hit = true;
+  hit.point = from_bt(cb.m_hitPointWorld);
+  hit.normal = from_bt(cb.m_hitNormalWorld.normalized());
+  hit.body = cb.m_collisionObject->getUserIndex();
+  hit.user = user(hit.body);
+  hit.fraction = cb.m_closestHitFraction;
+  return hit;
+}
+
+btDiscreteDynamicsWorld* BulletWorld::native_world() { return &impl_->world; }
+
+btRigidBody* BulletWorld::native_body(BodyId id) {
+  Impl::Entry* e = impl_->find(id);
+  return e ? e->body.get() : nullptr;
+}
+
+}  // namespace busline
