@@ -10,6 +10,7 @@
 #include "engine/script_runner.h"
 #include "game/game_setup.h"
 #include "game/progress/scene_names.h"
+#include "platform/bullet_physics.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
   services.prefs = &store;
   services.ads = &ad_service;
   services.urls = &opener;
+  services.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
   Engine engine(std::move(services), scene_directory(), scenes::catalogue());
   if (!engine.load_now(opt.scene)) return 2;
   int rc = 0;
