@@ -1,0 +1,187 @@
+#include "platform/meshes.h"
+
+#include <cmath>
+
+namespace busline {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// Low counts on purpose: software GL pays per vertex, and these shapes are small on screen.
+constexpr int kRoundSegments = 16;
+constexpr int kSphereStacks = 12;
+
+struct V3 {
+  float x, y, z;
+};
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+V3 cross3(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float dot3(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 unit(V3 a) {
+  float l = std::sqrt(dot3(a, a));
+  return l > 0 ? a * (1.0f / l) : a;
+}
+
+class Builder {
+ public:
+  uint16_t vertex(V3 p, V3 n) {
+    n = unit(n);
+    mesh_.vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}});
+    return static_cast<uint16_t>(mesh_.vertices.size() - 1);
+  }
+  // Orders the triangle so its winding agrees with its vertices' normals; saves hand-checking
+  // every strip's direction and keeps back-face culling right.
+  void triangle(uint16_t a, uint16_t b, uint16_t c) {
+    V3 pa = pos(a), pb = pos(b), pc = pos(c);
+    V3 face = cross3(pb - pa, pc - pa);
+    V3 n = nrm(a) + nrm(b) + nrm(c);
+    if (dot3(face, face) < 1e-12f) return;  // degenerate (sphere poles)
+    if (dot3(face, n) < 0) std::swap(b, c);
+    mesh_.indices.insert(mesh_.indices.end(), {a, b, c});
+  }
+  void quad(V3 centre, V3 u, V3 v, V3 n) {
+    uint16_t i0 = vertex(centre - u * 0.5f - v * 0.5f, n);
+    uint16_t i1 = vertex(centre + u * 0.5f - v * 0.5f, n);
+    uint16_t i2 = vertex(centre + u * 0.5f + v * 0.5f, n);
+    uint16_t i3 = vertex(centre - u * 0.5f + v * 0.5f, n);
+    triangle(i0, i1, i2);
+    triangle(i0, i2, i3);
+  }
+  MeshData take() { return std::move(mesh_); }
+
+ private:
+  V3 pos(uint16_t i) const {
+    const float* p = mesh_.vertices[i].position;
+    return {p[0], p[1], p[2]};
+  }
+  V3 nrm(uint16_t i) const {
+    const float* p = mesh_.vertices[i].normal;
+    return {p[0], p[1], p[2]};
+  }
+  MeshData mesh_;
+};
+
+MeshData make_box() {
+  Builder b;
+  const V3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+  b.quad(x * 0.5f, y, z, x);
+  b.quad(x * -0.5f, y, z, x * -1);
+  b.quad(y * 0.5f, z, x, y);
+  b.quad(y * -0.5f, z, x, y * -1);
+  b.quad(z * 0.5f, x, y, z);
+  b.quad(z * -0.5f, x, y, z * -1);
+  return b.take();
+}
+
+MeshData make_cylinder() {
+  Builder b;
+  const int n = kRoundSegments;
+  // Side: a smooth-shaded strip; the seam vertex is repeated so each column has its own pair.
+  for (int i = 0; i < n; ++i) {
+    float a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n;
+    V3 n0{std::cos(a0), 0, std::sin(a0)}, n1{std::cos(a1), 0, std::sin(a1)};
+    uint16_t b0 = b.vertex(n0 * 0.5f + V3{0, -0.5f, 0}, n0);
+    uint16_t t0 = b.vertex(n0 * 0.5f + V3{0, 0.5f, 0}, n0);
+    uint16_t b1 = b.vertex(n1 * 0.5f + V3{0, -0.5f, 0}, n1);
+    uint16_t t1 = b.vertex(n1 * 0.5f + V3{0, 0.5f, 0}, n1);
+    b.triangle(b0, t0, b1);
+    b.triangle(b1, t0, t1);
+  }
+  // Flat caps.
+  for (float side : {-1.0f, 1.0f}) {
+    V3 normal{0, side, 0};
+    uint16_t centre = b.vertex({0, 0.5f * side, 0}, normal);
+    uint16_t first = 0, prev = 0;
+    for (int i = 0; i <= n; ++i) {
+      float a = 2 * kPi * (i % n) / n;
+      uint16_t cur = i == n ? first : b.vertex({0.5f * std::cos(a), 0.5f * side, 0.5f * std::sin(a)}, normal);
+      if (i == 0) first = cur;
+      else b.triangle(centre, prev, cur);
+      prev = cur;
+    }
+  }
+  return b.take();
+}
+
+MeshData make_wedge() {
+  Builder b;
+  const V3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+  b.quad(y * -0.5f, z, x, y * -1);  // bottom
+  b.quad(z * 0.5f, x, y, z);        // back wall
+  // Slope from the front bottom edge up to the back top edge.
+  V3 slope_n = unit({0, 1, -1});
+  b.quad({0, 0, 0}, x, V3{0, 1, 1}, slope_n);
+  for (float side : {-0.5f, 0.5f}) {
+    V3 normal = x * (side * 2);
+    uint16_t i0 = b.vertex({side, -0.5f, -0.5f}, normal);
+    uint16_t i1 = b.vertex({side, -0.5f, 0.5f}, normal);
+    uint16_t i2 = b.vertex({side, 0.5f, 0.5f}, normal);
+    b.triangle(i0, i1, i2);
+  }
+  return b.take();
+}
+
+MeshData make_plane() {
+  Builder b;
+  b.quad({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0});
+  return b.take();
+}
+
+// A sphere of radius 0.5 split at the equator and pulled apart by 2 × half_height; 0 gives a sphere.
+MeshData make_round(float half_height) {
+  Builder b;
+  const int slices = kRoundSegments;
+  const int half = kSphereStacks / 2;
+  struct Ring {
+    float phi;      // polar angle from +y
+    float y_shift;  // hemisphere offset
+  };
+  std::vector<Ring> rings;
+  for (int i = 0; i <= half; ++i) rings.push_back({kPi * i / kSphereStacks, half_height});
+  for (int i = half; i <= kSphereStacks; ++i) rings.push_back({kPi * i / kSphereStacks, -half_height});
+  std::vector<std::vector<uint16_t>> ids(rings.size());
+  for (size_t r = 0; r < rings.size(); ++r) {
+    for (int s = 0; s <= slices; ++s) {
+      float theta = 2 * kPi * s / slices;
+      float sp = std::sin(rings[r].phi);
+      V3 n{sp * std::cos(theta), std::cos(rings[r].phi), sp * std::sin(theta)};
+      ids[r].push_back(b.vertex(n * 0.5f + V3{0, rings[r].y_shift, 0}, n));
+    }
+  }
+  for (size_t r = 0; r + 1 < rings.size(); ++r) {
+    for (int s = 0; s < slices; ++s) {
+      b.triangle(ids[r][s], ids[r + 1][s], ids[r][s + 1]);
+      b.triangle(ids[r][s + 1], ids[r + 1][s], ids[r + 1][s + 1]);
+    }
+  }
+  return b.take();
+}
+
+}  // namespace
+
+MeshData make_mesh(MeshKind kind) {
+  switch (kind) {
+    case MeshKind::box: return make_box();
+    case MeshKind::cylinder: return make_cylinder();
+    case MeshKind::wedge: return make_wedge();
+    case MeshKind::plane: return make_plane();
+    case MeshKind::capsule: return make_round(0.5f);
+    case MeshKind::sphere: return make_round(0.0f);
+  }
+  return make_box();
+}
+
+const char* mesh_kind_name(MeshKind kind) {
+  switch (kind) {
+    case MeshKind::box: return "box";
+    case MeshKind::cylinder: return "cylinder";
+    case MeshKind::wedge: return "wedge";
+    case MeshKind::plane: return "plane";
+    case MeshKind::capsule: return "capsule";
+    case MeshKind::sphere: return "sphere";
+  }
+  return "?";
+}
+
+}  // namespace busline

@@ -1,0 +1,289 @@
+#include "platform/text_atlas.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+#include "engine/log.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#include <stb_rect_pack.h>
+#include <stb_truetype.h>
+#pragma GCC diagnostic pop
+
+namespace busline {
+namespace {
+
+constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Baked pixel sizes; a run uses the smallest one at least as large as asked and scales it
+// down, so glyphs are never magnified much (blurry) or shrunk a lot (aliased).
+constexpr std::array<float, 5> kBakedSizes = {14, 20, 28, 40, 56};
+constexpr uint32_t kFallback = '?';
+// Fixed-width estimate when no font could be read, as a fraction of the pixel size.
+constexpr float kEstimateAdvance = 0.55f;
+constexpr float kEstimateLineHeight = 1.17f;
+
+struct CodeRange {
+  uint32_t first;
+  int count;
+};
+// Printable ASCII, Latin-1, and the punctuation and symbols UI strings tend to use.
+constexpr CodeRange kRanges[] = {
+    {0x20, 95},   {0xA0, 96},  {0x2013, 2}, {0x2018, 2}, {0x201C, 2}, {0x2022, 1}, {0x2026, 1},
+    {0x20AC, 1},  {0x2190, 4}, {0x2605, 2}, {0x2713, 1}, {0x2715, 1}, {0x2717, 1}, {0xFFFD, 1},
+};
+
+std::vector<unsigned char> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Face {
+  std::vector<unsigned char> data;
+  stbtt_fontinfo info{};
+  bool loaded = false;
+  int ascent = 0, descent = 0, line_gap = 0;  // font units
+  /// Code point → slot in the baked ranges, for every code point the atlas has.
+  std::unordered_map<uint32_t, int> slot;
+  /// Per slot: glyph index and unscaled advance.
+  std::vector<int> glyph, advance;
+  std::vector<bool> blank;  ///< Per slot: nothing to draw (spaces).
+  /// Per baked size, per slot: where the glyph sits in the atlas.
+  std::array<std::vector<stbtt_packedchar>, kBakedSizes.size()> packed;
+
+  bool load(const std::string& path) {
+    data = read_file(path);
+    if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+      log_warn("text: cannot read font " + path);
+      return false;
+    }
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &line_gap);
+    for (const CodeRange& r : kRanges) {
+      for (int i = 0; i < r.count; ++i) {
+        uint32_t cp = r.first + static_cast<uint32_t>(i);
+        int g = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+        int adv = 0, lsb = 0;
+        stbtt_GetGlyphHMetrics(&info, g, &adv, &lsb);
+        slot.emplace(cp, static_cast<int>(glyph.size()));
+        glyph.push_back(g);
+        advance.push_back(adv);
+        blank.push_back(stbtt_IsGlyphEmpty(&info, g) != 0);
+      }
+    }
+    loaded = true;
+    return true;
+  }
+  float scale(float px) const { return px / static_cast<float>(ascent - descent); }
+  int slot_of(uint32_t cp) const {
+    auto it = slot.find(cp);
+    if (it != slot.end() && glyph[it->second] != 0) return it->second;
+    return slot.at(kFallback);
+  }
+};
+
+}  // namespace
+
+uint32_t next_code_point(std::string_view s, size_t& i) {
+  auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  uint8_t b0 = byte(i++);
+  if (b0 < 0x80) return b0;
+  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+  if (extra < 0 || b0 >= 0xF8) return 0xFFFD;
+  uint32_t cp = b0 & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (byte(i++) & 0x3F);
+  }
+  return cp;
+}
+
+struct TextAtlas::Impl {
+  std::array<Face, 2> faces;
+  AtlasImage image;
+  bool baked = false;
+  int revision = 0;
+
+  const Face& face(FontFace f) const { return faces[static_cast<size_t>(f)]; }
+  Face& face(FontFace f) { return faces[static_cast<size_t>(f)]; }
+  bool ok() const { return faces[0].loaded && faces[1].loaded; }
+
+  float line_width(std::string_view line, float px, FontFace f) const {
+    const Face& fc = face(f);
+    if (!fc.loaded) {
+      size_t n = 0;
+      for (size_t i = 0; i < line.size();) { next_code_point(line, i); ++n; }
+      return static_cast<float>(n) * kEstimateAdvance * px;
+    }
+    float scale = fc.scale(px);
+    int units = 0;
+    int prev = -1;
+    for (size_t i = 0; i < line.size();) {
+      int s = fc.slot_of(next_code_point(line, i));
+      if (prev >= 0) units += stbtt_GetGlyphKernAdvance(&fc.info, fc.glyph[prev], fc.glyph[s]);
+      units += fc.advance[s];
+      prev = s;
+    }
+    return static_cast<float>(units) * scale;
+  }
+
+  bool pack(int w, int h) {
+    image.width = w;
+    image.height = h;
+    image.alpha.assign(static_cast<size_t>(w) * h, 0);
+    stbtt_pack_context pc;
+    if (!stbtt_PackBegin(&pc, image.alpha.data(), w, h, 0, 1, nullptr)) return false;
+    bool fits = true;
+    for (Face& fc : faces) {
+      for (size_t si = 0; si < kBakedSizes.size() && fits; ++si) {
+        // Horizontal oversampling keeps small text crisp at fractional pen positions.
+        unsigned int over = kBakedSizes[si] <= 28 ? 2 : 1;
+        stbtt_PackSetOversampling(&pc, over, 1);
+        fc.packed[si].assign(fc.glyph.size(), stbtt_packedchar{});
+        std::vector<stbtt_pack_range> ranges;
+        int offset = 0;
+        for (const CodeRange& r : kRanges) {
+          stbtt_pack_range pr{};
+          pr.font_size = kBakedSizes[si];
+          pr.first_unicode_codepoint_in_range = static_cast<int>(r.first);
+          pr.num_chars = r.count;
+          pr.chardata_for_range = fc.packed[si].data() + offset;
+          ranges.push_back(pr);
+          offset += r.count;
+        }
+        fits = stbtt_PackFontRanges(&pc, fc.data.data(), 0, ranges.data(), static_cast<int>(ranges.size())) != 0;
+      }
+    }
+    stbtt_PackEnd(&pc);
+    return fits;
+  }
+
+  void bake() {
+    baked = true;
+    ++revision;
+    if (!ok()) {
+      image = AtlasImage{1, 1, {0}};
+      return;
+    }
+    for (int h : {1024, 2048, 4096}) {
+      if (pack(2048, h)) return;
+    }
+    log_error("text: glyph atlas does not fit");
+  }
+};
+
+TextAtlas::TextAtlas() : TextAtlas(kRegularPath, kBoldPath) {}
+
+TextAtlas::TextAtlas(const std::string& regular_path, const std::string& bold_path) : impl_(std::make_unique<Impl>()) {
+  impl_->faces[0].load(regular_path);
+  impl_->faces[1].load(bold_path);
+}
+
+TextAtlas::~TextAtlas() = default;
+
+bool TextAtlas::ok() const { return impl_->ok(); }
+
+float TextAtlas::measure(std::string_view text, float px, FontFace face) const {
+  float widest = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    widest = std::max(widest, impl_->line_width(text.substr(start, end - start), px, face));
+    start = end + 1;
+  }
+  return widest;
+}
+
+float TextAtlas::line_height(float px, FontFace face) const {
+  const Face& fc = impl_->face(face);
+  if (!fc.loaded) return kEstimateLineHeight * px;
+  return static_cast<float>(fc.ascent - fc.descent + fc.line_gap) * fc.scale(px);
+}
+
+float TextAtlas::ascent(float px, FontFace face) const {
+  const Face& fc = impl_->face(face);
+  if (!fc.loaded) return 0.8f * px;
+  return static_cast<float>(fc.ascent) * fc.scale(px);
+}
+
+std::vector<std::string> TextAtlas::wrap(std::string_view text, float px, float max_width, FontFace face) const {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view para = text.substr(start, end - start);
+    start = end + 1;
+    if (max_width <= 0) {
+      lines.emplace_back(para);
+      continue;
+    }
+    std::string line;
+    size_t pos = 0;
+    bool any = false;
+    while (pos <= para.size()) {
+      size_t sp = para.find(' ', pos);
+      if (sp == std::string_view::npos) sp = para.size();
+      std::string_view word = para.substr(pos, sp - pos);
+      pos = sp + 1;
+      std::string candidate = line.empty() && !any ? std::string(word) : line + " " + std::string(word);
+      if (any && impl_->line_width(candidate, px, face) > max_width) {
+        lines.push_back(line);
+        line = std::string(word);
+      } else {
+        line = candidate;
+      }
+      any = true;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void TextAtlas::layout_line(std::string_view line, float px, FontFace face, float x, float baseline,
+                            std::vector<GlyphQuad>& out) {
+  if (!impl_->baked) impl_->bake();
+  const Face& fc = impl_->face(face);
+  if (!fc.loaded || px <= 0) return;
+  size_t si = kBakedSizes.size() - 1;
+  for (size_t k = 0; k < kBakedSizes.size(); ++k) {
+    if (kBakedSizes[k] >= px * 0.95f) {
+      si = k;
+      break;
+    }
+  }
+  const float k = px / kBakedSizes[si];
+  const float scale = fc.scale(px);
+  const float iw = 1.0f / static_cast<float>(impl_->image.width);
+  const float ih = 1.0f / static_cast<float>(impl_->image.height);
+  baseline = std::round(baseline);
+  float pen = x;
+  int prev = -1;
+  for (size_t i = 0; i < line.size();) {
+    int s = fc.slot_of(next_code_point(line, i));
+    if (prev >= 0) pen += static_cast<float>(stbtt_GetGlyphKernAdvance(&fc.info, fc.glyph[prev], fc.glyph[s])) * scale;
+    const stbtt_packedchar& pc = fc.packed[si][static_cast<size_t>(s)];
+    if (!fc.blank[static_cast<size_t>(s)] && pc.x1 > pc.x0) {
+      out.push_back({pen + pc.xoff * k, baseline + pc.yoff * k, pen + pc.xoff2 * k, baseline + pc.yoff2 * k,
+                     pc.x0 * iw, pc.y0 * ih, pc.x1 * iw, pc.y1 * ih});
+    }
+    pen += static_cast<float>(fc.advance[s]) * scale;
+    prev = s;
+  }
+}
+
+const AtlasImage& TextAtlas::image() {
+  if (!impl_->baked) impl_->bake();
+  return impl_->image;
+}
+
+int TextAtlas::image_revision() const { return impl_->revision; }
+
+}  // namespace busline

@@ -1,0 +1,441 @@
+// Drawing, window, text and sound: pure checks of meshes, text metrics and the mixer, and
+// pixel checks of rendered frames under a virtual X display with software GL.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "engine/math.h"
+#include "platform/audio_mixer.h"
+#include "platform/gl_renderer.h"
+#include "platform/meshes.h"
+#include "platform/sdl_window.h"
+#include "platform/text_atlas.h"
+
+extern char** environ;
+
+// System graphics and desktop-bus libraries keep some allocations until process exit by design;
+// they are not ours to fix, so the leak checker is told to ignore them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:_dri.so\nleak:libLLVM\nleak:libX11.so\nleak:libGLX_mesa.so\nleak:libglapi.so\n"
+         "leak:libSDL2\n";
+}
+
+namespace busline {
+namespace {
+
+// ---- meshes ----
+
+struct MeshCase {
+  MeshKind kind;
+  Vec3 lo, hi;    // bounding box
+  float volume;   // enclosed volume (0: open surface)
+  float tol;      // tessellation loses some volume on round shapes
+};
+
+class Meshes : public ::testing::TestWithParam<MeshCase> {};
+
+TEST_P(Meshes, ClosedOutwardAndSized) {
+  const MeshCase& c = GetParam();
+  MeshData m = make_mesh(c.kind);
+  ASSERT_FALSE(m.vertices.empty());
+  ASSERT_EQ(m.indices.size() % 3, 0u);
+  Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  for (const MeshVertex& v : m.vertices) {
+    Vec3 n{v.normal[0], v.normal[1], v.normal[2]};
+    EXPECT_NEAR(length(n), 1.0f, 1e-4f);
+    lo = {std::fmin(lo.x, v.position[0]), std::fmin(lo.y, v.position[1]), std::fmin(lo.z, v.position[2])};
+    hi = {std::fmax(hi.x, v.position[0]), std::fmax(hi.y, v.position[1]), std::fmax(hi.z, v.position[2])};
+  }
+  for (float* p : {&lo.x, &lo.y, &lo.z}) *p = std::round(*p * 1000) / 1000;
+  for (float* p : {&hi.x, &hi.y, &hi.z}) *p = std::round(*p * 1000) / 1000;
+  EXPECT_EQ(lo, c.lo);
+  EXPECT_EQ(hi, c.hi);
+
+  // Every triangle must face away from an inner point (all shapes are convex), or culling eats
+  // it; the signed volume then also proves the surface is closed.
+  Vec3 inner{};
+  for (const MeshVertex& v : m.vertices) inner += Vec3{v.position[0], v.position[1], v.position[2]};
+  inner = inner * (1.0f / static_cast<float>(m.vertices.size()));
+  double volume = 0;
+  for (size_t i = 0; i < m.indices.size(); i += 3) {
+    auto p = [&](size_t k) {
+      const float* q = m.vertices[m.indices[i + k]].position;
+      return Vec3{q[0], q[1], q[2]};
+    };
+    Vec3 a = p(0), b = p(1), d = p(2);
+    Vec3 face = cross(b - a, d - a);
+    Vec3 centroid = (a + b + d) * (1.0f / 3);
+    if (c.kind == MeshKind::plane) EXPECT_GT(face.y, 0) << "triangle " << i / 3;
+    else EXPECT_GT(dot(face, centroid - inner), 0) << "triangle " << i / 3 << " faces inwards";
+    volume += dot(a, cross(b, d)) / 6.0;
+  }
+  EXPECT_NEAR(volume, c.volume, c.tol);
+}
+
+constexpr float kPi = 3.14159265f;
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, Meshes,
+    ::testing::Values(MeshCase{MeshKind::box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f, 1e-5f},
+                      MeshCase{MeshKind::wedge, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0.5f, 1e-5f},
+                      MeshCase{MeshKind::plane, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 0.0f, 1e-5f},
+                      MeshCase{MeshKind::cylinder, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi / 4, 0.03f},
+                      MeshCase{MeshKind::sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi / 6, 0.03f},
+                      MeshCase{MeshKind::capsule, {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, kPi / 4 + kPi / 6, 0.06f}),
+    [](const auto& info) { return std::string(mesh_kind_name(info.param.kind)); });
+
+// ---- text ----
+
+TEST(RendererText, WidthGrowsWithLengthAndSize) {
+  TextAtlas atlas;
+  ASSERT_TRUE(atlas.ok());
+  float prev = 0;
+  for (const char* s : {"B", "Bu", "Bus", "Bus l", "Bus line", "Bus line 42"}) {
+    float w = atlas.measure(s, 24);
+    EXPECT_GT(w, prev) << s;
+    prev = w;
+  }
+  EXPECT_NEAR(atlas.measure("Level 12", 48), 2 * atlas.measure("Level 12", 24), 0.5f);
+  EXPECT_GT(atlas.measure("Level 12", 24, FontFace::bold), atlas.measure("Level 12", 24));
+  EXPECT_FLOAT_EQ(atlas.measure("Go\nStart here", 24), atlas.measure("Start here", 24));
+  EXPECT_NEAR(atlas.line_height(48), 2 * atlas.line_height(24), 1e-3f);
+  EXPECT_GT(atlas.line_height(24), 20.0f);
+}
+
+TEST(RendererText, WrapKeepsLinesWithinWidth) {
+  TextAtlas atlas;
+  const std::string text = "Drive to the next stop and open the doors for the waiting passengers";
+  const float max_w = 200;
+  auto lines = atlas.wrap(text, 20, max_w);
+  ASSERT_GT(lines.size(), 2u);
+  std::string joined;
+  for (const auto& l : lines) {
+    EXPECT_LE(atlas.measure(l, 20), max_w) << l;
+    joined += (joined.empty() ? "" : " ") + l;
+  }
+  EXPECT_EQ(joined, text);
+  // A word longer than the box stays whole on its own line.
+  EXPECT_EQ(atlas.wrap("a Supercalifragilistic b", 20, 30), (std::vector<std::string>{"a", "Supercalifragilistic", "b"}));
+}
+
+TEST(RendererText, DrawnGlyphsSpanTheMeasuredWidth) {
+  TextAtlas atlas;
+  for (float px : {12.0f, 24.0f, 64.0f}) {
+    std::vector<GlyphQuad> quads;
+    atlas.layout_line("HUD 100%", px, FontFace::regular, 10, 50, quads);
+    ASSERT_EQ(quads.size(), 7u);  // the space has no quad
+    float w = atlas.measure("HUD 100%", px);
+    EXPECT_NEAR(quads.back().x1 - 10, w, px * 0.15f) << px;
+    EXPECT_NEAR(quads.front().x0, 10, px * 0.15f) << px;
+    for (const GlyphQuad& q : quads) EXPECT_LT(q.y0, 50) << "glyphs sit above the baseline";
+  }
+}
+
+TEST(RendererText, MissingFontStillMeasures) {
+  TextAtlas atlas("/nonexistent/a.ttf", "/nonexistent/b.ttf");
+  EXPECT_FALSE(atlas.ok());
+  EXPECT_GT(atlas.measure("abc", 20), atlas.measure("ab", 20));
+  std::vector<GlyphQuad> quads;
+  atlas.layout_line("abc", 20, FontFace::regular, 0, 20, quads);
+  EXPECT_TRUE(quads.empty());
+}
+
+TEST(RendererText, DecodesUtf8) {
+  struct Case {
+    std::string text;
+    std::vector<uint32_t> code_points;
+  };
+  for (const Case& c : {Case{"A\xc3\xa9", {'A', 0xE9}}, Case{"\xe2\x82\xac!", {0x20AC, '!'}},
+                        Case{"\xf0\x9f\x9a\x8c", {0x1F68C}}, Case{"\xc3", {0xFFFD}}, Case{"\x80x", {0xFFFD, 'x'}}}) {
+    std::vector<uint32_t> got;
+    for (size_t i = 0; i < c.text.size();) got.push_back(next_code_point(c.text, i));
+    EXPECT_EQ(got, c.code_points);
+  }
+}
+
+// ---- sound ----
+
+constexpr int kRate = 8000;  // low rate keeps the mixer tests quick
+
+std::vector<float> pull(AudioMixer& m, float seconds) {
+  std::vector<float> out(static_cast<size_t>(seconds * kRate) * 2);
+  m.mix(out.data(), static_cast<int>(out.size() / 2));
+  return out;
+}
+
+float rms(const std::vector<float>& s) {
+  double sum = 0;
+  for (float v : s) sum += v * v;
+  return s.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(s.size())));
+}
+
+TEST(RendererAudio, BuiltInSoundsAreAudibleAndDistinct) {
+  for (const char* n : {sounds::kDoor, sounds::kChime, sounds::kHorn, sounds::kAlarm, sounds::kCheer, sounds::kClick,
+                        sounds::kLeft, sounds::kRight, sounds::kSuccess, sounds::kFail}) {
+    std::vector<float> s = synthesise_sound(n, kRate);
+    ASSERT_FALSE(s.empty()) << n;
+    float peak = 0;
+    for (float v : s) peak = std::fmax(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.3f) << n;
+    EXPECT_LE(peak, 1.0f) << n;
+  }
+  EXPECT_NE(synthesise_sound(sounds::kLeft, kRate), synthesise_sound(sounds::kRight, kRate));
+  EXPECT_TRUE(synthesise_sound("nope", kRate).empty());
+}
+
+TEST(RendererAudio, VoiceContinuesWhenPlayedAgainAndLoopsUntilStopped) {
+  auto m = AudioMixer::offline(kRate);
+  const float horn = static_cast<float>(synthesise_sound(sounds::kHorn, kRate).size()) / kRate;
+  m->play_voice(1, sounds::kHorn, false);
+  pull(*m, horn * 0.6f);
+  m->play_voice(1, sounds::kHorn, false);  // must not restart
+  pull(*m, horn * 0.5f);
+  EXPECT_FALSE(m->is_playing(1));
+
+  m->play_loop(2, sounds::kAlarm);
+  std::vector<float> late;
+  for (int i = 0; i < 3; ++i) late = pull(*m, 1.0f);
+  EXPECT_TRUE(m->is_playing(2));
+  EXPECT_GT(rms(late), 0.1f);
+  m->play_voice(2, sounds::kChime, false);  // another sound on the same voice replaces it
+  EXPECT_TRUE(m->is_playing(2));
+  m->stop(2);
+  EXPECT_FALSE(m->is_playing(2));
+  EXPECT_EQ(rms(pull(*m, 0.1f)), 0.0f);
+}
+
+TEST(RendererAudio, MutePauseAndHeadless) {
+  auto m = AudioMixer::offline(kRate);
+  m->play_loop(1, sounds::kAlarm);
+  m->set_muted(true);
+  EXPECT_EQ(rms(pull(*m, 0.2f)), 0.0f);
+  m->set_muted(false);
+  m->set_volume(0.5f);
+  float half = rms(pull(*m, 1.0f));
+  m->set_volume(1.0f);
+  float full = rms(pull(*m, 1.0f));
+  EXPECT_GT(full, half * 1.3f);
+  m->pause(true);
+  EXPECT_EQ(rms(pull(*m, 0.2f)), 0.0f);
+  m->pause(false);
+  EXPECT_GT(rms(pull(*m, 0.2f)), 0.0f);
+
+  AudioMixer headless(true);
+  EXPECT_FALSE(headless.active());
+  headless.play_loop(1, sounds::kAlarm);
+  headless.set_engine_running(true);
+  EXPECT_FALSE(headless.is_playing(1));
+  std::vector<float> out(200, 1.0f);
+  headless.mix(out.data(), 100);
+  EXPECT_EQ(rms(out), 0.0f);
+}
+
+TEST(RendererAudio, EnginePitchFollowsSpeedAndLoudnessThrottle) {
+  auto m = AudioMixer::offline(kRate);
+  m->set_engine_running(true);
+  auto settle = [&](float speed, float throttle) {
+    m->set_engine(speed, throttle);
+    pull(*m, 1.0f);
+    return pull(*m, 1.0f);
+  };
+  // Upward zero crossings count the fundamental's cycles.
+  auto cycles = [](const std::vector<float>& s) {
+    int n = 0;
+    for (size_t i = 2; i < s.size(); i += 2) n += s[i - 2] < 0 && s[i] >= 0;
+    return n;
+  };
+  std::vector<float> idle = settle(0, 0), fast = settle(1, 0), pushed = settle(1, 1);
+  EXPECT_GT(cycles(fast), cycles(idle) * 2);
+  EXPECT_GT(rms(pushed), rms(fast) * 1.5f);
+  m->set_engine_running(false);
+  pull(*m, 1.5f);
+  EXPECT_LT(rms(pull(*m, 0.5f)), 1e-3f);
+}
+
+// ---- rendered frames ----
+
+// Starts a private X server when none is set, so the pixel tests run on bare CI machines.
+class RendererFrame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // Keep the GL driver mapped after the last context goes, so leak reports can name it.
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    if (std::getenv("DISPLAY") || access("/usr/bin/Xvfb", X_OK) != 0) return;
+    // -displayfd lets the server pick a free display and tell us which, so parallel test
+    // processes never race for a number.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);  // before the dup2, which may land on it
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char ch;
+    while (rc == 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    close(fds[0]);
+    if (rc != 0) return;
+    if (number.empty()) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    xvfb_pid_ = pid;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    if (!xvfb_pid_) return;
+    kill(xvfb_pid_, SIGTERM);
+    waitpid(xvfb_pid_, nullptr, 0);
+    xvfb_pid_ = 0;
+    unsetenv("DISPLAY");
+  }
+
+  void SetUp() override {
+    if (!SdlWindow::has_display()) GTEST_SKIP() << "no display";
+    WindowOptions o;
+    o.width = 320;
+    o.height = 240;
+    o.vsync = false;
+    std::string err;
+    window_ = SdlWindow::create(o, &err);
+    ASSERT_TRUE(window_) << err;
+    renderer_ = std::make_unique<GlRenderer>(&atlas_);
+    ASSERT_TRUE(renderer_->ok()) << renderer_->error();
+  }
+  void TearDown() override {
+    renderer_.reset();
+    window_.reset();
+  }
+
+  struct Pixel {
+    int r, g, b;
+  };
+  Pixel at(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * static_cast<size_t>(window_->width()) + static_cast<size_t>(x)) * 4;
+    return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+  }
+  void draw(const FrameDrawList& f) {
+    ASSERT_EQ(window_->width(), 320);
+    renderer_->render(f, window_->width(), window_->height());
+    pixels_ = window_->read_pixels_rgba();
+    window_->swap();
+  }
+  static void expect_near(Pixel p, Pixel want, const char* where) {
+    EXPECT_NEAR(p.r, want.r, 10) << where;
+    EXPECT_NEAR(p.g, want.g, 10) << where;
+    EXPECT_NEAR(p.b, want.b, 10) << where;
+  }
+  static MeshInstance mesh(MeshKind kind, Vec3 pos, Vec3 scale, Rgba color) {
+    MeshInstance m;
+    m.kind = kind;
+    m.color = color;
+    compose_world(pos, {}, scale, m.world);
+    return m;
+  }
+  // Camera at (0,10,0) looking straight down with +z at the top of the screen and +x on the right.
+  static DrawCamera top_down() {
+    DrawCamera c;
+    c.position = {0, 10, 0};
+    c.rotation = Quat::look_rotation({0, -1, 0}, {0, 0, 1});
+    return c;
+  }
+
+  static inline pid_t xvfb_pid_ = 0;
+  TextAtlas atlas_;
+  std::unique_ptr<SdlWindow> window_;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::vector<uint8_t> pixels_;
+};
+
+const Rgba kSkyBlue{0.2f, 0.4f, 0.8f, 1};
+
+FrameDrawList sky_only() {
+  FrameDrawList f;
+  f.sky.top = f.sky.horizon = f.sky.ground = kSkyBlue;
+  f.camera.position = {0, 0, -5};  // looking along +z at the origin
+  f.ambient = {0, 0, 0, 1};
+  f.sun.direction = {0, 0, 1};  // from behind the camera: faces towards it are fully lit
+  return f;
+}
+
+TEST_F(RendererFrame, SkyLitBoxCanvasAndText) {
+  FrameDrawList f = sky_only();
+  f.meshes.push_back(mesh(MeshKind::box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, {1, 0, 0, 1}));
+  MeshInstance lamp = mesh(MeshKind::sphere, {2.2f, 0, 0}, {0.8f, 0.8f, 0.8f}, {0, 1, 0, 1});
+  lamp.emissive = true;
+  f.meshes.push_back(lamp);
+  f.add_fill({{4, 4, 40, 30}, {1, 1, 0, 1}});
+  f.add_fill({{250, 4, 60, 30}, {0, 0, 0, 1}, 8, 3, {1, 1, 1, 1}});
+  f.add_text({"BUSLINE", {0, 190, 320, 50}, 36, {1, 1, 1, 1}, HAlign::centre, VAlign::centre, true});
+  draw(f);
+  if (const char* out = std::getenv("BUSLINE_RENDER_TEST_PNG")) window_->save_png(out);
+
+  expect_near(at(160, 120), {255, 0, 0}, "lit box face, centre");
+  expect_near(at(251, 120), {0, 255, 0}, "emissive sphere on the +x side appears on the right");
+  expect_near(at(20, 120), {51, 102, 204}, "sky");
+  expect_near(at(20, 20), {255, 255, 0}, "canvas rect");
+  expect_near(at(280, 19), {0, 0, 0}, "panel inside its border");
+  expect_near(at(251, 19), {255, 255, 255}, "panel border");
+  expect_near(at(250, 5), {51, 102, 204}, "rounded corner left clear");
+  const float half = atlas_.measure("BUSLINE", 36, FontFace::bold) / 2 + 2;
+  int white = 0, outside = 0;
+  for (int y = 190; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      Pixel p = at(x, y);
+      bool w = p.r > 200 && p.g > 200 && p.b > 200;
+      if (std::fabs(static_cast<float>(x) + 0.5f - 160) < half) white += w;
+      else outside += w;
+    }
+  EXPECT_GT(white, 300) << "text drawn";
+  EXPECT_EQ(outside, 0) << "centred text stays in the middle";
+}
+
+TEST_F(RendererFrame, FogHidesDistantGeometryAndBlendedOnTop) {
+  FrameDrawList f = sky_only();
+  f.meshes.push_back(mesh(MeshKind::box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, {1, 0, 0, 1}));
+  f.meshes.push_back(mesh(MeshKind::box, {-0.8f, 0, -3.5f}, {1, 1, 1}, {1, 1, 1, 0.5f}));
+  f.fog = {true, {0.5f, 0.5f, 0.5f, 1}, 0.5f, 3.5f};
+  draw(f);
+  expect_near(at(160, 120), {128, 128, 128}, "box beyond the fog's end is all fog");
+  // The near glass box is barely fogged and blended over the fog-grey sky behind it.
+  Pixel glass = at(49, 120);
+  EXPECT_GT(glass.r, 128 + 25);
+  EXPECT_NEAR(glass.r, glass.b, 4);
+}
+
+TEST_F(RendererFrame, PlanarShadowAndSpotLight) {
+  FrameDrawList f;
+  f.camera = top_down();
+  f.ambient = {0.5f, 0.5f, 0.5f, 1};
+  f.sun.direction = {1, -1, 0};
+  f.sun.intensity = 0;  // shadows only; keeps the ground's colour easy to predict
+  f.shadows = {true, 0, 0.5f};
+  f.meshes.push_back(mesh(MeshKind::plane, {0, 0, 0}, {100, 1, 100}, {0.8f, 0.8f, 0.8f, 1}));
+  MeshInstance block = mesh(MeshKind::box, {0, 2, 0}, {1, 1, 1}, {1, 0, 0, 1});
+  block.cast_shadow = true;
+  f.meshes.push_back(block);
+  f.spots.push_back({{-3, 3, 0}, {0, -1, 0}, {1, 1, 1, 1}, 1.0f, 10, 60});
+  draw(f);
+  // The shadow falls 1.5 to 2.5 m towards +x; the spot lights a disc of ~1.7 m around x = -3.
+  Pixel ground = at(160, 20), shadow = at(201, 120), spot = at(98, 120);
+  EXPECT_LT(shadow.r, ground.r * 0.7f);
+  EXPECT_GT(spot.r, ground.r + 60);
+  expect_near(at(160, 120), {128, 0, 0}, "box top lit by ambient only");
+  expect_near(ground, {102, 102, 102}, "ground lit by ambient only");
+}
+
+}  // namespace
+}  // namespace busline
