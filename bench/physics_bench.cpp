@@ -3,6 +3,7 @@
 // made and stepped with plain Bullet calls, so the layer's own cost shows as the difference.
 #include "platform/bullet_world.h"
 #include "platform/bus_vehicle.h"
+#include "engine/physics.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>

@@ -1,6 +1,8 @@
 #include "platform/bullet_world.h"
 #include "platform/bus_vehicle.h"
 
+#include "engine/physics.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

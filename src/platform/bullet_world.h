@@ -119,6 +119,8 @@ class BulletWorld {
 
   /// Advances exactly `dt` seconds in one step, then replaces `out` with the trigger events of
   /// this step, sorted by trigger id, then other id (a pending exit before a new enter).
+  /// Contacts are those of the step's collision pass, which sees the poses bodies had when the
+  /// step began: a body teleported into a trigger enters on the very next step.
   void step(double dt, std::vector<TriggerEvent>& out);
 
   /// Closest non-trigger body on the segment, skipping `ignore`.

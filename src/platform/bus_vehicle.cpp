@@ -1,5 +1,7 @@
 #include "platform/bus_vehicle.h"
 
+#include "engine/physics.h"
+
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 

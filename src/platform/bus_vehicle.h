@@ -44,12 +44,10 @@ struct BusTuning {
   float ride_height() const;
 };
 
-struct DriveInput {
-  float throttle = 0;     /// 0..1
-  float brake = 0;        /// 0..1; reverses once the bus (nearly) stands
-  float steer = 0;        /// -1..1, +1 is full right
-  bool handbrake = false;
-};
+// Pedals and wheel: throttle 0..1, brake 0..1 (reverses once the bus nearly stands), steer
+// -1..1 with +1 full right, handbrake. Shared with the engine's Vehicle component, which
+// defines it in engine/physics.h, so the adapter hands its input over as it is.
+struct DriveInput;
 
 class BusVehicle {
  public:
