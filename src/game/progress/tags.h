@@ -1,5 +1,7 @@
 #pragma once
 // Tags of trigger volumes and markers the game compares against (exact, case-sensitive).
+#include <string>
+
 namespace busline::tags {
 
 inline constexpr const char* Boundary = "boundry";
@@ -30,5 +32,11 @@ inline constexpr const char* Tyre3 = "tyre3";
 inline constexpr const char* Tyre4 = "tyre4";
 inline constexpr const char* PickPoint1 = "pickpoint1";
 inline constexpr const char* Destination1 = "destination1";
+
+
+/// Pick-up tag of stop `stop` (1..10): "pickpoint1" … "pickpoint10".
+inline std::string pick_point(int stop) { return "pickpoint" + std::to_string(stop); }
+/// Drop-off tag of stop `stop` (1..10): "destination1" … "destination10".
+inline std::string destination(int stop) { return "destination" + std::to_string(stop); }
 
 }  // namespace busline::tags

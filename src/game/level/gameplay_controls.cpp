@@ -1,0 +1,73 @@
+// In-level buttons and their timed sequences.
+#include "engine/engine.h"
+#include "engine/scene.h"
+#include "game/level/gameplay.h"
+#include "game/menus/modeselection.h"
+#include "game/progress/scene_names.h"
+
+namespace busline {
+
+namespace {
+constexpr const char* kRefuel = "refuel";
+constexpr double kAdvertBeforePause = 1.5;  // s
+constexpr double kRefuelToFinish = 4.0;     // s
+}  // namespace
+
+void gameplay::pause() { start_sequence(PauseDelay()); }
+
+void gameplay::resume() {
+  set_time_scale(1);
+  pausepanel.set_active(false);
+}
+
+void gameplay::restart() { reload_scene(current_scene_index()); }
+
+void gameplay::home() {
+  // The load happens at the end of the frame, so the mode flags are clear before the menu starts.
+  load_scene(scenes::MainMenu);
+  modeselection::m1 = false;
+  modeselection::m2 = false;
+  modeselection::m3 = false;
+  modeselection::m4 = false;
+}
+
+void gameplay::ok() {
+  for (int k = 1; k <= 10; ++k) intro_panel(k).set_active(false);
+}
+
+void gameplay::nightmode() {
+  dirlight.set_active(false);
+  spotlight.set_active(true);
+  dbtn.set_active(true);
+  nbtn.set_active(false);
+  if (m2) scene().set_skybox(m2.get());
+}
+
+void gameplay::daymode() {
+  dirlight.set_active(true);
+  spotlight.set_active(false);
+  dbtn.set_active(false);
+  nbtn.set_active(true);
+  if (m1) scene().set_skybox(m1.get());
+}
+
+void gameplay::gp_buttons(std::string btn) {
+  if (btn != kRefuel) return;
+  if (refuel_btn)
+    if (Animator* a = refuel_btn->get_component<Animator>()) a->set_enabled(true);
+  start_sequence(delay_finish());
+}
+
+Sequence gameplay::PauseDelay() {
+  Advertisement_Panel.set_active(true);
+  co_await wait(kAdvertBeforePause);
+  Advertisement_Panel.set_active(false);
+  pausepanel.set_active(true);
+}
+
+Sequence gameplay::delay_finish() {
+  co_await wait(kRefuelToFinish);
+  complete = true;
+}
+
+}  // namespace busline

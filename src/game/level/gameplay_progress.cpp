@@ -1,0 +1,20 @@
+// The per-frame step: the one place that turns the result flags into unlocks and the result screen.
+#include "engine/engine.h"
+#include "engine/prefs_store.h"
+#include "game/level/gameplay.h"
+#include "game/progress/saved_keys.h"
+#include "game/progress/scene_names.h"
+
+namespace busline {
+
+void gameplay::update() {
+  // The load waits for the end of the frame, so the unlock writes below still happen.
+  if (fail || complete) load_scene(scenes::FailComplete);
+  for (int n = 1; n <= 40; ++n) {
+    if (!(level_root(n).active_in_hierarchy() && complete)) continue;
+    prefs().set_int(keys::level_unlock(n), 1);
+    if (n == 10 || n == 20 || n == 30) ml1 = true;
+  }
+}
+
+}  // namespace busline
