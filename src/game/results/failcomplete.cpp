@@ -1,0 +1,103 @@
+#include "game/results/failcomplete.h"
+
+#include <limits>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/prefs_store.h"
+#include "engine/type_builder.h"
+#include "game/level/gameplay.h"
+#include "game/menus/modeselection.h"
+#include "game/progress/saved_keys.h"
+#include "game/progress/scene_names.h"
+
+namespace busline {
+
+namespace {
+/// Seconds the advertisement panel covers the screen before the result shows.
+constexpr double kAdvertisementSeconds = 1.5;
+
+/// a + b clamped to the 32-bit range: a balance never wraps round to a negative number.
+int32_t saturating_add(int32_t a, int32_t b) {
+  const long long sum = static_cast<long long>(a) + b;
+  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(sum);
+}
+}  // namespace
+
+int32_t failcomplete::reward_for(int32_t level) const {
+  if (level < 0 || static_cast<size_t>(level) >= TOTAL_POINTS.size()) return 0;
+  return TOTAL_POINTS[static_cast<size_t>(level)];
+}
+
+void failcomplete::start() {
+  // Both flags set shows both panels and still pays: the fail panel's sequence starts first.
+  if (gameplay::fail) start_sequence(FailDelay());
+  if (gameplay::complete) {
+    start_sequence(CompleteDelay());
+    PrefsStore& store = prefs();
+    const int32_t level = store.get_int(keys::Level);
+    store.set_int(keys::Points, saturating_add(store.get_int(keys::Points), reward_for(level)));
+    const int32_t advanced = saturating_add(level, 1);
+    store.set_int(keys::Level, advanced);
+    // Not flushed here: next() flushes, and the store writes pending values on its own.
+    log_info(std::to_string(advanced) + "levelnumbr_complete");
+  }
+}
+
+Sequence failcomplete::FailDelay() {
+  Advertisement_Panel.set_active(true);
+  co_await wait(kAdvertisementSeconds);
+  Advertisement_Panel.set_active(false);
+  fail.set_active(true);
+}
+
+Sequence failcomplete::CompleteDelay() {
+  Advertisement_Panel.set_active(true);
+  co_await wait(kAdvertisementSeconds);
+  Advertisement_Panel.set_active(false);
+  complete.set_active(true);
+}
+
+void failcomplete::next() {
+  PrefsStore& store = prefs();
+  store.set_int(keys::NextLevel, 1);
+  store.flush();
+  load_scene(gameplay::ml1 ? scenes::ModeSelection : scenes::LevelSelection);
+}
+
+void failcomplete::restart() {
+  // After a win the start step has already advanced "level"; put it back so the
+  // driving scene replays the level just won rather than set up the next one.
+  // Once per screen: a second tap before the scene changes must not step back twice.
+  if (gameplay::complete && !level_restored_) {
+    level_restored_ = true;
+    PrefsStore& store = prefs();
+    store.set_int(keys::Level, saturating_add(store.get_int(keys::Level), -1));
+  }
+  load_scene(scenes::Gameplay);
+}
+
+void failcomplete::home() {
+  load_scene(scenes::MainMenu);
+  // The load happens at the end of the frame, so clearing after the request is safe.
+  modeselection::clear_modes();
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT(failcomplete) {
+  t.field("complete", &failcomplete::complete);
+  t.field("fail", &failcomplete::fail);
+  t.field("Advertisement_Panel", &failcomplete::Advertisement_Panel);
+  t.field("TOTAL_POINTS", &failcomplete::TOTAL_POINTS);
+  t.sequence("FailDelay", &failcomplete::FailDelay);
+  t.sequence("CompleteDelay", &failcomplete::CompleteDelay);
+  t.handler("next", &failcomplete::next);
+  t.handler("restart", &failcomplete::restart);
+  t.handler("home", &failcomplete::home);
+}
