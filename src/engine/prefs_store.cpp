@@ -1,0 +1,451 @@
+#include "engine/prefs_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/log.h"
+
+namespace busline {
+namespace {
+
+constexpr std::string_view header_line = "busline-prefs 1";
+constexpr std::string_view header_prefix = "busline-prefs ";
+constexpr std::string_view end_prefix = "end ";
+constexpr char hex_digits[] = "0123456789abcdef";
+
+// CRC-32 tables for slicing by 8 bytes: crc_tables[0] is the classic byte table.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr CrcTables make_crc_tables() {
+  CrcTables t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[0][i] = c;
+  }
+  for (std::size_t k = 1; k < 8; ++k)
+    for (std::size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  return t;
+}
+constexpr CrcTables crc_tables = make_crc_tables();
+
+// Bytes the writer spells as \xHH: control bytes without a short escape.
+bool needs_hex_escape(unsigned char c) {
+  return (c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7f;
+}
+
+bool plain_key_byte(unsigned char c) { return c >= 0x20 && c != 0x7f && c != '"' && c != '\\'; }
+
+void append_quoted(std::string& out, std::string_view key) {
+  out += '"';
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    std::size_t run = i;
+    while (run < key.size() && plain_key_byte(static_cast<unsigned char>(key[run]))) ++run;
+    if (run > i) {
+      out.append(key.substr(i, run - i));
+      i = run;
+      if (i == key.size()) break;
+    }
+    const auto c = static_cast<unsigned char>(key[i]);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:  // the other control bytes
+        out += "\\x";
+        out += hex_digits[c >> 4];
+        out += hex_digits[c & 15];
+    }
+  }
+  out += '"';
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;  // upper case is never written, so it is never accepted
+}
+
+// Parses `"key"` at the start of `line`; returns the length consumed, or 0 when malformed.
+std::size_t parse_quoted(std::string_view line, std::string& key) {
+  key.clear();
+  if (line.empty() || line[0] != '"') return 0;
+  std::size_t i = 1;
+  while (i < line.size()) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == '"') return i + 1;
+    if (c < 0x20 || c == 0x7f) return 0;
+    if (c != '\\') {
+      std::size_t run = i + 1;
+      while (run < line.size() && plain_key_byte(static_cast<unsigned char>(line[run]))) ++run;
+      key.append(line.substr(i, run - i));
+      i = run;
+      continue;
+    }
+    if (i + 1 >= line.size()) return 0;
+    const char e = line[i + 1];
+    i += 2;
+    switch (e) {
+      case '\\': key += '\\'; break;
+      case '"': key += '"'; break;
+      case 'n': key += '\n'; break;
+      case 'r': key += '\r'; break;
+      case 't': key += '\t'; break;
+      case 'x': {
+        if (i + 2 > line.size()) return 0;
+        const int hi = hex_value(line[i]);
+        const int lo = hex_value(line[i + 1]);
+        if (hi < 0 || lo < 0) return 0;
+        const auto b = static_cast<unsigned char>(hi * 16 + lo);
+        if (!needs_hex_escape(b)) return 0;
+        key += static_cast<char>(b);
+        i += 2;
+        break;
+      }
+      default: return 0;
+    }
+  }
+  return 0;
+}
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A canonical decimal: no sign but '-', no leading zeros, no "-0".
+enum class NumberStatus { ok, malformed, out_of_range };
+template <typename T>
+NumberStatus parse_decimal(std::string_view s, T& out) {
+  const std::string_view digits = (!s.empty() && s[0] == '-') ? s.substr(1) : s;
+  if (!all_digits(digits)) return NumberStatus::malformed;
+  if (digits.size() > 1 && digits[0] == '0') return NumberStatus::malformed;
+  if (s[0] == '-' && digits == "0") return NumberStatus::malformed;
+  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  if (ec == std::errc::result_out_of_range) return NumberStatus::out_of_range;
+  if (ec != std::errc() || ptr != s.data() + s.size()) return NumberStatus::malformed;
+  return NumberStatus::ok;
+}
+
+std::string describe_key(std::string_view key) {
+  std::string out;
+  append_quoted(out, key);
+  return out;
+}
+
+enum class ReadStatus { ok, absent, damaged };
+struct ReadResult {
+  ReadStatus status = ReadStatus::absent;
+  PrefsMap values;
+  std::string reason;  ///< why the file is damaged
+};
+
+ReadResult read_prefs_file(FileOps& ops, const std::filesystem::path& file) {
+  ReadResult result;
+  std::string text;
+  if (ops.read_file(file, text) != 0) {
+    const int e = errno;
+    if (e == ENOENT) return result;
+    result.status = ReadStatus::damaged;
+    result.reason = e == EISDIR ? "it is a directory" : std::string("cannot read it: ") + std::strerror(e);
+    return result;
+  }
+  std::string why;
+  if (auto values = parse_prefs(text, &why)) {
+    result.status = ReadStatus::ok;
+    result.values = std::move(*values);
+  } else {
+    result.status = ReadStatus::damaged;
+    result.reason = std::move(why);
+  }
+  return result;
+}
+
+}  // namespace
+
+uint32_t prefs_checksum(std::string_view bytes) {
+  const auto& t = crc_tables;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  uint32_t c = 0xFFFFFFFFu;
+  for (; n >= 8; p += 8, n -= 8) {
+    const uint32_t lo = c ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    const uint32_t hi = uint32_t{p[4]} | uint32_t{p[5]} << 8 | uint32_t{p[6]} << 16 | uint32_t{p[7]} << 24;
+    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
+        t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+  }
+  for (; n > 0; ++p, --n) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::string serialize_prefs(const PrefsMap& values) {
+  std::string out;
+  out.reserve(32 + values.size() * 24);
+  out += header_line;
+  out += '\n';
+  for (const auto& [key, value] : values) {
+    append_quoted(out, key);
+    out += ' ';
+    out += std::to_string(value);
+    out += '\n';
+  }
+  const uint32_t crc = prefs_checksum(out);
+  out += end_prefix;
+  out += std::to_string(values.size());
+  out += ' ';
+  for (int shift = 28; shift >= 0; shift -= 4) out += hex_digits[(crc >> shift) & 15];
+  out += '\n';
+  return out;
+}
+
+std::optional<PrefsMap> parse_prefs(std::string_view text, std::string* error) {
+  auto fail = [error](std::string why) -> std::optional<PrefsMap> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  if (text.empty()) return fail("the file is empty");
+
+  const std::size_t header_end = text.find('\n');
+  const std::string_view header = text.substr(0, header_end);
+  if (header != header_line) {
+    if (header.starts_with(header_prefix) && header_end != std::string_view::npos)
+      return fail("unsupported format version \"" + std::string(header.substr(header_prefix.size())) + "\"");
+    if (header_end == std::string_view::npos && header_line.starts_with(header)) return fail("truncated in the header");
+    return fail("bad header line");
+  }
+  if (text.back() != '\n') return fail("truncated (the last line is incomplete)");
+
+  // The end line is the last line; the checksum covers every byte before it.
+  const std::size_t body_begin = header_end + 1;
+  const std::size_t end_line_begin = text.rfind('\n', text.size() - 2) + 1;
+  if (end_line_begin < body_begin) return fail("truncated (no end line)");
+  const std::string_view end_line = text.substr(end_line_begin, text.size() - 1 - end_line_begin);
+  if (!end_line.starts_with(end_prefix)) return fail("truncated (no end line)");
+  const std::string_view end_fields = end_line.substr(end_prefix.size());
+  const std::size_t space = end_fields.find(' ');
+  std::size_t declared_count = 0;
+  if (space == std::string_view::npos || space + 1 + 8 != end_fields.size() ||
+      parse_decimal(end_fields.substr(0, space), declared_count) != NumberStatus::ok)
+    return fail("bad end line");
+  uint32_t declared_crc = 0;
+  for (char c : end_fields.substr(space + 1)) {
+    const int v = hex_value(c);
+    if (v < 0) return fail("bad end line");
+    declared_crc = declared_crc * 16 + static_cast<uint32_t>(v);
+  }
+  const uint32_t actual_crc = prefs_checksum(text.substr(0, end_line_begin));
+  if (actual_crc != declared_crc) return fail("checksum mismatch");
+
+  PrefsMap values;
+  std::string key;
+  std::size_t line_number = 1;
+  std::size_t pos = body_begin;
+  const std::string* previous = nullptr;
+  while (pos < end_line_begin) {
+    ++line_number;
+    const std::size_t eol = text.find('\n', pos);
+    const std::string_view line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    auto fail_here = [&](std::string_view why) {
+      return fail("line " + std::to_string(line_number) + ": " + std::string(why));
+    };
+    const std::size_t quoted = parse_quoted(line, key);
+    if (quoted == 0) return fail_here("bad key");
+    if (quoted >= line.size() || line[quoted] != ' ') return fail_here("no value after the key");
+    int32_t value = 0;
+    switch (parse_decimal(line.substr(quoted + 1), value)) {
+      case NumberStatus::ok: break;
+      case NumberStatus::malformed: return fail_here("bad value");
+      case NumberStatus::out_of_range: return fail_here("value outside 32 bits");
+    }
+    if (previous && key == *previous) return fail_here("duplicate key " + describe_key(key));
+    if (previous && key < *previous) return fail_here("keys out of order");
+    previous = &values.emplace_hint(values.end(), key, value)->first;
+  }
+  if (values.size() != declared_count)
+    return fail("end line counts " + std::to_string(declared_count) + " keys, the file has " +
+                std::to_string(values.size()));
+  return values;
+}
+
+PrefsStore::PrefsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops)
+    : file_(std::move(file)), ops_(ops ? std::move(ops) : real_file_ops()) {
+  tmp_ = file_;
+  tmp_ += ".tmp";
+  backup_ = file_;
+  backup_ += ".bak";
+  damaged_ = file_;
+  damaged_ += ".damaged";
+  load();
+}
+
+void PrefsStore::load() {
+  values_.clear();
+  dirty_ = false;
+  ReadResult main = read_prefs_file(*ops_, file_);
+  if (main.status == ReadStatus::ok) {
+    values_ = std::move(main.values);
+    main_file_ = MainFile::good;
+    return;
+  }
+  main_file_ = main.status == ReadStatus::absent ? MainFile::absent : MainFile::damaged;
+  ReadResult backup = read_prefs_file(*ops_, backup_);
+  if (main.status == ReadStatus::absent && backup.status == ReadStatus::absent) return;  // fresh install
+
+  std::string message = "saved progress " + file_.string();
+  message += main.status == ReadStatus::absent ? " is missing" : " is damaged (" + main.reason + ")";
+  switch (backup.status) {
+    case ReadStatus::ok:
+      values_ = std::move(backup.values);
+      message += "; using the backup " + backup_.string();
+      break;
+    case ReadStatus::absent: message += "; there is no backup, starting with no saved progress"; break;
+    case ReadStatus::damaged:
+      message += "; the backup " + backup_.string() + " is damaged too (" + backup.reason +
+                 "), starting with no saved progress";
+      break;
+  }
+  log_warn(message);
+  // Pending, so the next flush writes a good file again (setting the damaged one aside).
+  dirty_ = true;
+}
+
+void PrefsStore::reload() { load(); }
+
+int32_t PrefsStore::get_int(std::string_view key) const {
+  const auto it = values_.find(key);
+  return it == values_.end() ? 0 : it->second;
+}
+
+bool PrefsStore::has_key(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void PrefsStore::set_int(std::string_view key, int32_t value) {
+  const auto it = values_.find(key);
+  if (it == values_.end()) {
+    values_.emplace(std::string(key), value);
+  } else if (it->second != value) {
+    it->second = value;
+  } else {
+    return;
+  }
+  dirty_ = true;
+}
+
+void PrefsStore::end_of_frame(double real_seconds) {
+  if (!dirty_) return;
+  // A clock that went backwards (a new run's clock) counts as time passed.
+  if (last_auto_flush_ && real_seconds >= *last_auto_flush_ && real_seconds - *last_auto_flush_ < 1.0) return;
+  last_auto_flush_ = real_seconds;
+  flush();
+}
+
+bool PrefsStore::fail_flush(const char* operation, int error) {
+  ++failed_flushes_;
+  last_error_ = "cannot save progress to " + file_.string() + ": " + operation + ": " + std::strerror(error);
+  std::string kind = std::string(operation) + ":" + std::to_string(error);
+  if (kind != last_logged_failure_) {
+    log_warn(last_error_);
+    last_logged_failure_ = std::move(kind);
+  }
+  return false;
+}
+
+bool PrefsStore::flush() {
+  if (!dirty_) return true;
+  const std::string text = serialize_prefs(values_);
+  std::filesystem::path dir = file_.parent_path();
+  if (dir.empty()) dir = ".";
+
+  int fd = ops_->open(tmp_, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 && errno == ENOENT) {
+    if (ops_->make_directories(dir) != 0) return fail_flush("create directory", errno);
+    fd = ops_->open(tmp_, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  if (fd < 0) return fail_flush("open", errno);
+
+  // Until the rename the old file is untouched; a failure only drops the temp file.
+  auto abandon = [&](const char* operation, int error) {
+    if (fd >= 0) ops_->close(fd);
+    ops_->unlink(tmp_);
+    return fail_flush(operation, error);
+  };
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ops_->write(fd, text.data() + done, text.size() - done);
+    if (n < 0) return abandon("write", errno);
+    if (n == 0) return abandon("write", EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  if (ops_->fsync(fd) != 0) return abandon("fsync", errno);
+  const int closed = ops_->close(fd);
+  fd = -1;
+  if (closed != 0) return abandon("close", errno);
+
+  switch (main_file_) {
+    case MainFile::good:
+      // A second name for the current file; the rename below then leaves it as the last good copy.
+      if (ops_->unlink(backup_) != 0 && errno != ENOENT) return abandon("remove old backup", errno);
+      if (ops_->link(file_, backup_) != 0) {
+        const int e = errno;
+        if (e == EPERM || e == EXDEV || e == EOPNOTSUPP || e == EMLINK) {
+          // No hard links here: move the file instead. Until the rename below the
+          // file is missing, and a load in that moment takes the backup.
+          if (ops_->rename(file_, backup_) != 0 && errno != ENOENT) return abandon("keep backup", errno);
+        } else if (e != ENOENT) {
+          return abandon("keep backup", e);
+        }
+      }
+      break;
+    case MainFile::damaged:
+      if (ops_->unlink(damaged_) != 0 && errno != ENOENT) return abandon("remove old damaged copy", errno);
+      if (ops_->rename(file_, damaged_) != 0) {
+        if (errno != ENOENT) return abandon("set damaged file aside", errno);
+      } else {
+        log_info("kept the damaged saved progress as " + damaged_.string());
+      }
+      main_file_ = MainFile::absent;
+      break;
+    case MainFile::absent: break;
+  }
+  if (ops_->rename(tmp_, file_) != 0) return abandon("rename", errno);
+  main_file_ = MainFile::good;
+
+  // The rename is only durable once the directory is synced.
+  const int dir_fd = ops_->open_directory(dir);
+  if (dir_fd < 0) return fail_flush("open directory", errno);
+  if (ops_->fsync(dir_fd) != 0) {
+    const int e = errno;
+    ops_->close(dir_fd);
+    return fail_flush("fsync directory", e);
+  }
+  if (ops_->close(dir_fd) != 0) return fail_flush("close directory", errno);
+
+  dirty_ = false;
+  last_error_.clear();
+  last_logged_failure_.clear();
+  return true;
+}
+
+std::filesystem::path PrefsStore::default_path() {
+  const std::filesystem::path tail = std::filesystem::path("busline") / "prefs.txt";
+  // The XDG rules ignore a relative XDG_DATA_HOME.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return std::filesystem::path(xdg) / tail;
+  const char* home = std::getenv("HOME");
+  if (!home || !home[0]) {
+    const passwd* pw = getpwuid(getuid());
+    home = pw && pw->pw_dir ? pw->pw_dir : nullptr;
+  }
+  if (!home || !home[0]) return tail;
+  return std::filesystem::path(home) / ".local" / "share" / tail;
+}
+
+}  // namespace busline

@@ -1,0 +1,91 @@
+#pragma once
+// Saved progress: named 32-bit integers kept in memory and written to one file
+// on flush. A flush replaces the file atomically (temp file, fsync, rename,
+// directory fsync) and keeps the previous good file as "<file>.bak", so an
+// unclean end leaves the old or the new values, never a mix. A damaged file is
+// reported once and the backup (or an empty store) is used instead.
+//
+// File format, version 1 (every line ends in '\n'):
+//   busline-prefs 1
+//   "<key>" <value>            one line per key, keys in ascending byte order
+//   end <count> <crc32>        count of key lines, CRC-32 of all bytes above as 8 hex digits
+// Keys are quoted with \\ \" \n \r \t and \xHH (other control bytes) escapes;
+// bytes from 0x80 up are written as they are. Values are canonical decimals.
+// The parser accepts exactly what the writer produces, nothing else.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/file_ops.h"
+
+namespace busline {
+
+using PrefsMap = std::map<std::string, int32_t, std::less<>>;
+
+/// CRC-32 (IEEE, as zlib) of `bytes`: the checksum on a prefs file's end line.
+uint32_t prefs_checksum(std::string_view bytes);
+/// The file text for `values`.
+std::string serialize_prefs(const PrefsMap& values);
+/// The values of a file text, or nullopt with a one-line reason in `*error` (when given).
+std::optional<PrefsMap> parse_prefs(std::string_view text, std::string* error);
+
+class PrefsStore {
+ public:
+  /// Loads `file` at once; a missing file is an empty store. Never throws for a bad file.
+  explicit PrefsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops = nullptr);
+
+  /// The value of `key`, 0 when the key was never written.
+  int32_t get_int(std::string_view key) const;
+  /// Writes in memory only; the file changes on the next flush.
+  void set_int(std::string_view key, int32_t value);
+  bool has_key(std::string_view key) const;
+
+  /// Writes pending values to the file. No I/O when nothing is pending. On failure
+  /// the in-memory values stay and stay pending; returns false.
+  bool flush();
+  /// Call once per frame with the real clock: flushes pending values at most once a second.
+  void end_of_frame(double real_seconds);
+
+  /// A value changed since the last successful flush (or load).
+  bool dirty() const { return dirty_; }
+  /// Drops in-memory values and reads the file again.
+  void reload();
+
+  const std::filesystem::path& path() const { return file_; }
+  /// The message of the last failed flush; empty after a successful one.
+  const std::string& last_error() const { return last_error_; }
+  /// Flushes that failed since construction.
+  int failed_flushes() const { return failed_flushes_; }
+
+  /// $XDG_DATA_HOME/busline/prefs.txt, else $HOME/.local/share/busline/prefs.txt.
+  static std::filesystem::path default_path();
+
+ private:
+  /// What the file at `file_` is, as far as this store knows; decides what a flush keeps.
+  enum class MainFile { absent, good, damaged };
+
+  void load();
+  bool fail_flush(const char* operation, int error);
+
+  std::filesystem::path file_;      ///< the saved-progress file
+  std::filesystem::path tmp_;       ///< "<file>.tmp", written then renamed over file_
+  std::filesystem::path backup_;    ///< "<file>.bak", the previous good file
+  std::filesystem::path damaged_;   ///< "<file>.damaged", a damaged file set aside on flush
+  std::shared_ptr<FileOps> ops_;
+  PrefsMap values_;
+  MainFile main_file_ = MainFile::absent;
+  bool dirty_ = false;
+  /// Real time of the last automatic flush attempt, in seconds; none yet at first.
+  std::optional<double> last_auto_flush_;
+  std::string last_error_;
+  /// operation and errno of the failure last logged; empty once a flush succeeds.
+  std::string last_logged_failure_;
+  int failed_flushes_ = 0;
+};
+
+}  // namespace busline
