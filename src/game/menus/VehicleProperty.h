@@ -1,0 +1,13 @@
+#pragma once
+// The price tag every garage bus carries.
+#include "engine/component.h"
+
+namespace busline {
+
+class VehicleProperty : public Component {
+ public:
+  /// Price of this bus, in points.
+  int32_t Price = 0;
+};
+
+}  // namespace busline

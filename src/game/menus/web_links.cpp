@@ -1,0 +1,69 @@
+#include "game/menus/web_links.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace busline {
+
+WebLinks WebLinks::from_file(const std::filesystem::path& file) {
+  WebLinks w;
+  std::ifstream in(file);
+  if (!in) {
+    log_warn("web links: cannot read " + file.string() + "; no page will open");
+    return w;
+  }
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("links") || !j["links"].is_object()) {
+    log_warn("web links: " + file.string() + " is not {\"links\": {...}}; no page will open");
+    return w;
+  }
+  for (auto& [name, value] : j["links"].items()) {
+    if (!value.is_string()) {
+      log_warn("web links: " + file.string() + ": \"" + name + "\" is not a text; skipped");
+      continue;
+    }
+    w.addresses_[name] = value.get<std::string>();
+  }
+  w.loaded_ = true;
+  return w;
+}
+
+std::filesystem::path WebLinks::shipped_path() {
+  if (const char* dir = std::getenv("BUSLINE_ASSETS"); dir && *dir)
+    return std::filesystem::path(dir) / "config" / "web_links.json";
+  return std::filesystem::path(BUSLINE_ASSET_DIR "/config/web_links.json");
+}
+
+const WebLinks& WebLinks::shipped() {
+  // Read once per process: the buttons may be pressed many times, the file is logged about once.
+  static const WebLinks table = from_file(shipped_path());
+  return table;
+}
+
+std::string WebLinks::address(std::string_view name) const {
+  auto it = addresses_.find(name);
+  return it == addresses_.end() ? std::string() : it->second;
+}
+
+bool WebLinks::open(std::string_view name) const {
+  if (!loaded_) return false;  // already logged when the file was read
+  std::string url = address(name);
+  if (url.empty()) {
+    log_warn("web links: no address for \"" + std::string(name) + "\"");
+    return false;
+  }
+  if (!urls().open(url)) {
+    log_warn("web links: \"" + std::string(name) + "\" refused: " + url);
+    return false;
+  }
+  return true;
+}
+
+void open_web_link(std::string_view name) { WebLinks::shipped().open(name); }
+
+}  // namespace busline

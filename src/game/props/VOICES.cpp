@@ -1,0 +1,25 @@
+#include "game/props/VOICES.h"
+
+#include "engine/game_object.h"
+#include "engine/type_builder.h"
+#include "game/progress/tags.h"
+
+namespace busline {
+
+// Asked at every physics step of the stay; a playing source simply continues.
+void VOICES::on_trigger_stay(GameObject& other) {
+  if (other.compare_tag(tags::Left)) {
+    if (LEFT_TURN) LEFT_TURN->play();
+  } else if (other.compare_tag(tags::Right)) {
+    if (RIGHT_TURN) RIGHT_TURN->play();
+  }
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT(VOICES) {
+  t.field("LEFT_TURN", &VOICES::LEFT_TURN);
+  t.field("RIGHT_TURN", &VOICES::RIGHT_TURN);
+}
