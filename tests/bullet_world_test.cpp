@@ -134,6 +134,28 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.step(2);
        },
        "1 T+K 3 T-K 3 T+K"},
+      {"switching kinematic and back while inside keeps the contact",
+       [](TriggerHarness& h) {
+         h.ground();
+         h.trigger('T', at(0, 1.2f, 0));
+         BodyId s = h.sphere('S', at(0, 0.25f, 0));
+         h.step(2);
+         h.world.set_kinematic(s, true);
+         h.step(2);
+         h.world.set_kinematic(s, false);
+         h.step(2);
+       },
+       "1 T+S"},
+      {"capsule height counts end to end",
+       [](TriggerHarness& h) {
+         h.trigger('T', at(0, 10, 0));  // top at y = 11
+         BodyId c = h.world.add_dynamic({capsule_shape(0.3f, 1.8f)}, at(0, 11.95f, 0), 70, 'C');
+         h.world.set_kinematic(c, true);
+         h.step(2);
+         h.world.set_pose(c, at(0, 11.8f, 0));
+         h.step(1);
+       },
+       "3 T+C"},
       {"body removed while inside",
        [](TriggerHarness& h) {
          h.trigger('T', at(0, 10, 0));
