@@ -94,8 +94,15 @@ struct DriveInput {
 
 /// Tuning of a bus, filled from the scene file; the platform's vehicle reads it.
 struct VehicleTuning {
-  float mass = 12000;              ///< kg
-  Vec3 half_extents{1.25f, 1.5f, 5.5f};  ///< m, chassis half size
+  float mass = 12000;                    ///< kg
+  Vec3 half_extents{1.25f, 1.5f, 5.5f};  ///< m, chassis half width, height and length
+  float wheel_radius = 0.5f;             ///< m
+  float max_engine_force = 10000;        ///< N per driven (rear) wheel at full throttle
+  float max_brake_force = 15000;         ///< N per wheel at full pedal
+  float max_steer_degrees = 34;          ///< front wheel angle at full lock when standing, degrees
+  float top_speed_kmh = 60;              ///< km/h
+  float reverse_speed_kmh = 18;          ///< km/h
+};  ///< m, chassis half size
   float wheel_radius = 0.55f;      ///< m
   float max_engine_force = 24000;  ///< N per driven wheel
   float max_brake_force = 600;     ///< N·m per wheel, Bullet units
