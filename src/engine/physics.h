@@ -102,13 +102,6 @@ struct VehicleTuning {
   float max_steer_degrees = 34;          ///< front wheel angle at full lock when standing, degrees
   float top_speed_kmh = 60;              ///< km/h
   float reverse_speed_kmh = 18;          ///< km/h
-};  ///< m, chassis half size
-  float wheel_radius = 0.55f;      ///< m
-  float max_engine_force = 24000;  ///< N per driven wheel
-  float max_brake_force = 600;     ///< N·m per wheel, Bullet units
-  float max_steer_degrees = 32;    ///< at standstill
-  float top_speed_kmh = 70;        ///< km/h
-  float reverse_speed_kmh = 15;    ///< km/h
 };
 
 /// The drivable bus: the platform builds a raycast vehicle for the object carrying it and its Rigidbody.
