@@ -1,0 +1,281 @@
+// The bus garage and its orbit camera on the real scene file.
+#include <cmath>
+#include <string>
+
+#include "engine/animator.h"
+#include "engine/ui.h"
+#include "game/menus/Car.h"
+#include "game/menus/RG_RotateAround.h"
+#include "game/menus/VehicleProperty.h"
+#include "game/progress/saved_keys.h"
+#include "test_support.h"
+
+namespace busline::testing {
+namespace {
+
+constexpr int kBuses = 7;
+
+class GarageTest : public GameFixture {
+ protected:
+  Car& car() { return *find("/Garage")->get_component<Car>(); }
+  std::string bus_key(int n) { return keys::bus_unlock(car().BUSES[static_cast<size_t>(n)]->name()); }
+  int price(int n) { return car().BUSES[static_cast<size_t>(n)]->get_component<VehicleProperty>()->Price; }
+  bool showing(int n) {
+    return car().BUSES[static_cast<size_t>(n)]->get_component<Animator>()->get_bool("bus");
+  }
+  int shows() {
+    int count = 0;
+    for (int n = 0; n < kBuses; ++n) count += showing(n) ? 1 : 0;
+    return count;
+  }
+  void right() { ASSERT_EQ(script("press /Canvas/NXT\nframes 1"), ""); }
+  void left() { ASSERT_EQ(script("press /Canvas/PREV\nframes 1"), ""); }
+};
+
+TEST_F(GarageTest, FreshInstallOwnsOnlyTheFirstBus) {
+  load(scenes::CarSelection);
+  ASSERT_EQ(static_cast<int>(car().BUSES.size()), kBuses);
+  EXPECT_EQ(store->get_int(keys::BusNo), 0);
+  EXPECT_TRUE(store->has_key(keys::BusNo));
+  // The flushes reach the file: a second store on it sees every key.
+  PrefsStore reread(store->path());
+  for (int n = 0; n < kBuses; ++n) {
+    SCOPED_TRACE(bus_key(n));
+    EXPECT_TRUE(reread.has_key(bus_key(n)));
+    EXPECT_EQ(reread.get_int(bus_key(n)), n == 0 ? 1 : 0);
+  }
+  EXPECT_EQ(reread.get_int(keys::BusNo), 0);
+  frames(1);
+  EXPECT_TRUE(showing(0));
+  EXPECT_EQ(shows(), 1);
+  EXPECT_TRUE(shown("/Canvas/Select"));
+  EXPECT_FALSE(shown("/Canvas/Buy"));
+  EXPECT_FALSE(shown("/Canvas/LockImage"));
+  EXPECT_FALSE(shown("/Canvas/Price"));
+  EXPECT_FALSE(find("/Canvas/PREV")->get_component<Button>()->interactable);
+  EXPECT_EQ(price(0), 0);
+  for (int n = 1; n < kBuses; ++n) EXPECT_GT(price(n), price(n - 1));
+}
+
+TEST_F(GarageTest, BrowsingShowsOneBusAndStaysOnTheList) {
+  load(scenes::CarSelection);
+  for (int i = 1; i <= 6; ++i) right();
+  EXPECT_EQ(car().NextPrevCounter, 6);
+  EXPECT_FALSE(find("/Canvas/NXT")->get_component<Button>()->interactable);
+  EXPECT_EQ(store->get_int(keys::BusNo), 6);
+  EXPECT_TRUE(showing(6));
+  EXPECT_EQ(shows(), 1);
+  EXPECT_TRUE(shown("/Canvas/Buy"));
+  EXPECT_TRUE(shown("/Canvas/LockImage"));
+  EXPECT_EQ(find("/Canvas/Price")->get_component<Text>()->text, std::to_string(price(6)));
+
+  // Past either end by direct calls: the counter never leaves the list.
+  for (int i = 0; i < 3; ++i) {
+    car().Bus_Selection("RIGHT");
+    EXPECT_GE(car().NextPrevCounter, 0);
+    EXPECT_LT(car().NextPrevCounter, kBuses);
+    EXPECT_EQ(shows(), 1);
+  }
+  car().NextPrevCounter = 0;
+  for (int n = 0; n < kBuses; ++n) car().BUSES[static_cast<size_t>(n)]->get_component<Animator>()->set_bool("bus", n == 0);
+  car().Bus_Selection("LEFT");
+  EXPECT_EQ(car().NextPrevCounter, kBuses - 1);
+  EXPECT_EQ(shows(), 1);
+  frames(1);  // the per-frame step reads the price of the bus on show
+}
+
+TEST_F(GarageTest, RightThenLeftReturnsToTheFirstBus) {
+  load(scenes::CarSelection);
+  right();
+  EXPECT_TRUE(find("/Canvas/PREV")->get_component<Button>()->interactable);
+  left();
+  EXPECT_EQ(car().NextPrevCounter, 0);
+  EXPECT_TRUE(showing(0));
+  EXPECT_EQ(shows(), 1);
+  EXPECT_FALSE(find("/Canvas/PREV")->get_component<Button>()->interactable);
+  EXPECT_EQ(store->get_int(keys::BusNo), 0);
+  car().Bus_Selection("UP");
+  EXPECT_EQ(car().NextPrevCounter, 0);
+}
+
+TEST_F(GarageTest, BuyingNeedsEnoughPointsAndFlushesBothWrites) {
+  struct Case {
+    int points_over_price;
+    bool bought;
+  } cases[] = {{-1, false}, {0, true}, {250, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points_over_price);
+    store->set_int("Bus2IsUnlock", 0);
+    load(scenes::CarSelection);
+    right();
+    const int p = price(1);
+    store->set_int(keys::Points, p + c.points_over_price);
+    store->flush();
+    ASSERT_EQ(script("press /Canvas/Buy\nframes 1"), "");
+    PrefsStore reread(store->path());
+    EXPECT_EQ(reread.get_int(bus_key(1)), c.bought ? 1 : 0);
+    EXPECT_EQ(reread.get_int(keys::Points), c.bought ? c.points_over_price : p + c.points_over_price);
+    EXPECT_EQ(shown("/Canvas/NotEnoughCash_Panel"), !c.bought);
+    EXPECT_EQ(shown("/Canvas/Select"), c.bought);
+    EXPECT_EQ(store->get_int(keys::BusNo), 1);  // a purchase does not select
+    if (!c.bought) {
+      ASSERT_EQ(script("press /Canvas/NotEnoughCash_Panel/Box/OK"), "");
+      EXPECT_FALSE(shown("/Canvas/NotEnoughCash_Panel"));
+    }
+  }
+}
+
+TEST_F(GarageTest, BuyingAnOwnedBusTakesNoPoints) {
+  store->set_int(keys::Points, 10000);
+  load(scenes::CarSelection);
+  car().BuyFun();
+  EXPECT_EQ(store->get_int(keys::Points), 10000);
+}
+
+TEST_F(GarageTest, BusNoNeverNamesALockedBusOnLeaving) {
+  struct Case {
+    const char* owned;  ///< extra owned bus key ("" none)
+    int rights;         ///< browse steps before leaving
+    const char* leave;  ///< button pressed
+    int bus_no;         ///< "Bus_No" afterwards
+  } cases[] = {{"", 1, "/Canvas/Back", 0},          // locked Bus2 on show
+               {"Bus2IsUnlock", 2, "/Canvas/Back", 1},  // passed owned Bus2, stopped on locked Bus3
+               {"Bus3IsUnlock", 2, "/Canvas/Select", 2},  // owned bus on show is chosen
+               {"", 0, "/Canvas/Select", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.leave) + " after " + std::to_string(c.rights));
+    ProcessFlags::reset_all();
+    for (int n = 2; n <= 7; ++n) store->set_int("Bus" + std::to_string(n) + "IsUnlock", 0);
+    if (*c.owned) store->set_int(c.owned, 1);
+    load(scenes::CarSelection);
+    for (int i = 0; i < c.rights; ++i) right();
+    ASSERT_EQ(script(std::string("press ") + c.leave + "\nframes 2"), "");
+    EXPECT_EQ(store->get_int(keys::BusNo), c.bus_no);
+  }
+}
+
+TEST_F(GarageTest, StartWithdrawsABusNoThatNamesALockedBus) {
+  store->set_int(keys::BusNo, 3);
+  load(scenes::CarSelection);
+  EXPECT_EQ(store->get_int(keys::BusNo), 0);
+  EXPECT_EQ(find("/OrbitCam")->get_component<RG_RotateAround>()->BUS_N, 0);
+
+  store->set_int(keys::BusNo, 3);
+  store->set_int("Bus4IsUnlock", 1);
+  load(scenes::CarSelection);
+  EXPECT_EQ(store->get_int(keys::BusNo), 3);
+  EXPECT_EQ(find("/OrbitCam")->get_component<RG_RotateAround>()->BUS_N, 3);
+}
+
+TEST_F(GarageTest, CameraGlidesTowardsTheBusOnShow) {
+  load(scenes::CarSelection);
+  right();
+  GameObject* cam = find("/Main_cam");
+  Vec3 point = car().Bus_points[1]->position();
+  Vec3 before = cam->position();
+  frames(1);
+  Vec3 expected = before + (point - before) * 0.06f;
+  EXPECT_NEAR(cam->position().x, expected.x, 1e-3);
+  frames(120);
+  EXPECT_NEAR(cam->position().x, point.x, 0.05);
+}
+
+TEST_F(GarageTest, ButtonsFitTheScreen) {
+  load(scenes::CarSelection);
+  for (const char* path : {"/Canvas/NXT", "/Canvas/PREV", "/Canvas/Select", "/Canvas/Buy", "/Canvas/Back"}) {
+    SCOPED_TRACE(path);
+    Rect r = ui_rect(*find(path), 1280, 720);
+    EXPECT_GE(r.x, 0);
+    EXPECT_GE(r.y, 0);
+    EXPECT_LE(r.x + r.w, 1280);
+    EXPECT_LE(r.y + r.h, 720);
+  }
+}
+
+// ---- orbit camera ----
+
+class OrbitCameraTest : public GameFixture {
+ protected:
+  RG_RotateAround& orbit() { return *find("/OrbitCam")->get_component<RG_RotateAround>(); }
+  /// One frame with the pointer at (x, y), held or not.
+  void pointer(float x, float y, bool down) {
+    InputState& in = engine->input();
+    in.pointer_pressed = down && !in.pointer_down;
+    in.pointer_released = !down && in.pointer_down;
+    in.pointer_down = down;
+    in.pointer_x = x;
+    in.pointer_y = y;
+    engine->frame();
+    in.pointer_pressed = in.pointer_released = false;
+  }
+  /// Presses at (400, 300) and drags to (400 + dx, 300 + dy) in four frames.
+  void drag(float dx, float dy) {
+    pointer(400, 300, true);
+    for (int i = 1; i <= 4; ++i) pointer(400 + dx * i / 4, 300 + dy * i / 4, true);
+  }
+};
+
+TEST_F(OrbitCameraTest, ShortOrSingleAxisDragEndsWithTheRelease) {
+  load(scenes::CarSelection);
+  drag(40, 3);
+  EXPECT_TRUE(RG_RotateAround::isDrag);
+  pointer(440, 303, false);
+  EXPECT_FALSE(RG_RotateAround::isDrag);
+  EXPECT_FLOAT_EQ(orbit().xMouseMoved, 40);
+  EXPECT_FLOAT_EQ(orbit().yMouseMoved, 3);
+}
+
+TEST_F(OrbitCameraTest, LongDragLingersUntilStartCountingEndsIt) {
+  load(scenes::CarSelection);
+  drag(40, 40);
+  pointer(440, 340, false);
+  EXPECT_TRUE(RG_RotateAround::isDrag);
+  // With no pointer held there is nothing to follow: the yaw holds.
+  float yaw = orbit().x;
+  pointer(520, 340, false);
+  EXPECT_TRUE(RG_RotateAround::isDrag);
+  EXPECT_FLOAT_EQ(orbit().x, yaw);
+  frames(3);
+  EXPECT_FALSE(RG_RotateAround::isDrag);
+}
+
+TEST_F(OrbitCameraTest, DragTurnsAndPitchIsHeldAtItsLimit) {
+  load(scenes::CarSelection);
+  RG_RotateAround& o = orbit();
+  o.rotationSpeed = 0;
+  float yaw = o.x;
+  drag(10, 0);
+  EXPECT_NEAR(o.x, yaw + 10 * o.xSpeed * 0.02f, 1e-2);
+  // Far upwards: the pitch would go far below the lower limit.
+  drag(0, -2000);
+  EXPECT_FLOAT_EQ(o.y, o.yMinLimit);
+  pointer(400, -1700, false);
+}
+
+TEST_F(OrbitCameraTest, WithoutDragItTurnsByRotationSpeedAndFollowsTheTarget) {
+  load(scenes::CarSelection);
+  RG_RotateAround& o = orbit();
+  o.rotationSpeed = 0;
+  float yaw = o.x;
+  frames(10);
+  EXPECT_FLOAT_EQ(o.x, yaw);
+  GameObject* bus = o.BUSES[0].get();
+  bus->set_position(bus->position() + Vec3{3, 0, 0});
+  frames(1);
+  Vec3 expected = o.rotation.rotate({0, 0, -o.distance}) + bus->position();
+  EXPECT_NEAR(find("/OrbitCam")->position().x, expected.x, 1e-3);
+  EXPECT_NEAR(length(find("/OrbitCam")->position() - bus->position()), o.distance, 1e-3);
+  o.rotationSpeed = 1;
+  frames(60);
+  EXPECT_NEAR(o.x, yaw + o.xSpeed * 0.02f, 0.05);
+}
+
+TEST_F(OrbitCameraTest, ClampAngleWrapsOnceThenClamps) {
+  struct Case {
+    float in, out;
+  } cases[] = {{-400, -20}, {10, 10}, {400, 40}, {100, 80}, {-30, -20}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(RG_RotateAround::ClampAngle(c.in, -20, 80), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace busline::testing

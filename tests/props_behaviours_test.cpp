@@ -1,0 +1,117 @@
+// The small scene behaviours, each on a small inline scene.
+#include <cmath>
+#include <string>
+
+#include "engine/audio.h"
+#include "game/menus/RG_RotateAround.h"
+#include "game/props/VOICES.h"
+#include "test_support.h"
+
+namespace busline::testing {
+namespace {
+
+class PropsTest : public GameFixture {
+ protected:
+  /// Angle of `o`'s rotation about its own `axis`, degrees in -180..180.
+  static float turned(GameObject* o, Vec3 axis) {
+    Quat q = o->rotation();
+    float s = q.x * axis.x + q.y * axis.y + q.z * axis.z;
+    return 2 * std::atan2(s, q.w) / kDegToRad;
+  }
+};
+
+TEST_F(PropsTest, RotationTurnsTenDegreesPerGameSecondAndNotWhilePaused) {
+  load_json("rot", R"({"objects": [{"name": "Sign", "components": [{"type": "rotation"}]}]})");
+  set_time_scale(0);
+  frames(30);
+  EXPECT_FLOAT_EQ(turned(find("/Sign"), {0, 0, 1}), 0);
+  set_time_scale(1);
+  wait(3.0);
+  EXPECT_NEAR(turned(find("/Sign"), {0, 0, 1}), 30, 0.3);
+}
+
+TEST_F(PropsTest, WheelRotationRestoresTimeScaleAndTurnsBothWheels) {
+  const char* json = R"({"objects": [
+    {"name": "Wheels", "components": [{"type": "wheelrotation", "fl": "/FL", "f2": "/F2"}]},
+    {"name": "FL"}, {"name": "F2", "rotation": [0, 90, 0]}]})";
+  engine->time().time_scale = 0;
+  load_json("wheels", json);
+  EXPECT_EQ(time_scale(), 1);
+  wait(0.5);
+  EXPECT_NEAR(turned(find("/FL"), {1, 0, 0}), 100, 0.5);
+  // Each about its own x axis: F2's lies along the world z axis, so its up tips sideways.
+  Vec3 up = find("/F2")->up();
+  EXPECT_NEAR(up.z, 0, 1e-3);
+  EXPECT_NEAR(std::fabs(up.x), std::sin(100 * kDegToRad), 1e-2);
+  EXPECT_NEAR(up.y, std::cos(100 * kDegToRad), 1e-2);
+}
+
+TEST_F(PropsTest, WheelRotationStandsStillAtTimeScaleZero) {
+  load_json("wheels", R"({"objects": [{"name": "Wheels", "components": [{"type": "wheelrotation", "fl": "/FL", "f2": "/F2"}]}, {"name": "FL"}, {"name": "F2"}]})");
+  frames(1);
+  set_time_scale(0);
+  float before = turned(find("/FL"), {1, 0, 0});
+  frames(20);
+  EXPECT_FLOAT_EQ(turned(find("/FL"), {1, 0, 0}), before);
+}
+
+TEST_F(PropsTest, VoicesPlayThePromptOfTheMarkerThatStays) {
+  const char* json = R"({"objects": [
+    {"name": "Turn", "components": [{"type": "VOICES", "LEFT_TURN": "/Left", "RIGHT_TURN": "/Right"}]},
+    {"name": "Left", "components": [{"type": "AudioSource", "clip": "left", "play_on_awake": false}]},
+    {"name": "Right", "components": [{"type": "AudioSource", "clip": "right", "play_on_awake": false}]},
+    {"name": "MarkL", "tag": "LEFT"}, {"name": "MarkR", "tag": "RIGHT"}, {"name": "Other", "tag": "left"}]})";
+  struct Case {
+    const char* marker;
+    int left_plays, right_plays;
+  } cases[] = {{"/MarkL", 1, 0}, {"/MarkR", 0, 1}, {"/Other", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marker);
+    load_json("voices", json);
+    VOICES* v = find("/Turn")->get_component<VOICES>();
+    // Several physics steps of the same stay: a playing prompt continues.
+    for (int i = 0; i < 5; ++i) v->on_trigger_stay(*find(c.marker));
+    EXPECT_EQ(v->LEFT_TURN->play_count(), c.left_plays);
+    EXPECT_EQ(v->RIGHT_TURN->play_count(), c.right_plays);
+    EXPECT_EQ(v->LEFT_TURN->is_playing(), c.left_plays > 0);
+  }
+  // Once the prompt has ended, a stay asks for it anew.
+  load_json("voices", json);
+  VOICES* v = find("/Turn")->get_component<VOICES>();
+  v->on_trigger_stay(*find("/MarkL"));
+  wait(1.5);
+  v->on_trigger_stay(*find("/MarkL"));
+  EXPECT_EQ(v->LEFT_TURN->play_count(), 2);
+}
+
+TEST_F(PropsTest, LookatFacesItsTargetWithUpKeptUp) {
+  load_json("look", R"({"objects": [
+    {"name": "Eye", "position": [0, 2, 0], "components": [{"type": "lookat", "target": "/Goal"}]},
+    {"name": "Goal", "position": [10, 2, 10]}]})");
+  frames(1);
+  Vec3 f = find("/Eye")->forward();
+  EXPECT_NEAR(f.x, std::sqrt(0.5f), 1e-3);
+  EXPECT_NEAR(f.z, std::sqrt(0.5f), 1e-3);
+  find("/Goal")->set_position({0, 2, -5});
+  frames(1);
+  EXPECT_NEAR(find("/Eye")->forward().z, -1, 1e-3);
+  EXPECT_NEAR(find("/Eye")->up().y, 1, 1e-3);
+}
+
+TEST_F(PropsTest, CamchangeEnablesTheOrbitCameraAndLeavesItOn) {
+  load_json("cam", R"({"objects": [
+    {"name": "Cam", "components": [{"type": "Camera"}, {"type": "abc"},
+      {"type": "RG_RotateAround", "enabled": false, "target": "/Bus"}]},
+    {"name": "Bare", "components": [{"type": "abc"}]},
+    {"name": "Bus"}]})");
+  Component* orbit = find("/Cam")->get_component("RG_RotateAround");
+  EXPECT_FALSE(orbit->enabled());
+  ASSERT_EQ(script("call /Cam abc camchange\ncall /Cam abc camchange\nframes 1"), "");
+  EXPECT_TRUE(orbit->enabled());
+  EXPECT_NEAR(length(find("/Cam")->position() - find("/Bus")->position()), 10, 1e-3);
+  // Without an orbit camera on its object it does nothing.
+  ASSERT_EQ(script("call /Bare abc camchange\nframes 1"), "");
+}
+
+}  // namespace
+}  // namespace busline::testing
