@@ -1,11 +1,11 @@
 #pragma once
 // What the renderer draws: meshes, cameras, lights and the sky.
 #include "engine/component.h"
+#include "engine/mesh_kind.h"
 #include "engine/type_builder.h"
 
 namespace busline {
 
-enum class MeshKind { box, cylinder, wedge, plane, capsule, sphere };
 
 class MeshRenderer : public Component {
  public:

@@ -68,7 +68,7 @@ struct SdlWindow::Impl {
   bool fullscreen = false;
   int last_w = 0, last_h = 0;
   /// Fingers currently down, carried between polls.
-  std::vector<TouchPoint> fingers;
+  std::vector<WindowTouch> fingers;
 
   void open_pad(int device_index) {
     if (pad || !SDL_IsGameController(device_index)) return;
@@ -168,7 +168,7 @@ SdlWindow::~SdlWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlWindow::poll_events(InputState& in) {
+void SdlWindow::poll_events(WindowInput& in) {
   Impl& im = *impl_;
   in.keys_pressed = {};
   in.keys_released = {};
@@ -177,14 +177,14 @@ void SdlWindow::poll_events(InputState& in) {
   in.resized = false;
   in.gamepad.a_pressed = in.gamepad.b_pressed = false;
   // Lifted fingers were reported last frame; the rest start this frame as stationary.
-  std::erase_if(im.fingers, [](const TouchPoint& t) { return t.phase == TouchPhase::ended; });
-  for (TouchPoint& t : im.fingers) t.phase = TouchPhase::stationary;
+  std::erase_if(im.fingers, [](const WindowTouch& t) { return t.phase == TouchPhase::ended; });
+  for (WindowTouch& t : im.fingers) t.phase = TouchPhase::stationary;
 
   auto finger = [&](const SDL_TouchFingerEvent& e, TouchPhase phase) {
     int dw = 1, dh = 1;
     SDL_GL_GetDrawableSize(im.window, &dw, &dh);
     float x = e.x * static_cast<float>(dw), y = e.y * static_cast<float>(dh);
-    for (TouchPoint& t : im.fingers) {
+    for (WindowTouch& t : im.fingers) {
       if (t.id != e.fingerId) continue;
       t.x = x;
       t.y = y;

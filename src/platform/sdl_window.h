@@ -20,7 +20,7 @@ enum class TouchPhase : uint8_t {
   ended,       ///< Lifted this frame; gone next frame.
 };
 
-struct TouchPoint {
+struct WindowTouch {
   int64_t id = 0;   ///< Stable while the finger stays down.
   float x = 0;      ///< Window pixels from the left.
   float y = 0;      ///< Window pixels from the top.
@@ -40,7 +40,7 @@ struct GamepadState {
 };
 
 /// Input as of the end of one poll_events call. "This frame" flags cover the events of that poll.
-struct InputState {
+struct WindowInput {
   std::array<bool, kKeyCount> keys_held{};
   std::array<bool, kKeyCount> keys_pressed{};   ///< Went down this frame (key repeats excluded).
   std::array<bool, kKeyCount> keys_released{};  ///< Went up this frame.
@@ -51,7 +51,7 @@ struct InputState {
   bool pointer_released = false;  ///< Left button went up this frame (may be with pressed: a quick click).
   /// Every finger down this frame or lifted this frame. Touches are reported only here, never
   /// also as pointer events.
-  std::vector<TouchPoint> touches;
+  std::vector<WindowTouch> touches;
   GamepadState gamepad;
   bool focus_lost = false;      ///< The window lost input focus this frame.
   bool focus_gained = false;    ///< The window gained input focus this frame.
@@ -86,7 +86,7 @@ class SdlWindow {
   static bool has_display();
 
   /// Drains pending events into `input` (clearing its per-frame flags first). F11 toggles fullscreen.
-  void poll_events(InputState& input);
+  void poll_events(WindowInput& input);
   void swap();
   void set_vsync(bool on);
   void set_fullscreen(bool on);
