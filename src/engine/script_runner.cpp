@@ -1,5 +1,6 @@
 #include "engine/script_runner.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -63,6 +64,7 @@ const StepShape kSteps[] = {
     {"exit", 2, 2, "exit OBJ OTHER"},
     {"set", 3, 3, "set key NAME VALUE | set flag CLASS.FIELD true|false"},
     {"flush", 0, 0, "flush"},
+    {"say", 1, 1, "say TEXT"},
     {"expect", 2, 4, "expect scene|key|flag|shown|hidden|text|field|ad ..."},
 };
 
@@ -222,6 +224,10 @@ std::string ScriptRunner::run_line(const ScriptLine& line) {
     } else {
       return "expected \"key\" or \"flag\", got " + quote(args[0]);
     }
+  } else if (step == "say") {
+    // A line on standard output, so a watching process knows the run got here.
+    std::printf("%s\n", args[0].c_str());
+    std::fflush(stdout);
   } else if (step == "flush") {
     if (!prefs().flush()) return "expected the store to flush, got " + quote(prefs().last_error());
   } else if (step == "expect") {
