@@ -270,6 +270,26 @@ TEST_F(OrbitCameraTest, WithoutDragItTurnsByRotationSpeedAndFollowsTheTarget) {
   EXPECT_NEAR(o.x, yaw + o.xSpeed * 0.02f, 0.05);
 }
 
+TEST_F(OrbitCameraTest, FingerDragTurnsAtTheTouchRateAndASecondFingerEndsIt) {
+  load(scenes::CarSelection);
+  RG_RotateAround& o = orbit();
+  o.rotationSpeed = 0;
+  InputState& in = engine->input();
+  auto touch = [&](float x, TouchPoint::Phase phase) {
+    in.touches = {TouchPoint{1, x, 300, phase}};
+    engine->frame();
+  };
+  float yaw = o.x;
+  touch(400, TouchPoint::began);
+  for (int i = 1; i <= 4; ++i) touch(400 + 5.0f * i, TouchPoint::moved);
+  EXPECT_TRUE(RG_RotateAround::isDrag);
+  EXPECT_NEAR(o.x, yaw + 20 * o.xSpeed * 0.008f, 1e-2);
+  in.touches = {TouchPoint{1, 420, 300, TouchPoint::stationary}, TouchPoint{2, 900, 300, TouchPoint::began}};
+  engine->frame();
+  EXPECT_FALSE(RG_RotateAround::isDrag);
+  in.touches.clear();
+}
+
 TEST_F(OrbitCameraTest, ClampAngleWrapsOnceThenClamps) {
   struct Case {
     float in, out;

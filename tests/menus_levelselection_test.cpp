@@ -91,6 +91,9 @@ TEST_F(LevelSelectionTest, LevelButtonRunsTheBreakAndLoadsTheDrivingSceneFourSec
   EXPECT_EQ(ad_service.calls("hide_top_left"), 1);
   EXPECT_EQ(ad_service.calls("hide_top_right"), 1);
   EXPECT_TRUE(shown("/Canvas/Advertsmnt_Panel"));
+  // The break's panel covers the level buttons: a second level cannot be chosen.
+  Rect r = ui_rect(*find(button_path(11)), 1280, 720);
+  EXPECT_EQ(ui_hit_test(engine->scene(), r.x + r.w / 2, r.y + r.h / 2, 1280, 720).button, nullptr);
   EXPECT_TRUE(levelselection::lvl12);
   EXPECT_EQ(flags_set(), 1);
   EXPECT_EQ(store->get_int(keys::Level), 12);

@@ -26,21 +26,22 @@ class RG_RotateAround : public Component {
   float yMaxLimit = 80;
   /// Automatic turn while nobody drags (× xSpeed × 0.02 degrees per second).
   float rotationSpeed = 0;
-  /// The buses that can be orbited, by bus number.
-  std::vector<ObjRef> BUSES;
-  /// Bus number read from "Bus_No" at start.
-  int32_t BUS_N = 0;
 
-  // Own state (not scene data).
+  // Own state between the tuning and the bus list, as authored; not scene data.
   float x = 0;  ///< yaw, degrees
   float y = 0;  ///< pitch, degrees
-  Vec3 position{};  ///< placement computed by the last step
-  Quat rotation{};
+  Vec3 position{};  ///< m, placement computed by the last step
+  Quat rotation{};  ///< orientation computed by the last step
   float counter = 0;  ///< game seconds counted by StartCounting since the last release
   Vec3 mouseUpPosition{};    ///< px, at the last release
   Vec3 mouseDownPosition{};  ///< px, at the last press
   float xMouseMoved = 0;  ///< px of horizontal travel from press to release
   float yMouseMoved = 0;  ///< px of vertical travel from press to release
+
+  /// The buses that can be orbited, by bus number.
+  std::vector<ObjRef> BUSES;
+  /// Bus number read from "Bus_No" at start.
+  int32_t BUS_N = 0;
 
   static float ClampAngle(float angle, float min, float max);
 
