@@ -82,8 +82,10 @@ class Scene {
   /// Number of sequences that are still waiting.
   size_t live_sequences() const { return sequences_.size(); }
 
-  /// Path index, kept by the loader and by create_object.
+  /// Path index, kept by the loader.
   void index_path(GameObject* object);
+  /// Whether the index already holds this path (the loader's duplicate check; no tree walk).
+  bool path_indexed(const std::string& path) const { return by_path_.count(path) != 0; }
 
  private:
   friend class GameObject;

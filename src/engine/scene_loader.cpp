@@ -54,7 +54,7 @@ struct Builder {
     std::string name = name_it->get<std::string>();
     std::string path = parent_path + "/" + name;
     ctx.object_path = path;
-    if (scene.find(path)) {
+    if (scene.path_indexed(path)) {
       ctx.error("duplicate path");
       return;
     }

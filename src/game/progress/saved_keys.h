@@ -11,7 +11,12 @@ inline constexpr const char* NextLevel = "Next_Level";   ///< 1: start the next 
 inline constexpr const char* BusUnlockSuffix = "IsUnlock";
 
 /// "lN": level N has been completed at least once.
-inline std::string level_unlock(int level) { return "l" + std::to_string(level); }
+inline std::string level_unlock(int level) {
+  // Appending (rather than "l" + ...) keeps GCC 12's false -Wrestrict alarm away.
+  std::string key = "l";
+  key += std::to_string(level);
+  return key;
+}
 /// The garage bus object's name followed by "IsUnlock".
 inline std::string bus_unlock(const std::string& bus_object_name) { return bus_object_name + BusUnlockSuffix; }
 
