@@ -192,6 +192,51 @@ TEST_F(GarageTest, ButtonsFitTheScreen) {
   }
 }
 
+TEST_F(GarageTest, AdPanelOpensAndCrossClosesBothPanels) {
+  load(scenes::CarSelection);
+  car().badnetpanel.set_active(true);
+  car().showadpanel();
+  EXPECT_TRUE(shown("/Canvas/adpanel"));
+  ASSERT_EQ(script("press /Canvas/adpanel/Box/Close"), "");
+  EXPECT_FALSE(shown("/Canvas/adpanel"));
+  EXPECT_FALSE(shown("/Canvas/badnetpanel"));
+}
+
+TEST_F(GarageTest, ThreeBusPairFollowsWhichShowcaseIsShown) {
+  struct Case {
+    bool car1, car2, car3;  ///< shown before the call
+    bool forward;           ///< next, else previous
+    bool car2_bus, car3_bus, nxt_shown, pre_shown;
+  } cases[] = {
+      {true, true, true, true, true, false, true, true},     // next with car1 shown
+      {false, true, true, true, false, true, false, true},   // next with car2 shown
+      {false, false, false, true, false, false, true, false},  // next: nothing
+      {false, true, true, false, false, false, true, true},  // previous with car3 shown
+      {false, true, false, false, true, false, true, false},  // previous with car2 shown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.forward ? "next " : "previous ") + (c.car1 ? "1" : "") + (c.car2 ? "2" : "") +
+                 (c.car3 ? "3" : ""));
+    load_json("pair", R"({"objects": [
+      {"name": "Ctl", "components": [{"type": "Car", "car1": "/C1", "nxtbtn": "/Nxt", "prebtn": "/Pre", "car2": "/C2", "car3": "/C3"}]},
+      {"name": "C1", "components": [{"type": "Animator"}]}, {"name": "C2", "components": [{"type": "Animator"}]},
+      {"name": "C3", "components": [{"type": "Animator"}]}, {"name": "Nxt"}, {"name": "Pre", "active": false}]})");
+    Car& ctl = *find("/Ctl")->get_component<Car>();
+    ctl.car1.set_active(c.car1);
+    ctl.car2.set_active(c.car2);
+    ctl.car3.set_active(c.car3);
+    if (c.forward) {
+      ctl.next();
+    } else {
+      ctl.previous();
+    }
+    EXPECT_EQ(find("/C2")->get_component<Animator>()->get_bool("bus"), c.car2_bus);
+    EXPECT_EQ(find("/C3")->get_component<Animator>()->get_bool("bus"), c.car3_bus);
+    EXPECT_EQ(shown("/Nxt"), c.nxt_shown);
+    EXPECT_EQ(shown("/Pre"), c.pre_shown);
+  }
+}
+
 // ---- orbit camera ----
 
 class OrbitCameraTest : public GameFixture {
