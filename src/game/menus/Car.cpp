@@ -80,7 +80,7 @@ void Car::update() {
 }
 
 void Car::Bus_Selection(std::string btn) {
-  const int last = last_bus();
+  const int last = last_browsable();
   if (last >= 0 && btn == "RIGHT") {
     cam_Speed = true;
     ++NextPrevCounter;

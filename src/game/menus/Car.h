@@ -64,6 +64,8 @@ class Car : public Component {
  private:
   void set_bus_param(int n, bool on);
   int last_bus() const { return static_cast<int>(BUSES.size()) - 1; }
+  /// The last bus the browse buttons reach: number 6 (the driving scene has seven), or the list's end.
+  int last_browsable() const { return last_bus() < 6 ? last_bus() : 6; }
   /// "Bus_No" must name an owned bus when the driving scene starts.
   void keep_bus_no_owned();
   /// The last owned bus on show this visit (bus 0 is owned at every start).
