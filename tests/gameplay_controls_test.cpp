@@ -1,0 +1,199 @@
+// In-level buttons and the per-frame progress step, on the shipped driving scene.
+#include <gtest/gtest.h>
+
+#include "engine/animator.h"
+#include "engine/render_components.h"
+#include "engine/ui.h"
+#include "game/level/gameplay.h"
+#include "game/menus/levelselection.h"
+#include "game/menus/modeselection.h"
+#include "game/progress/saved_keys.h"
+#include "test_support.h"
+
+namespace busline {
+namespace {
+
+class GameplayControls : public testing::GameFixture {
+ protected:
+  void start_level(int n, int bus = 0) {
+    *levelselection::level_flag(n) = true;
+    store->set_int(keys::Level, n);
+    store->set_int(keys::BusNo, bus);
+    load("gameplay");
+    frames(1);
+  }
+  gameplay& ctl() { return *find("/LevelController")->get_component<gameplay>(); }
+  void press(const std::string& path) {
+    std::string r = script("press " + path);
+    ASSERT_EQ(r, "") << r;
+  }
+};
+
+TEST_F(GameplayControls, PauseShowsTheAdvertFirstAndThePanelAfterOneAndAHalfSeconds) {
+  start_level(4);
+  press("/HUD/PauseButton");
+  EXPECT_TRUE(shown("/Advertisement_Panel"));
+  EXPECT_FALSE(shown("/pausepanel"));
+  wait(1.45);
+  EXPECT_TRUE(shown("/Advertisement_Panel"));
+  wait(0.1);
+  EXPECT_FALSE(shown("/Advertisement_Panel"));
+  EXPECT_TRUE(shown("/pausepanel"));
+  EXPECT_DOUBLE_EQ(time_scale(), 1.0);  // the level keeps running under the panel
+  press("/pausepanel/Resume");
+  EXPECT_FALSE(shown("/pausepanel"));
+}
+
+TEST_F(GameplayControls, ResumeBeforeTheAdvertEndsLeavesThePausePanelUp) {
+  start_level(4);
+  ctl().pause();
+  wait(0.5);
+  ctl().resume();
+  wait(1.1);
+  EXPECT_TRUE(shown("/pausepanel"));
+  ctl().resume();
+  EXPECT_FALSE(shown("/pausepanel"));
+}
+
+TEST_F(GameplayControls, LevelCanEndWhilePaused) {
+  start_level(4);
+  ctl().pause();
+  wait(2);
+  EXPECT_EQ(script("enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_4/Finish\nframes 2\nexpect scene failcomplete"),
+            "");
+  EXPECT_EQ(store->get_int("l4"), 1);
+}
+
+TEST_F(GameplayControls, AdvertPanelCoversTheScreenAndTakesTouches) {
+  start_level(4);
+  GameObject* p = find("/Advertisement_Panel");
+  EXPECT_TRUE(p->get_component<UiRect>()->stretch);
+  EXPECT_TRUE(p->get_component<Image>()->raycast_target);
+  EXPECT_GT(p->get_component<Canvas>()->sort_order, find("/HUD")->get_component<Canvas>()->sort_order);
+  EXPECT_GT(p->get_component<Canvas>()->sort_order, find("/pausepanel")->get_component<Canvas>()->sort_order);
+}
+
+TEST_F(GameplayControls, DayAndNightSwitchAllFiveThings) {
+  start_level(4);
+  SkyMaterial* day = find("/Sky/Day")->get_component<SkyMaterial>();
+  SkyMaterial* night = find("/Sky/Night")->get_component<SkyMaterial>();
+  for (int twice = 0; twice < 2; ++twice) {
+    ctl().nightmode();
+    EXPECT_FALSE(shown("/dirlight"));
+    EXPECT_TRUE(shown("/spotlight"));
+    EXPECT_TRUE(shown("/HUD/dbtn"));
+    EXPECT_FALSE(shown("/HUD/nbtn"));
+    EXPECT_EQ(engine->scene().skybox(), night);
+  }
+  press("/HUD/dbtn");
+  EXPECT_TRUE(shown("/dirlight"));
+  EXPECT_FALSE(shown("/spotlight"));
+  EXPECT_FALSE(shown("/HUD/dbtn"));
+  EXPECT_TRUE(shown("/HUD/nbtn"));
+  EXPECT_EQ(engine->scene().skybox(), day);
+}
+
+TEST_F(GameplayControls, OkHidesTheIntroPanel) {
+  start_level(24);
+  EXPECT_TRUE(shown("/Intro/d4"));
+  press("/Intro/d4/OK");
+  for (int k = 1; k <= 10; ++k) EXPECT_FALSE(shown("/Intro/d" + std::to_string(k)));
+  ctl().ok();  // nothing shown: nothing changes
+}
+
+TEST_F(GameplayControls, InstructionsCloseButton) {
+  start_level(35);
+  EXPECT_TRUE(shown("/insructions_panel"));
+  EXPECT_EQ(find("/insructions_panel/Text")->get_component<Text>()->text, ctl().instructions[34]);
+  press("/insructions_panel/Close");
+  EXPECT_FALSE(shown("/insructions_panel"));
+}
+
+struct RefuelArg {
+  const char* arg;
+  bool completes;
+};
+
+class GameplayRefuelButton : public GameplayControls, public ::testing::WithParamInterface<RefuelArg> {};
+
+TEST_P(GameplayRefuelButton, OnlyRefuelCompletesFourSecondsLater) {
+  start_level(32);
+  ctl().gp_buttons(GetParam().arg);
+  EXPECT_EQ(find("/HUD/refuel_btn")->get_component<Animator>()->enabled(), GetParam().completes);
+  wait(3.95);
+  EXPECT_FALSE(gameplay::complete);
+  frames(4);  // cover the rest of the 4 s (the load is requested, not yet done)
+  EXPECT_EQ(gameplay::complete, GetParam().completes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, GameplayRefuelButton,
+                         ::testing::Values(RefuelArg{"refuel", true}, RefuelArg{"", false}, RefuelArg{"Refuel", false},
+                                           RefuelArg{"REFUEL", false}, RefuelArg{"refuel ", false}));
+
+TEST_F(GameplayControls, HomeClearsModeFlagsBeforeTheMenu) {
+  start_level(4);
+  modeselection::m1 = modeselection::m2 = modeselection::m3 = modeselection::m4 = true;
+  EXPECT_NE(script("press /pausepanel/Home"), "");  // hidden: no finger reaches it
+  EXPECT_TRUE(modeselection::m1);
+  ctl().home();
+  EXPECT_FALSE(modeselection::m1 || modeselection::m2 || modeselection::m3 || modeselection::m4);
+  frames(1);
+  EXPECT_EQ(engine->scene_name(), "mainmenu");
+}
+
+TEST_F(GameplayControls, RestartReloadsTheDrivingSceneByPosition) {
+  start_level(6, 3);
+  find("/Levels/Level_6/Finish")->set_active(false);
+  ctl().restart();
+  frames(2);
+  EXPECT_EQ(engine->scene_name(), "gameplay");
+  EXPECT_TRUE(shown("/Levels/Level_6/Finish"));
+  EXPECT_TRUE(shown("/Buses/Bus3"));
+  EXPECT_EQ(gameplay::instance.object(), find("/LevelController"));
+}
+
+// The progress step: which key a result writes, and ml1.
+struct ProgressCase {
+  int level;
+  bool fail, complete;
+  bool key_written, ml1;
+};
+
+class GameplayProgress : public GameplayControls, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(GameplayProgress, WritesTheShownLevelsKeyAndRequestsTheResult) {
+  const ProgressCase& c = GetParam();
+  start_level(c.level);
+  gameplay::fail = c.fail;
+  gameplay::complete = c.complete;
+  frames(1);
+  EXPECT_EQ(engine->scene_name(), "failcomplete");
+  EXPECT_EQ(store->get_int(keys::level_unlock(c.level)), c.key_written ? 1 : 0);
+  EXPECT_EQ(gameplay::ml1, c.ml1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, GameplayProgress,
+                         ::testing::Values(ProgressCase{5, false, true, true, false},
+                                           ProgressCase{10, false, true, true, true},
+                                           ProgressCase{20, false, true, true, true},
+                                           ProgressCase{30, false, true, true, true},
+                                           ProgressCase{40, false, true, true, false},
+                                           ProgressCase{10, true, false, false, false},
+                                           ProgressCase{21, true, true, true, false}));
+
+TEST_F(GameplayControls, NoResultNoLoadAndTwoRootsWriteTwoKeys) {
+  levelselection::lvl3 = true;
+  levelselection::lvl9 = true;
+  store->set_int(keys::Level, 3);
+  load("gameplay");
+  frames(5);
+  EXPECT_EQ(engine->scene_name(), "gameplay");
+  gameplay::complete = true;
+  frames(1);
+  EXPECT_EQ(store->get_int("l3"), 1);
+  EXPECT_EQ(store->get_int("l9"), 1);
+  EXPECT_EQ(store->get_int("l4"), 0);
+}
+
+}  // namespace
+}  // namespace busline
