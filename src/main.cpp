@@ -11,6 +11,16 @@
 #include "game/game_setup.h"
 #include "game/progress/scene_names.h"
 #include "platform/bullet_physics.h"
+#include "platform/desktop_app.h"
+#include "platform/platform_components.h"
+#include "platform/sdl_window.h"
+
+// Sanitizer builds: the system's graphics and audio libraries keep some allocations until the
+// process ends by design; they are not ours to fix, so the leak checker is told to ignore them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:_dri.so\nleak:libLLVM\nleak:libX11.so\nleak:libGLX_mesa.so\nleak:libglapi.so\n"
+         "leak:libSDL2\nleak:libpulse\nleak:libasound\n";
+}
 
 namespace {
 
@@ -24,6 +34,8 @@ struct Options {
   std::string screenshot;
   bool mute = false;
   bool verbose = false;
+  bool fps = false;
+  bool no_vsync = false;
 };
 
 int run_headless(const Options& opt, busline::PrefsStore& store) {
@@ -49,6 +61,34 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
   }
   store.flush();
   if (rc == 0 && engine.any_load_failed()) rc = 2;
+  // A screenshot of a headless run needs a display; the run itself never touches one.
+  if (!opt.screenshot.empty()) {
+    std::string error;
+    if (!SdlWindow::has_display())
+      std::fprintf(stderr, "busline: no display for --screenshot; none written\n");
+    else if (!screenshot_scene(engine.scene(), opt.screenshot, 1280, 720, &error))
+      std::fprintf(stderr, "busline: screenshot failed: %s\n", error.c_str());
+  }
+  return rc;
+}
+
+int run_window(const Options& opt, busline::PrefsStore& store) {
+  using namespace busline;
+  DesktopOptions d;
+  d.scene_dir = scene_directory();
+  d.catalogue = scenes::catalogue();
+  d.scene = opt.scene;
+  d.frames = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long long>(opt.seconds * 60 + 0.5) : -1;
+  d.screenshot = opt.screenshot;
+  if (!d.screenshot.empty() && d.frames < 0) d.frames = 120;  // a screenshot needs a last frame
+  d.mute = opt.mute;
+  d.vsync = !opt.no_vsync;
+  DesktopApp app(store, d);
+  int rc = app.run();
+  if (opt.verbose || opt.fps)
+    std::printf("busline: %lld frames in %.2f s, %.1f frames a second\n", app.stats().frames, app.stats().seconds,
+                app.stats().fps());
+  std::fflush(stdout);
   return rc;
 }
 
@@ -64,17 +104,22 @@ int main(int argc, char** argv) {
   app.add_option("--script", opt.script, "Run a script of steps (headless)")->check(CLI::ExistingFile);
   app.add_option("--scene", opt.scene, "Scene to start with");
   app.add_option("--data-dir", opt.data_dir, "Folder of the saved progress");
-  app.add_option("--screenshot", opt.screenshot, "Write a PNG of the last frame");
+  app.add_option("--screenshot", opt.screenshot, "Write a PNG of the last frame (window: after --frames N)");
   app.add_flag("--mute", opt.mute, "No sound");
   app.add_flag("--verbose", opt.verbose, "Log every info line");
+  app.add_flag("--fps", opt.fps, "Print the frame rate of the window run at the end");
+  app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames");
   CLI11_PARSE(app, argc, argv);
 
   busline::set_log_quiet(!opt.verbose);
   std::filesystem::path prefs_file =
       opt.data_dir.empty() ? busline::PrefsStore::default_path() : std::filesystem::path(opt.data_dir) / "prefs.txt";
   busline::PrefsStore store(prefs_file);
-  if (!opt.headless) {
-    std::printf("busline: no window support in this build yet; running a short headless demo instead\n");
+  busline::link_platform_components();
+  // Scripted runs are headless by nature: their time is the fixed frame.
+  if (!opt.headless && opt.script.empty()) {
+    if (busline::SdlWindow::has_display()) return run_window(opt, store);
+    std::printf("busline: no display found; running a short headless demo instead\n");
   }
   return run_headless(opt, store);
 }

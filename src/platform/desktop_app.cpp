@@ -1,0 +1,196 @@
+#include "platform/desktop_app.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/prefs_store.h"
+#include "platform/audio_mixer.h"
+#include "platform/bullet_physics.h"
+#include "platform/drawn_ad_service.h"
+#include "platform/gl_renderer.h"
+#include "platform/mixer_audio_backend.h"
+#include "platform/platform_components.h"
+#include "platform/scene_renderer.h"
+#include "platform/sdl_window.h"
+#include "platform/text_atlas.h"
+#include "platform/xdg_url_opener.h"
+
+namespace busline {
+
+namespace {
+
+constexpr float kStickDeadZone = 0.15f;   ///< stick travel ignored around the centre, 0..1
+constexpr double kMaxFrameSeconds = 0.1;  ///< a longer stall (window drag, debugger) counts as this
+
+float dead_zone(float v) {
+  float a = std::fabs(v);
+  if (a < kStickDeadZone) return 0;
+  return std::copysign((a - kStickDeadZone) / (1 - kStickDeadZone), v);
+}
+
+TouchPoint::Phase phase_of(TouchPhase p) {
+  switch (p) {
+    case TouchPhase::began: return TouchPoint::began;
+    case TouchPhase::moved: return TouchPoint::moved;
+    case TouchPhase::stationary: return TouchPoint::stationary;
+    case TouchPhase::ended: return TouchPoint::ended;
+  }
+  return TouchPoint::stationary;
+}
+
+/// The bus the player drives now: its control canvas is shown.
+const Vehicle* driven_vehicle(const Scene& scene) {
+  const Vehicle* v = scene.find_component<Vehicle>();
+  return v && v->is_active_and_enabled() && (v->controls.active_in_hierarchy() || v->autopilot) ? v : nullptr;
+}
+
+}  // namespace
+
+void fill_input(const WindowInput& w, InputState& out) {
+  out.keys_held.clear();
+  for (int k = 0; k < kKeyCount; ++k)
+    if (w.keys_held[static_cast<size_t>(k)]) out.keys_held.insert(key_name(static_cast<Key>(k)));
+  out.pointer_x = w.pointer_x;
+  out.pointer_y = w.pointer_y;
+  out.pointer_down = w.pointer_down;
+  out.pointer_pressed = w.pointer_pressed;
+  out.pointer_released = w.pointer_released;
+  out.touches.clear();
+  for (const WindowTouch& t : w.touches)
+    out.touches.push_back({static_cast<int>(t.id), t.x, t.y, phase_of(t.phase)});
+  if (w.gamepad.connected) {
+    out.gamepad_steer = dead_zone(w.gamepad.left_x);
+    out.gamepad_throttle = std::max(w.gamepad.right_trigger, w.gamepad.a ? 1.0f : 0.0f);
+    out.gamepad_brake = std::max(w.gamepad.left_trigger, w.gamepad.b ? 1.0f : 0.0f);
+  } else {
+    out.gamepad_steer = out.gamepad_throttle = out.gamepad_brake = 0;
+  }
+  if (w.width > 0 && w.height > 0) {
+    out.screen_width = w.width;
+    out.screen_height = w.height;
+  }
+}
+
+DesktopApp::DesktopApp(PrefsStore& prefs, DesktopOptions options) : prefs_(prefs), options_(std::move(options)) {}
+
+int DesktopApp::run() {
+  link_platform_components();
+  WindowOptions wo;
+  wo.width = options_.width;
+  wo.height = options_.height;
+  wo.vsync = options_.vsync;
+  wo.hidden = options_.hidden;
+  std::string error;
+  std::unique_ptr<SdlWindow> window = SdlWindow::create(wo, &error);
+  if (!window) {
+    log_error("cannot open the window: " + error);
+    return 3;
+  }
+  log_info("graphics: " + window->gl_description());
+  TextAtlas atlas;
+  GlRenderer gl(&atlas);
+  if (!gl.ok()) {
+    log_error("cannot draw: " + gl.error());
+    return 3;
+  }
+  AudioMixer mixer(options_.mute);
+  MixerAudioBackend sound(mixer);
+  DrawnAdService ad_service;
+  XdgUrlOpener opener;
+  SceneRenderer scene_renderer(&gl, &atlas, &ad_service);
+
+  EngineServices services;
+  services.prefs = &prefs_;
+  services.ads = &ad_service;
+  services.urls = &opener;
+  services.audio = &sound;
+  services.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
+  SdlWindow* win = window.get();
+  services.render = [&scene_renderer, win](Scene& scene) {
+    scene_renderer.render(scene, win->width(), win->height(), real_time());
+  };
+  Engine engine(std::move(services), options_.scene_dir, options_.catalogue);
+  if (!engine.load_now(options_.scene)) return 2;
+
+  const bool fixed_step = options_.frames >= 0;
+  WindowInput in;
+  bool engine_running = false;
+  using clock = std::chrono::steady_clock;
+  const auto loop_start = clock::now();
+  auto last = loop_start;
+  while (options_.frames < 0 || stats_.frames < options_.frames) {
+    window->poll_events(in);
+    if (in.quit_requested) break;
+    if (in.focus_lost) {
+      // The player may not come back: keep what they reached, and stop the noise.
+      mixer.pause(true);
+      prefs_.flush();
+    }
+    if (in.focus_gained) mixer.pause(false);
+    InputState& state = engine.input();
+    fill_input(in, state);
+    // The ad card covers the screen: it takes every touch, and a tap closes it.
+    double now = engine.time().real_time;
+    if (ad_service.interstitial_open(now)) {
+      bool tapped = state.pointer_pressed ||
+                    std::any_of(state.touches.begin(), state.touches.end(),
+                                [](const TouchPoint& t) { return t.phase == TouchPoint::began; });
+      if (tapped) ad_service.take_tap(now);
+      state.pointer_pressed = state.pointer_down = state.pointer_released = false;
+      state.touches.clear();
+    }
+
+    auto t = clock::now();
+    double dt = fixed_step ? 1.0 / 60 : std::min(std::chrono::duration<double>(t - last).count(), kMaxFrameSeconds);
+    last = t;
+    engine.frame(dt);
+    ++stats_.frames;
+
+    if (const Vehicle* v = driven_vehicle(engine.scene())) {
+      if (!engine_running) mixer.set_engine_running(engine_running = true);
+      float top = std::max(v->tuning.top_speed_kmh, 1.0f);
+      sound.set_engine(std::clamp(v->speed_kmh / top, 0.0f, 1.0f), v->input.throttle);
+    } else if (engine_running) {
+      mixer.set_engine_running(engine_running = false);
+    }
+
+    if (!options_.screenshot.empty() && stats_.frames == options_.frames) {
+      if (!window->save_png(options_.screenshot)) log_error("cannot write " + options_.screenshot);
+    }
+    window->swap();
+    if (engine.quit_requested()) break;
+  }
+  stats_.seconds = std::chrono::duration<double>(clock::now() - loop_start).count();
+  prefs_.flush();
+  return engine.any_load_failed() ? 2 : 0;
+}
+
+bool screenshot_scene(const Scene& scene, const std::string& path, int width, int height, std::string* error) {
+  WindowOptions wo;
+  wo.width = width;
+  wo.height = height;
+  wo.hidden = true;
+  wo.vsync = false;
+  std::unique_ptr<SdlWindow> window = SdlWindow::create(wo, error);
+  if (!window) return false;
+  TextAtlas atlas;
+  GlRenderer gl(&atlas);
+  if (!gl.ok()) {
+    if (error) *error = gl.error();
+    return false;
+  }
+  SceneRenderer renderer(&gl, &atlas, nullptr);
+  renderer.render(scene, window->width(), window->height(), real_time());
+  if (!window->save_png(path)) {
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace busline

@@ -1,0 +1,69 @@
+#include "platform/drawn_ad_service.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/engine.h"
+#include "platform/gl_renderer.h"
+
+namespace busline {
+
+namespace {
+constexpr float kBannerWidth = 320;  ///< reference px (1280×720 screen)
+constexpr float kBannerHeight = 50;  ///< reference px
+constexpr float kMargin = 4;         ///< reference px from the screen edge
+}  // namespace
+
+void DrawnAdService::show_interstitial() {
+  RecordingAdService::show_interstitial();
+  interstitial_until = real_time() + kInterstitialSeconds;
+}
+
+bool DrawnAdService::take_tap(double now) {
+  if (!interstitial_open(now)) return false;
+  interstitial_until = -1;
+  return true;
+}
+
+void DrawnAdService::append_canvas(FrameDrawList& out, float width, float height, double now) const {
+  const float s = std::min(width / 1280.0f, height / 720.0f);
+  const float bw = kBannerWidth * s, bh = kBannerHeight * s, m = kMargin * s;
+  for (BannerCorner c : {BannerCorner::top_left, BannerCorner::top_right, BannerCorner::bottom_left,
+                         BannerCorner::bottom_right}) {
+    if (!banner_shown(c)) continue;
+    bool left = c == BannerCorner::top_left || c == BannerCorner::bottom_left;
+    bool top = c == BannerCorner::top_left || c == BannerCorner::top_right;
+    CanvasRect r{left ? m : width - m - bw, top ? m : height - m - bh, bw, bh};
+    out.add_fill({r, {0.96f, 0.96f, 0.9f, 0.95f}, 4 * s, std::max(1.0f, 2 * s), {0.55f, 0.55f, 0.5f, 1}});
+    std::string label = std::string("AD  ") + corner_name(c);
+    std::replace(label.begin(), label.end(), '_', ' ');
+    CanvasText t;
+    t.text = label;
+    t.rect = r;
+    t.px = 22 * s;
+    t.color = {0.25f, 0.25f, 0.25f, 1};
+    out.add_text(t);
+  }
+  if (interstitial_open(now)) {
+    // The card covers the whole screen; the platform routes the tap that closes it.
+    out.add_fill({{0, 0, width, height}, {0, 0, 0, 0.75f}});
+    CanvasRect card{width * 0.2f, height * 0.18f, width * 0.6f, height * 0.64f};
+    out.add_fill({card, {0.97f, 0.97f, 0.95f, 1}, 18 * s, 3 * s, {0.9f, 0.7f, 0.1f, 1}});
+    CanvasText title;
+    title.text = "ADVERTISEMENT";
+    title.rect = {card.x, card.y + card.h * 0.2f, card.w, card.h * 0.25f};
+    title.px = 56 * s;
+    title.color = {0.15f, 0.15f, 0.2f, 1};
+    title.bold = true;
+    out.add_text(title);
+    CanvasText hint;
+    int left = static_cast<int>(interstitial_until - now + 0.999);
+    hint.text = "Tap to close (" + std::to_string(std::max(left, 0)) + ")";
+    hint.rect = {card.x, card.y + card.h * 0.6f, card.w, card.h * 0.2f};
+    hint.px = 30 * s;
+    hint.color = {0.35f, 0.35f, 0.4f, 1};
+    out.add_text(hint);
+  }
+}
+
+}  // namespace busline

@@ -1,0 +1,198 @@
+#include "platform/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/game_object.h"
+#include "engine/render_components.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "platform/drawn_ad_service.h"
+#include "platform/text_atlas.h"
+
+namespace busline {
+
+namespace {
+
+Rgba rgba(Color c) { return {c.r, c.g, c.b, c.a}; }
+Rgba scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+CanvasRect canvas_rect(Rect r) { return {r.x, r.y, r.w, r.h}; }
+
+constexpr float kButtonCorner = 12;        ///< reference px, buttons without an Image of their own
+constexpr float kPressedShade = 0.7f;      ///< colour factor while a button shows its press
+constexpr float kMinTextShrink = 0.55f;    ///< text shrinks at most to this share to fit its box
+
+/// A button that cannot be pressed: its colour washed towards grey and half transparent.
+Rgba greyed(Color c) {
+  float g = (c.r + c.g + c.b) / 3;
+  return {0.5f * g + 0.25f, 0.5f * g + 0.25f, 0.5f * g + 0.25f, c.a * 0.6f};
+}
+
+HAlign h_align(const std::string& a) {
+  if (a == "left") return HAlign::left;
+  if (a == "right") return HAlign::right;
+  return HAlign::centre;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(GlRenderer* renderer, TextAtlas* text, DrawnAdService* ads)
+    : renderer_(renderer), text_(text), ads_(ads) {}
+
+FrameDrawList SceneRenderer::build(const Scene& scene, int width, int height, double now) const {
+  FrameDrawList f;
+  build_into(scene, width, height, now, f);
+  return f;
+}
+
+void SceneRenderer::build_into(const Scene& scene, int width, int height, double now, FrameDrawList& f) const {
+  f.meshes.clear();
+  f.spots.clear();
+  f.canvas.clear();
+
+  // The camera that draws: of the shown ones, the most recently shown.
+  const Camera* camera = nullptr;
+  const Light* sun = nullptr;
+  struct SpotCandidate {
+    const Light* light;
+    float distance;
+  };
+  std::vector<SpotCandidate> spots;
+  for (const auto& holder : scene.objects()) {
+    const GameObject& o = *holder;
+    if (!o.active_in_hierarchy()) continue;
+    for (const auto& comp : o.components()) {
+      if (comp->destroyed() || !comp->enabled()) continue;
+      if (auto* m = dynamic_cast<const MeshRenderer*>(comp.get())) {
+        MeshInstance mi;
+        mi.kind = m->kind();
+        mi.color = rgba(m->color);
+        mi.emissive = m->emissive;
+        mi.cast_shadow = m->cast_shadow;
+        compose_world(o.position(), o.rotation(), o.lossy_scale(), mi.world);
+        f.meshes.push_back(mi);
+      } else if (auto* c = dynamic_cast<const Camera*>(comp.get())) {
+        if (!camera || c->shown_stamp > camera->shown_stamp) camera = c;
+      } else if (auto* l = dynamic_cast<const Light*>(comp.get())) {
+        if (l->kind == "directional") {
+          if (!sun) sun = l;  // one sun: the first in scene order
+        } else {
+          spots.push_back({l, 0});
+        }
+      }
+    }
+  }
+
+  if (camera) {
+    const GameObject& co = camera->game_object();
+    f.camera.position = co.position();
+    f.camera.rotation = co.rotation();
+    f.camera.fov_y_deg = camera->fov;
+    f.camera.near_clip = camera->near_clip;
+    f.camera.far_clip = camera->far_clip;
+  }
+
+  f.sun.enabled = sun != nullptr;
+  if (sun) {
+    f.sun.direction = sun->game_object().forward();
+    f.sun.color = rgba(sun->color);
+    f.sun.intensity = sun->intensity;
+  }
+  // Only the nearest lamps fit the renderer's budget.
+  for (auto& s : spots) s.distance = distance(s.light->game_object().position(), f.camera.position);
+  std::sort(spots.begin(), spots.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
+  for (size_t i = 0; i < spots.size() && i < static_cast<size_t>(kMaxSpotLights); ++i) {
+    const Light& l = *spots[i].light;
+    SpotLight s;
+    s.position = l.game_object().position();
+    s.direction = l.game_object().forward();
+    s.color = rgba(l.color);
+    s.intensity = l.intensity;
+    s.range = l.range;
+    s.angle_deg = l.kind == "point" ? 360 : l.angle;
+    f.spots.push_back(s);
+  }
+
+  if (const SkyMaterial* sky = scene.skybox()) {
+    f.sky.top = rgba(sky->top);
+    f.sky.horizon = rgba(sky->horizon);
+    // Below the horizon the sky shows only through gaps in the ground; a darker horizon reads as distance.
+    f.sky.ground = scaled(sky->horizon, 0.55f);
+    f.sky.stars = sky->stars ? 1.0f : 0.0f;
+    f.ambient = rgba(sky->ambient);
+    f.fog.enabled = sky->fog_end > sky->fog_start;
+    f.fog.color = rgba(sky->fog);
+    f.fog.start = sky->fog_start;
+    f.fog.end = sky->fog_end;
+  } else {
+    f.sky = Sky{};
+    f.fog.enabled = false;
+    f.ambient = Rgba{0.35f, 0.35f, 0.4f, 1};
+  }
+  f.shadows.enabled = f.sun.enabled;
+  f.shadows.plane_y = shadow_plane_y;
+
+  build_canvas(scene, width, height, now, f);
+  if (ads_) ads_->append_canvas(f, static_cast<float>(width), static_cast<float>(height), now);
+}
+
+void SceneRenderer::build_canvas(const Scene& scene, int width, int height, double now, FrameDrawList& f) const {
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  for (GameObject* o : ui_draw_order(scene)) {
+    Rect r = ui_rect(*o, w, h);
+    float s = ui_scale(*o, w, h);
+    const Image* img = o->get_component<Image>();
+    const Button* button = o->get_component<Button>();
+    const Text* text = o->get_component<Text>();
+    if (button && button->enabled()) {
+      // The button's own colour stands for its graphic.
+      CanvasFill fill;
+      fill.rect = canvas_rect(r);
+      fill.corner_radius = (img ? img->corner_radius : kButtonCorner) * s;
+      if (!button->interactable)
+        fill.color = greyed(button->color);
+      else if (button->pressed_until > now)
+        fill.color = scaled(button->color, kPressedShade);
+      else
+        fill.color = rgba(button->color);
+      fill.border_width = std::max(1.0f, 2 * s);
+      fill.border_color = scaled(button->color, 0.6f);
+      fill.border_color.a = fill.color.a;
+      f.add_fill(fill);
+    } else if (img && img->enabled() && img->color.a > 0) {
+      CanvasFill fill;
+      fill.rect = canvas_rect(r);
+      fill.color = rgba(img->color);
+      fill.corner_radius = img->corner_radius * s;
+      f.add_fill(fill);
+    }
+    if (text && text->enabled() && !text->text.empty() && text->color.a > 0) {
+      CanvasText t;
+      t.text = text->text;
+      t.rect = canvas_rect(r);
+      t.px = text->font_size * s;
+      t.color = rgba(text->color);
+      t.h_align = h_align(text->align);
+      t.bold = text->bold;
+      if (text_) {
+        // Long labels wrap when the box has room for more lines, else shrink to fit its width.
+        FontFace face = text->bold ? FontFace::bold : FontFace::regular;
+        float width_px = text_->measure(t.text, t.px, face);
+        if (width_px > r.w && r.w > 0) {
+          if (r.h >= 1.9f * text_->line_height(t.px, face) && t.text.find(' ') != std::string::npos)
+            t.wrap = true;
+          else
+            t.px *= std::max(kMinTextShrink, r.w / width_px);
+        }
+      }
+      f.add_text(std::move(t));
+    }
+  }
+}
+
+void SceneRenderer::render(const Scene& scene, int width, int height, double now) {
+  build_into(scene, width, height, now, list_);
+  if (renderer_) renderer_->render(list_, width, height);
+}
+
+}  // namespace busline

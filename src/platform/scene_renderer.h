@@ -1,0 +1,38 @@
+#pragma once
+// Turns an engine scene into the renderer's draw list: shown meshes with their world matrices,
+// the drawing camera, lights, the scene's sky, and the 2D canvas with the ad service's items on
+// top. Building the list needs no GL context, so it is tested headless.
+#include "platform/gl_renderer.h"
+
+namespace busline {
+
+class Scene;
+class TextAtlas;
+class DrawnAdService;
+
+class SceneRenderer {
+ public:
+  /// `renderer` may be null (build only); `text` may be null (text not fitted to its box);
+  /// `ads` may be null (no advertising drawn).
+  SceneRenderer(GlRenderer* renderer, TextAtlas* text, DrawnAdService* ads);
+
+  /// The draw list of `scene` for a window of `width` × `height` pixels at real time `now` (s).
+  FrameDrawList build(const Scene& scene, int width, int height, double now) const;
+  /// The same into `out`, reusing its storage.
+  void build_into(const Scene& scene, int width, int height, double now, FrameDrawList& out) const;
+  /// Builds and draws into the current framebuffer.
+  void render(const Scene& scene, int width, int height, double now);
+
+  /// Planar shadows fall on this height, metres (the ground of the game's scenes).
+  float shadow_plane_y = 0;
+
+ private:
+  void build_canvas(const Scene& scene, int width, int height, double now, FrameDrawList& out) const;
+
+  GlRenderer* renderer_;
+  TextAtlas* text_;
+  DrawnAdService* ads_;
+  FrameDrawList list_;  ///< reused between frames to keep its storage
+};
+
+}  // namespace busline
