@@ -1,6 +1,7 @@
 // The bus-side stop controller on a small inline bus: marker answers, the
 // boarding and alighting timelines, the boarding and alighting tables, and
 // cut-scene stops.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -258,7 +259,9 @@ TEST_F(StopTest, CutSceneStopsHoldTheBusForEightSeconds) {
     EXPECT_FALSE(shown("/PickCam"));
     EXPECT_FALSE(doors_open());
     for (const char* path : c.shown_at_contact) EXPECT_TRUE(shown(path)) << path;
-    if (*c.enabled_animator) EXPECT_TRUE(find(c.enabled_animator)->get_component<Animator>()->enabled());
+    if (*c.enabled_animator) {
+      EXPECT_TRUE(find(c.enabled_animator)->get_component<Animator>()->enabled());
+    }
     const bool removed = std::string(c.tag) == "stop";
     frames(1);
     if (removed) {
@@ -280,12 +283,17 @@ TEST_F(StopTest, CutSceneStopsHoldTheBusForEightSeconds) {
     EXPECT_TRUE(shown("/RccCanvas"));
     EXPECT_FALSE(gameplay::complete);
     // The cut-scene objects themselves stay up, and enabled animators stay enabled.
-    for (const char* path : c.shown_at_contact)
-      if (std::string(path) != "/AirportArea" && std::string(path) != "/AirportArea/Airport" &&
-          std::string(path) != "/Crane/C1" && std::string(path) != "/School/C2" &&
-          std::string(path) != "/TaxiStand/Taxi/C3")
+    for (const char* path : c.shown_at_contact) {
+      const bool put_away_child = std::find_if(put_away.begin(), put_away.end(), [&](const char* p) {
+                                    return std::string(path).rfind(p, 0) == 0;
+                                  }) != put_away.end();
+      if (!put_away_child) {
         EXPECT_TRUE(shown(path)) << path;
-    if (*c.enabled_animator) EXPECT_TRUE(find(c.enabled_animator)->get_component<Animator>()->enabled());
+      }
+    }
+    if (*c.enabled_animator) {
+      EXPECT_TRUE(find(c.enabled_animator)->get_component<Animator>()->enabled());
+    }
   }
 }
 
