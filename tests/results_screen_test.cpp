@@ -1,11 +1,13 @@
 // The result screen on its shipped scene: which panel shows when, the reward,
 // the level advance, and where each button leads.
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/prefs_store.h"
+#include "engine/ui.h"
 #include "game/menus/modeselection.h"
 #include "game/progress/saved_keys.h"
 #include "game/results/failcomplete.h"
@@ -61,6 +63,27 @@ TEST_F(ResultScreenTest, ShippedRewardsGrowAndCoverEveryLevel) {
   ASSERT_EQ(fc->TOTAL_POINTS.size(), 41u);
   EXPECT_EQ(fc->TOTAL_POINTS[0], 0);
   for (size_t n = 2; n <= 40; ++n) EXPECT_GT(fc->TOTAL_POINTS[n], fc->TOTAL_POINTS[n - 1]) << n;
+}
+
+TEST_F(ResultScreenTest, EveryButtonIsBoundToTheScreen) {
+  load(scenes::FailComplete);
+  std::vector<std::string> bound;
+  std::function<void(GameObject*)> visit = [&](GameObject* o) {
+    if (auto* b = o->get_component<Button>()) {
+      EXPECT_EQ(b->component, "failcomplete") << o->path();
+      EXPECT_EQ(b->target.get(), find("/Results")) << o->path();
+      bound.push_back(o->path() + ":" + b->handler);
+    }
+    for (GameObject* c : o->children()) visit(c);
+  };
+  visit(find("/Canvas"));
+  EXPECT_EQ(bound, (std::vector<std::string>{"/Canvas/complete/Next:next", "/Canvas/complete/Restart:restart",
+                                             "/Canvas/complete/Home:home", "/Canvas/fail/Restart:restart",
+                                             "/Canvas/fail/Home:home"}));
+  // The advertisement panel covers the whole screen and swallows touches.
+  GameObject* ad = find("/Canvas/Advertisement_Panel");
+  EXPECT_TRUE(ad->get_component<UiRect>()->stretch);
+  EXPECT_TRUE(ad->get_component<Image>()->raycast_target);
 }
 
 struct RewardCase {
