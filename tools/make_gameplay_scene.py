@@ -25,7 +25,7 @@ BUSES = 7
 LEVEL_SPACING = 100.0  # m between the origins of two levels along x
 ROAD_LENGTH = 240.0    # m
 HALF_WIDTH = 19.0      # m from the road's centre line to a side wall
-START_Y = 1.6          # m, the bus's centre above the ground at the start
+START_Y = 0.0          # m: a bus object's origin is where its wheels meet the ground
 FINISH_Z = 200.0       # m from the start
 BUS_COLOURS = [[0.9, 0.75, 0.1], [0.85, 0.2, 0.15], [0.2, 0.45, 0.85], [0.2, 0.7, 0.3],
                [0.95, 0.95, 0.95], [0.6, 0.3, 0.7], [0.95, 0.5, 0.1]]
@@ -290,18 +290,18 @@ def stop_controller(b):
 def bus(b, gp, with_stop):
     tyres = [obj("Tyre%d" % (k + 1), [{"type": "SphereCollider", "isTrigger": True, "radius": 0.5}],
                  pos=p, tag="tyre%d" % (k + 1))
-             for k, p in enumerate([[-1.1, -1.0, 3.6], [1.1, -1.0, 3.6], [-1.1, -1.0, -3.6], [1.1, -1.0, -3.6]])]
+             for k, p in enumerate([[-1.1, 0.5, 3.3], [1.1, 0.5, 3.3], [-1.1, 0.5, -2.7], [1.1, 0.5, -2.7]])]
     doors = obj("Bus_Doors", [{"type": "Animator", "motion": "swing", "parameter": "doors", "axis": [0, 1, 0],
                                "amount": 80}],
-                [box("Door", [0.0, 0, 0.4], [0.08, 2.2, 0.9], [0.15, 0.15, 0.2])], pos=[1.3, -0.2, 4.0])
+                [box("Door", [0.0, 0, 0.4], [0.08, 2.2, 0.9], [0.15, 0.15, 0.2])], pos=[1.3, 1.4, 4.0])
     comps = [{"type": "Rigidbody", "mass": 12000},
-             {"type": "BoxCollider", "size": [2.5, 3.0, 11.0]},
+             {"type": "BoxCollider", "center": [0, 1.6, 0], "size": [2.5, 3.0, 11.0]},
              {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"mass": 12000}},
              dict(gp)]
     if with_stop:
         comps.append(stop_controller(b))
-    body = box("Body", [0, 0.2, 0], [2.5, 2.6, 11], BUS_COLOURS[b])
-    windows = box("Windows", [0, 0.8, 0], [2.55, 0.8, 9.5], [0.15, 0.2, 0.3])
+    body = box("Body", [0, 1.7, 0], [2.5, 2.6, 11], BUS_COLOURS[b])
+    windows = box("Windows", [0, 2.3, 0], [2.55, 0.8, 9.5], [0.15, 0.2, 0.3])
     return obj("Bus%d" % b, comps, [body, windows, doors] + tyres, pos=[0, START_Y, 0], active=False)
 
 

@@ -1,0 +1,73 @@
+// Driving the real bus through a level with the real physics: the layout lets it reach its end.
+#include <gtest/gtest.h>
+
+#include "engine/physics.h"
+#include "game/level/gameplay.h"
+#include "game/menus/levelselection.h"
+#include "game/progress/saved_keys.h"
+#include "platform/bullet_physics.h"
+#include "test_support.h"
+
+namespace busline {
+namespace {
+
+class GameplayDrive : public testing::GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    EngineServices s;
+    s.prefs = store.get();
+    s.ads = &ad_service;
+    s.urls = &opener;
+    s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
+    engine.reset();
+    engine = std::make_unique<Engine>(std::move(s), scene_directory(), scenes::catalogue());
+  }
+  void start_level(int n) {
+    *levelselection::level_flag(n) = true;
+    store->set_int(keys::Level, n);
+    load("gameplay");
+    frames(2);
+  }
+  /// Full throttle straight ahead until `done` holds or `seconds` of game time pass.
+  template <class F>
+  void drive(double seconds, F done) {
+    for (int i = 0; i < static_cast<int>(seconds * 60) && !done(); ++i) {
+      if (engine->scene_name() == "gameplay")
+        if (GameObject* bus = find("/Buses/Bus0"))
+          if (auto* v = bus->get_component<Vehicle>()) {
+            v->autopilot = true;
+            v->input = DriveInput{1, 0, 0, false};
+          }
+      frames(1);
+    }
+  }
+};
+
+TEST_F(GameplayDrive, StartsAtRestOnTheGroundClearOfEveryVolume) {
+  start_level(5);
+  wait(3);
+  GameObject* bus = find("/Buses/Bus0");
+  EXPECT_NEAR(bus->position().z, find("/StartPoints/S5")->position().z, 0.5);
+  EXPECT_NEAR(bus->position().y, 0, 0.3);  // the bus object stands where its wheels meet the ground
+  EXPECT_FALSE(gameplay::fail || gameplay::complete);
+}
+
+TEST_F(GameplayDrive, StraightRunReachesTheFinish) {
+  start_level(5);
+  drive(60, [&] { return engine->scene_name() == "failcomplete"; });
+  EXPECT_EQ(engine->scene_name(), "failcomplete");
+  EXPECT_TRUE(gameplay::complete);
+  EXPECT_FALSE(gameplay::fail);
+  EXPECT_EQ(store->get_int("l5"), 1);
+}
+
+TEST_F(GameplayDrive, ParkingLevelShowsTheParkButtonInTheBay) {
+  start_level(23);
+  drive(60, [&] { return shown("/HUD/parkbtn/Park_23"); });
+  EXPECT_TRUE(shown("/HUD/parkbtn/Park_23"));
+  EXPECT_FALSE(gameplay::fail);
+}
+
+}  // namespace
+}  // namespace busline
