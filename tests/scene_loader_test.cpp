@@ -87,4 +87,14 @@ TEST(SceneLoader, EveryShippedSceneLoads) {
   EXPECT_GE(count, 7);
 }
 
+// A number too large for a double is refused with a message, not an escaped exception.
+TEST(SceneLoader, OverflowingNumberIsRefused) {
+  for (const char* number : {"1e309", "-1e309"}) {
+    const std::string json = std::string(R"({"objects": [{"name": "A", "position": [0, )") + number + R"(, 0]}]})";
+    SceneLoadResult r = SceneLoader::load_text("fixture.json", json, "fixture");
+    EXPECT_EQ(r.scene, nullptr);
+    EXPECT_EQ(r.errors, std::vector<std::string>{"fixture.json: number overflow parsing '" + std::string(number) + "'"});
+  }
+}
+
 }  // namespace

@@ -172,10 +172,12 @@ SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view 
   json root;
   try {
     root = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    // The parser's message carries the line and column.
+  } catch (const json::exception& e) {
+    // A syntax error's message carries the line and column; a number too large
+    // for a double (out_of_range) only names the number.
     std::string what = e.what();
     auto pos = what.find("parse error");
+    if (pos == std::string::npos && (pos = what.find("] ")) != std::string::npos) pos += 2;
     ctx.error(pos == std::string::npos ? what : what.substr(pos));
     result.errors = ctx.errors();
     return result;
