@@ -69,5 +69,20 @@ TEST_F(GameplayDrive, ParkingLevelShowsTheParkButtonInTheBay) {
   EXPECT_FALSE(gameplay::fail);
 }
 
+TEST_F(GameplayDrive, LevelOneStopsBoardsTheTouristAndCompletesAfterTheDropOff) {
+  start_level(1);
+  bool stopped = false, boarded = false;
+  drive(120, [&] {
+    if (shown("/rcam")) stopped = true;
+    if (stopped && !find("/Passengers/Civilian_Female02")) boarded = true;
+    return engine->scene_name() == "failcomplete";
+  });
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(boarded);
+  EXPECT_TRUE(gameplay::complete);
+  EXPECT_FALSE(gameplay::fail);
+  EXPECT_EQ(store->get_int("l1"), 1);
+}
+
 }  // namespace
 }  // namespace busline

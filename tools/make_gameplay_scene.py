@@ -218,8 +218,9 @@ def passengers(walkers):
     paths = []
     for i in (1, 11):
         off = 2.0 if i == 11 else 0.0
-        paths += [obj("P%d_Door" % i, pos=[2.5, 0, 50 + off]), obj("P%d_Seat" % i, pos=[0.5, 0, 50 + off]),
-                  obj("P%d_Out" % i, pos=[7, 0, 150 + off])]
+        # The bus halts with its centre about 7 m short of the pick-up volume: the door is beside it there.
+        paths += [obj("P%d_Door" % i, pos=[2.2, 0, 44 + off]), obj("P%d_Seat" % i, pos=[0.4, 0, 44 + off]),
+                  obj("P%d_Out" % i, pos=[7, 0, 144 + off])]
     kids.append(obj("Paths", children=paths))
     return obj("Passengers", children=kids)
 
