@@ -97,4 +97,16 @@ TEST(SceneLoader, OverflowingNumberIsRefused) {
   }
 }
 
+// Integers past the signed 64-bit range are kept unsigned by the parser; they must not wrap into range.
+TEST(SceneLoader, HugeUnsignedIntegerIsOutOfRange) {
+  for (const char* number : {"18446744073709551615", "18446744071562067968", "2147483648"}) {
+    const std::string json =
+        std::string(R"({"objects": [{"name": "A", "components": [{"type": "Canvas", "sort_order": )") + number + "}]}]}";
+    SceneLoadResult r = SceneLoader::load_text("fixture.json", json, "fixture");
+    EXPECT_EQ(r.scene, nullptr) << number;
+    EXPECT_EQ(r.errors, std::vector<std::string>{"fixture.json: /A: Canvas.sort_order: integer out of 32-bit range"})
+        << number;
+  }
+}
+
 }  // namespace

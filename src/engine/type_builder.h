@@ -55,6 +55,9 @@ template <>
 struct FieldCodec<int32_t> {
   static void load(int32_t& out, const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_number_integer()) return ctx.error("expected an integer, got " + detail::json_kind(j));
+    // Numbers past INT64_MAX are stored unsigned; read as long long they would wrap to small values.
+    if (j.is_number_unsigned() && j.get<unsigned long long>() > uint64_t{std::numeric_limits<int32_t>::max()})
+      return ctx.error("integer out of 32-bit range");
     auto v = j.get<long long>();
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
       return ctx.error("integer out of 32-bit range");
