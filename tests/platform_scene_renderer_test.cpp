@@ -1,0 +1,271 @@
+// What the scene renderer hands the GL renderer: meshes, camera, lights, sky and canvas, built
+// without a GL context; then real pixels of a tiny scene under a virtual X display.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/render_components.h"
+#include "engine/ui.h"
+#include "platform/drawn_ad_service.h"
+#include "platform/gl_renderer.h"
+#include "platform/scene_renderer.h"
+#include "platform/sdl_window.h"
+#include "platform/text_atlas.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace busline::testing {
+namespace {
+
+const char* kScene = R"({"objects": [
+  {"name": "Sky", "components": [{"type": "SkyMaterial", "top": [0.1, 0.2, 0.9, 1], "horizon": [0.5, 0.6, 0.9, 1],
+    "fog": [0.7, 0.7, 0.7, 1], "fog_start": 20, "fog_end": 90, "stars": true, "initial": true}]},
+  {"name": "Sun", "rotation": [90, 0, 0], "components": [{"type": "Light", "intensity": 0.8, "color": [1, 0.9, 0.8, 1]}]},
+  {"name": "Lamp", "position": [3, 4, 0], "components": [{"type": "Light", "kind": "spot", "range": 12, "angle": 40}]},
+  {"name": "Cam", "position": [0, 0, -5], "components": [{"type": "Camera", "fov": 50}]},
+  {"name": "Cam2", "active": false, "position": [0, 10, 0], "rotation": [90, 0, 0], "components": [{"type": "Camera"}]},
+  {"name": "Box", "components": [{"type": "MeshRenderer", "mesh": "box", "color": [1, 0, 0, 1], "emissive": true}]},
+  {"name": "Parent", "position": [10, 0, 0], "rotation": [0, 90, 0], "scale": [2, 2, 2], "children": [
+    {"name": "Wheel", "position": [0, 0, 1], "scale": [1, 0.5, 1], "components": [{"type": "MeshRenderer", "mesh": "cylinder"}]}]},
+  {"name": "Gone", "active": false, "components": [{"type": "MeshRenderer"}]},
+  {"name": "Off", "components": [{"type": "MeshRenderer", "enabled": false}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Green", "components": [{"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "offset": [0, 0], "size": [160, 120]},
+      {"type": "Image", "color": [0, 1, 0, 1], "corner_radius": 8}]},
+    {"name": "Go", "components": [{"type": "UiRect", "anchor": [1, 1], "pivot": [1, 1], "offset": [0, 0], "size": [200, 80]},
+      {"type": "Button", "color": [0.2, 0.6, 1, 1]}]},
+    {"name": "Label", "components": [{"type": "UiRect", "anchor": [0.5, 0.5], "size": [400, 60]},
+      {"type": "Text", "text": "Stop", "font_size": 40, "align": "left", "bold": true}]},
+    {"name": "Long", "components": [{"type": "UiRect", "anchor": [0.5, 0.8], "size": [300, 40]},
+      {"type": "Text", "text": "Averyveryverylongword", "font_size": 40}]}
+  ]}
+]})";
+
+class SceneDrawList : public GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    load_json("draw", kScene);
+  }
+  FrameDrawList build(int w = 320, int h = 240) {
+    SceneRenderer r(nullptr, &atlas, &ads);
+    return r.build(engine->scene(), w, h, engine->time().real_time);
+  }
+  const CanvasItem* fill_at(const FrameDrawList& f, float x, float y) {
+    const CanvasItem* top = nullptr;
+    for (const CanvasItem& c : f.canvas)
+      if (c.kind == CanvasItem::Kind::fill && x >= c.fill.rect.x && y >= c.fill.rect.y &&
+          x < c.fill.rect.x + c.fill.rect.w && y < c.fill.rect.y + c.fill.rect.h)
+        top = &c;
+    return top;
+  }
+  TextAtlas atlas;
+  DrawnAdService ads;
+};
+
+TEST_F(SceneDrawList, ShownMeshesWithTheirWorldPlacement) {
+  FrameDrawList f = build();
+  ASSERT_EQ(f.meshes.size(), 2u) << "hidden objects and disabled renderers are not drawn";
+  EXPECT_EQ(f.meshes[0].kind, MeshKind::box);
+  EXPECT_TRUE(f.meshes[0].emissive);
+  EXPECT_EQ(f.meshes[0].color.r, 1);
+  const MeshInstance& wheel = f.meshes[1];
+  EXPECT_EQ(wheel.kind, MeshKind::cylinder);
+  // Parent at x 10 turned 90° right and doubled: the child's +z metre lands 2 m along world +x.
+  EXPECT_NEAR(wheel.world[12], 12, 1e-4);
+  EXPECT_NEAR(wheel.world[13], 0, 1e-4);
+  EXPECT_NEAR(wheel.world[14], 0, 1e-4);
+  // Local y axis (column 1) keeps the child's half height times the parent's 2: length 1.
+  EXPECT_NEAR(std::hypot(wheel.world[4], wheel.world[5], wheel.world[6]), 1, 1e-4);
+  EXPECT_NEAR(std::hypot(wheel.world[0], wheel.world[1], wheel.world[2]), 2, 1e-4);
+}
+
+TEST_F(SceneDrawList, TheMostRecentlyShownCameraDraws) {
+  EXPECT_EQ(build().camera.position, (Vec3{0, 0, -5}));
+  EXPECT_EQ(build().camera.fov_y_deg, 50);
+  find("/Cam2")->set_active(true);
+  EXPECT_EQ(build().camera.position, (Vec3{0, 10, 0}));
+  find("/Cam")->set_active(false);
+  find("/Cam")->set_active(true);
+  EXPECT_EQ(build().camera.position, (Vec3{0, 0, -5})) << "shown again, it is the newest";
+  find("/Cam")->set_active(false);
+  EXPECT_EQ(build().camera.position, (Vec3{0, 10, 0})) << "a hidden camera never draws";
+}
+
+TEST_F(SceneDrawList, LightsSkyAndFogComeFromTheScene) {
+  FrameDrawList f = build();
+  ASSERT_TRUE(f.sun.enabled);
+  EXPECT_NEAR(f.sun.direction.y, -1, 1e-4) << "pitched 90° down, the sun shines straight down";
+  EXPECT_FLOAT_EQ(f.sun.intensity, 0.8f);
+  ASSERT_EQ(f.spots.size(), 1u);
+  EXPECT_EQ(f.spots[0].position, (Vec3{3, 4, 0}));
+  EXPECT_EQ(f.spots[0].range, 12);
+  EXPECT_EQ(f.spots[0].angle_deg, 40);
+  EXPECT_FLOAT_EQ(f.sky.top.b, 0.9f);
+  EXPECT_FLOAT_EQ(f.sky.horizon.r, 0.5f);
+  EXPECT_EQ(f.sky.stars, 1);
+  EXPECT_TRUE(f.fog.enabled);
+  EXPECT_EQ(f.fog.start, 20);
+  EXPECT_EQ(f.fog.end, 90);
+  find("/Sun")->set_active(false);
+  EXPECT_FALSE(build().sun.enabled);
+}
+
+TEST_F(SceneDrawList, CanvasFillsButtonsAndTextsScaleWithTheWindow) {
+  // 320×240 is a quarter of the 1280×720 reference width: everything is a quarter size.
+  FrameDrawList f = build();
+  const CanvasItem* green = fill_at(f, 5, 5);
+  ASSERT_TRUE(green);
+  EXPECT_EQ(green->fill.rect.w, 40);
+  EXPECT_EQ(green->fill.rect.h, 30);
+  EXPECT_EQ(green->fill.color.g, 1);
+  EXPECT_EQ(green->fill.corner_radius, 2);
+
+  Button* go = find("/Canvas/Go")->get_component<Button>();
+  auto go_colour = [&] { return fill_at(build(), 315, 235)->fill.color; };
+  EXPECT_FLOAT_EQ(go_colour().b, 1);
+  go->pressed_until = engine->time().real_time + 0.1;
+  EXPECT_LT(go_colour().b, 0.9f) << "darker while pressed";
+  frames(10);
+  EXPECT_FLOAT_EQ(go_colour().b, 1) << "back once the press look ends";
+  go->interactable = false;
+  Rgba grey = go_colour();
+  EXPECT_NEAR(grey.r, grey.b, 1e-4) << "greyed when it cannot be pressed";
+  EXPECT_LT(grey.a, 1);
+
+  const CanvasText* stop = nullptr;
+  const CanvasText* long_word = nullptr;
+  for (const CanvasItem& c : f.canvas)
+    if (c.kind == CanvasItem::Kind::text) (c.text.text == "Stop" ? stop : long_word) = &c.text;
+  ASSERT_TRUE(stop && long_word);
+  EXPECT_EQ(stop->px, 10);
+  EXPECT_EQ(stop->h_align, HAlign::left);
+  EXPECT_TRUE(stop->bold);
+  EXPECT_NEAR(stop->rect.x, 160 - 50, 1e-3);
+  EXPECT_LT(long_word->px, 10) << "a word wider than its box shrinks";
+  EXPECT_LE(atlas.measure(long_word->text, long_word->px), 75 + 0.5f);
+  EXPECT_GT(atlas.measure(long_word->text, 10), 75) << "the fixture's word must not fit at full size";
+}
+
+TEST_F(SceneDrawList, BannersAndTheInterstitialCardDrawOnTop) {
+  size_t plain = build().canvas.size();
+  ads.show_banner(BannerCorner::bottom_left);
+  FrameDrawList f = build(1280, 720);
+  const CanvasItem* banner = fill_at(f, 10, 710);
+  ASSERT_TRUE(banner);
+  EXPECT_GE(banner->fill.rect.w, 300);
+  EXPECT_FALSE(fill_at(f, 1270, 10)) << "only the corner that is shown";
+  ads.hide_banner(BannerCorner::bottom_left);
+  EXPECT_EQ(build().canvas.size(), plain);
+
+  ads.show_interstitial();
+  f = build(1280, 720);
+  const CanvasItem* card = fill_at(f, 640, 700);
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->fill.rect.w, 1280) << "the card's backdrop covers the screen";
+  wait(2.9);
+  EXPECT_TRUE(ads.interstitial_open(engine->time().real_time));
+  wait(0.2);
+  EXPECT_FALSE(ads.interstitial_open(engine->time().real_time)) << "closes after 3 s";
+  EXPECT_EQ(build().canvas.size(), plain);
+  ads.show_interstitial();
+  EXPECT_TRUE(ads.take_tap(engine->time().real_time));
+  EXPECT_FALSE(ads.interstitial_open(engine->time().real_time)) << "or on a tap";
+  EXPECT_FALSE(ads.take_tap(engine->time().real_time)) << "a tap with no card is the game's";
+  EXPECT_EQ(ads.calls("show_interstitial"), 2);
+}
+
+// ---- pixels ----
+
+class ScenePixels : public GameFixture {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // Keep the GL driver mapped after the last context goes, so leak reports can name it.
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    if (std::getenv("DISPLAY") || access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char ch;
+    while (rc == 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    close(fds[0]);
+    if (rc != 0) return;
+    if (number.empty()) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    xvfb_pid_ = pid;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    if (!xvfb_pid_) return;
+    kill(xvfb_pid_, SIGTERM);
+    waitpid(xvfb_pid_, nullptr, 0);
+    xvfb_pid_ = 0;
+    unsetenv("DISPLAY");
+  }
+  static inline pid_t xvfb_pid_ = 0;
+};
+
+TEST_F(ScenePixels, RedBoxInFrontOfTheCameraAndAGreenPanel) {
+  if (!SdlWindow::has_display()) GTEST_SKIP() << "no display";
+  load_json("pixels", R"({"objects": [
+    {"name": "Sky", "components": [{"type": "SkyMaterial", "top": [0.2, 0.4, 0.8, 1], "horizon": [0.2, 0.4, 0.8, 1],
+      "fog_start": 500, "fog_end": 600, "initial": true}]},
+    {"name": "Cam", "position": [0, 0, -5], "components": [{"type": "Camera"}]},
+    {"name": "Box", "scale": [1.5, 1.5, 1.5], "components": [{"type": "MeshRenderer", "color": [1, 0, 0, 1], "emissive": true}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Green", "components": [{"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "size": [160, 120]},
+        {"type": "Image", "color": [0, 1, 0, 1]}]}]}]})");
+  WindowOptions o;
+  o.width = 320;
+  o.height = 240;
+  o.vsync = false;
+  o.hidden = true;
+  std::string err;
+  auto window = SdlWindow::create(o, &err);
+  ASSERT_TRUE(window) << err;
+  ASSERT_EQ(window->width(), 320);
+  TextAtlas atlas;
+  GlRenderer gl(&atlas);
+  ASSERT_TRUE(gl.ok()) << gl.error();
+  SceneRenderer renderer(&gl, &atlas, nullptr);
+  renderer.render(engine->scene(), 320, 240, 0);
+  std::vector<uint8_t> px = window->read_pixels_rgba();
+  auto at = [&](int x, int y) {
+    size_t i = (static_cast<size_t>(y) * 320 + static_cast<size_t>(x)) * 4;
+    return std::array<int, 3>{px[i], px[i + 1], px[i + 2]};
+  };
+  auto near = [](std::array<int, 3> p, std::array<int, 3> want) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(p[i] - want[i]) > 12) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(at(160, 120), {255, 0, 0})) << "the box fills the middle";
+  EXPECT_TRUE(near(at(20, 15), {0, 255, 0})) << "the panel covers the top left";
+  EXPECT_TRUE(near(at(50, 15), {51, 102, 204})) << "sky right of the 40 px panel";
+  EXPECT_TRUE(near(at(300, 20), {51, 102, 204})) << "sky around the box";
+  EXPECT_FALSE(near(at(300, 220), {255, 0, 0})) << "the box ends";
+}
+
+}  // namespace
+}  // namespace busline::testing
