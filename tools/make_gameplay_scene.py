@@ -128,6 +128,13 @@ def bound_button(name, label, anchor, size, target, component, handler, **kw):
     return o
 
 
+def pedal(name, label, anchor, role, color=(0.15, 0.18, 0.25)):
+    """A held on-screen driving control; it finds the bus whose control canvas holds it."""
+    path = "/rcc_convas_gp/" + name
+    return bound_button(name, label, anchor, [130, 130], path, "OnScreenPedal", "press", color=color,
+                        extra=[{"type": "OnScreenPedal", "role": role}])
+
+
 def level_x(n):
     return (n - 1) * LEVEL_SPACING
 
@@ -317,7 +324,10 @@ def build(stop, walkers, parking):
     objects.append(obj("dirlight", [{"type": "Light", "kind": "directional", "intensity": 1.0}], rot=[50, -30, 0]))
     objects.append(obj("spotlight", [{"type": "Light", "kind": "spot", "intensity": 2.0, "range": 60,
                                       "angle": 50}], pos=[0, 12, 0], rot=[90, 0, 0], active=False))
-    objects.append(obj("rcccam", [{"type": "Camera", "fov": 60}], pos=[0, 7, -14], rot=[15, 0, 0]))
+    # The chase camera follows bus 0 (its target is one object, fixed in the file).
+    objects.append(obj("rcccam", [{"type": "Camera", "fov": 60, "far_clip": 600},
+                                  {"type": "ChaseCamera", "target": "/Buses/Bus0", "distance": 14, "height": 5,
+                                   "smoothing": 4}], pos=[0, 7, -14], rot=[15, 0, 0]))
     objects.append(obj("rcam", [{"type": "Camera"}], pos=[10, 4, 44], rot=[10, -60, 0], active=False))
     objects.append(obj("lcam", [{"type": "Camera"}], pos=[-10, 4, 44], rot=[10, 60, 0], active=False))
     objects.append(obj("StopCams", children=[obj("camera_pick_drop", [{"type": "Camera"}], pos=[6, 3, 40],
@@ -386,10 +396,10 @@ def build(stop, walkers, parking):
         for n, c in (("Welcome", "cheer"), ("Drop", "door"), ("Pick", "door"), ("Engine", "engine"))]))
     # On-screen driving controls: the vehicle reads them while the canvas is shown.
     objects.append(obj("rcc_convas_gp", [{"type": "Canvas", "sort_order": 5}], [
-        button("SteerLeft", "<", [0.08, 0.85], [130, 130]),
-        button("SteerRight", ">", [0.2, 0.85], [130, 130]),
-        button("Brake", "BRAKE", [0.8, 0.85], [130, 130], color=(0.7, 0.2, 0.2)),
-        button("Accelerator", "GO", [0.92, 0.85], [130, 130], color=(0.2, 0.6, 0.25))]))
+        pedal("SteerLeft", "<", [0.08, 0.85], "left"),
+        pedal("SteerRight", ">", [0.2, 0.85], "right"),
+        pedal("Brake", "BRAKE", [0.8, 0.85], "brake", color=(0.7, 0.2, 0.2)),
+        pedal("Accelerator", "GO", [0.92, 0.85], "accelerator", color=(0.2, 0.6, 0.25))]))
     park = [(bound_button("Park_%d" % n, "PARK", [0.5, 0.7], [220, 80], "/Levels/Level_%d/ParkingBay" % n, "stay",
                           "Park", active=False) if parking else
              button("Park_%d" % n, "PARK", [0.5, 0.7], [220, 80], active=False)) for n in range(21, 31)]
