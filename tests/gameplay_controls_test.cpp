@@ -32,16 +32,16 @@ class GameplayControls : public testing::GameFixture {
 TEST_F(GameplayControls, PauseShowsTheAdvertFirstAndThePanelAfterOneAndAHalfSeconds) {
   start_level(4);
   press("/HUD/PauseButton");
-  EXPECT_TRUE(shown("/Advertisement_Panel"));
-  EXPECT_FALSE(shown("/pausepanel"));
+  EXPECT_TRUE(shown("/AdvertCanvas/Advertisement_Panel"));
+  EXPECT_FALSE(shown("/PauseCanvas/pausepanel"));
   wait(1.45);
-  EXPECT_TRUE(shown("/Advertisement_Panel"));
+  EXPECT_TRUE(shown("/AdvertCanvas/Advertisement_Panel"));
   wait(0.1);
-  EXPECT_FALSE(shown("/Advertisement_Panel"));
-  EXPECT_TRUE(shown("/pausepanel"));
+  EXPECT_FALSE(shown("/AdvertCanvas/Advertisement_Panel"));
+  EXPECT_TRUE(shown("/PauseCanvas/pausepanel"));
   EXPECT_DOUBLE_EQ(time_scale(), 1.0);  // the level keeps running under the panel
-  press("/pausepanel/Resume");
-  EXPECT_FALSE(shown("/pausepanel"));
+  press("/PauseCanvas/pausepanel/Resume");
+  EXPECT_FALSE(shown("/PauseCanvas/pausepanel"));
 }
 
 TEST_F(GameplayControls, ResumeBeforeTheAdvertEndsLeavesThePausePanelUp) {
@@ -50,9 +50,9 @@ TEST_F(GameplayControls, ResumeBeforeTheAdvertEndsLeavesThePausePanelUp) {
   wait(0.5);
   ctl().resume();
   wait(1.1);
-  EXPECT_TRUE(shown("/pausepanel"));
+  EXPECT_TRUE(shown("/PauseCanvas/pausepanel"));
   ctl().resume();
-  EXPECT_FALSE(shown("/pausepanel"));
+  EXPECT_FALSE(shown("/PauseCanvas/pausepanel"));
 }
 
 TEST_F(GameplayControls, LevelCanEndWhilePaused) {
@@ -66,11 +66,15 @@ TEST_F(GameplayControls, LevelCanEndWhilePaused) {
 
 TEST_F(GameplayControls, AdvertPanelCoversTheScreenAndTakesTouches) {
   start_level(4);
-  GameObject* p = find("/Advertisement_Panel");
+  GameObject* p = find("/AdvertCanvas/Advertisement_Panel");
   EXPECT_TRUE(p->get_component<UiRect>()->stretch);
   EXPECT_TRUE(p->get_component<Image>()->raycast_target);
-  EXPECT_GT(p->get_component<Canvas>()->sort_order, find("/HUD")->get_component<Canvas>()->sort_order);
-  EXPECT_GT(p->get_component<Canvas>()->sort_order, find("/pausepanel")->get_component<Canvas>()->sort_order);
+  // Its canvas draws over every other canvas of the scene, so the panel is on top of every button.
+  int order = p->parent()->get_component<Canvas>()->sort_order;
+  for (const auto& o : engine->scene().objects())
+    if (Canvas* c = o->get_component<Canvas>(); c && o.get() != p->parent()) {
+      EXPECT_GT(order, c->sort_order) << o->path();
+    }
 }
 
 TEST_F(GameplayControls, DayAndNightSwitchAllFiveThings) {
@@ -103,10 +107,10 @@ TEST_F(GameplayControls, OkHidesTheIntroPanel) {
 
 TEST_F(GameplayControls, InstructionsCloseButton) {
   start_level(35);
-  EXPECT_TRUE(shown("/insructions_panel"));
-  EXPECT_EQ(find("/insructions_panel/Text")->get_component<Text>()->text, ctl().instructions[34]);
-  press("/insructions_panel/Close");
-  EXPECT_FALSE(shown("/insructions_panel"));
+  EXPECT_TRUE(shown("/InstructionsCanvas/insructions_panel"));
+  EXPECT_EQ(find("/InstructionsCanvas/insructions_panel/Text")->get_component<Text>()->text, ctl().instructions[34]);
+  press("/InstructionsCanvas/insructions_panel/Close");
+  EXPECT_FALSE(shown("/InstructionsCanvas/insructions_panel"));
 }
 
 struct RefuelArg {
@@ -133,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Args, GameplayRefuelButton,
 TEST_F(GameplayControls, HomeClearsModeFlagsBeforeTheMenu) {
   start_level(4);
   modeselection::m1 = modeselection::m2 = modeselection::m3 = modeselection::m4 = true;
-  EXPECT_NE(script("press /pausepanel/Home"), "");  // hidden: no finger reaches it
+  EXPECT_NE(script("press /PauseCanvas/pausepanel/Home"), "");  // hidden: no finger reaches it
   EXPECT_TRUE(modeselection::m1);
   ctl().home();
   EXPECT_FALSE(modeselection::m1 || modeselection::m2 || modeselection::m3 || modeselection::m4);

@@ -49,10 +49,10 @@ TEST_P(GameplaySetupTable, ShowsWhatTheLevelNeeds) {
     std::string d = "/Intro/d" + std::to_string(k);
     EXPECT_EQ(shown(d), c.intro && d == c.intro) << d;
   }
-  EXPECT_EQ(shown("/insructions_panel"), c.instructions);
+  EXPECT_EQ(shown("/InstructionsCanvas/insructions_panel"), c.instructions);
   EXPECT_EQ(shown("/HUD/seat_button"), c.instructions);
   if (c.instructions) {
-    EXPECT_EQ(find("/insructions_panel/Text")->get_component<Text>()->text,
+    EXPECT_EQ(find("/InstructionsCanvas/insructions_panel/Text")->get_component<Text>()->text,
               main_controller().instructions[static_cast<size_t>(c.level - 1)]);
   }
   // Every level: the chosen bus at its start point, the others hidden, stop cameras off, day sky.

@@ -215,17 +215,17 @@ class GameplayAlerts : public GameplayTriggers, public ::testing::WithParamInter
 
 TEST_P(GameplayAlerts, ShowsThePanelForThreeSecondsWithTheLevelsText) {
   start_level(GetParam().level);
-  Text* label = find("/alert_image/Text")->get_component<Text>();
+  Text* label = find("/AlertCanvas/alert_image/Text")->get_component<Text>();
   label->text = "before";
   GameObject* alert = marker("alert");
   touch(alert);
   EXPECT_FALSE(alert->active_self());
-  EXPECT_TRUE(shown("/alert_image"));
+  EXPECT_TRUE(shown("/AlertCanvas/alert_image"));
   EXPECT_EQ(label->text, GetParam().text ? GetParam().text : "before");
   wait(2.95);
-  EXPECT_TRUE(shown("/alert_image"));
+  EXPECT_TRUE(shown("/AlertCanvas/alert_image"));
   wait(0.1);
-  EXPECT_FALSE(shown("/alert_image"));
+  EXPECT_FALSE(shown("/AlertCanvas/alert_image"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,7 +247,7 @@ TEST_F(GameplayTriggers, SecondAlertDoesNotKeepThePanelUp) {
   wait(2);
   touch(marker("alert"));
   wait(1.05);
-  EXPECT_FALSE(shown("/alert_image"));
+  EXPECT_FALSE(shown("/AlertCanvas/alert_image"));
 }
 
 class GameplayMissions : public GameplayTriggers, public ::testing::WithParamInterface<const char*> {};

@@ -112,7 +112,7 @@ def rect(anchor, size, offset=(0, 0)):
 def button(name, label, anchor, size, argument=None, offset=(0, 0), active=True, extra=None,
            color=(0.15, 0.45, 0.8)):
     """A canvas button; unbound unless bound_button fills its target."""
-    b = {"type": "Button"}
+    b = {"type": "Button", "color": list(color) + [0.9]}
     if argument:
         b["argument"] = argument
     comps = [rect(anchor, size, offset), {"type": "Image", "color": list(color) + [0.95], "corner_radius": 10},
@@ -133,6 +133,11 @@ def pedal(name, label, anchor, role, color=(0.15, 0.18, 0.25)):
     path = "/rcc_convas_gp/" + name
     return bound_button(name, label, anchor, [130, 130], path, "OnScreenPedal", "press", color=color,
                         extra=[{"type": "OnScreenPedal", "role": role}])
+
+
+def canvas(name, order, panel):
+    """A canvas root of its own draw order holding one panel."""
+    return obj(name, [{"type": "Canvas", "sort_order": order}], [panel])
 
 
 def level_x(n):
@@ -258,13 +263,13 @@ def gameplay_fields():
     f["tuorist11"] = tuorist_path(11)
     for i in range(1, 12):
         f["anim%d" % i] = tuorist_path(i)
-    f.update({"rcam": "/rcam", "lcam": "/lcam", "rcccam": "/rcccam", "pausepanel": "/pausepanel",
+    f.update({"rcam": "/rcam", "lcam": "/lcam", "rcccam": "/rcccam", "pausepanel": "/PauseCanvas/pausepanel",
               "dirlight": "/dirlight", "spotlight": "/spotlight", "dbtn": "/HUD/dbtn", "nbtn": "/HUD/nbtn",
               "m1": "/Sky/Day", "m2": "/Sky/Night", "sound": None, "sound1": None,
-              "Advertisement_Panel": "/Advertisement_Panel", "fire": "/Missions/fire", "gym": "/Missions/gym",
+              "Advertisement_Panel": "/AdvertCanvas/Advertisement_Panel", "fire": "/Missions/fire", "gym": "/Missions/gym",
               "fire_particles": "/Missions/fire_particles", "rcc_convas_gp": "/rcc_convas_gp",
-              "insructions_panel": "/insructions_panel", "alert_image": "/alert_image",
-              "instructions_text": "/insructions_panel/Text", "alert_text": "/alert_image/Text",
+              "insructions_panel": "/InstructionsCanvas/insructions_panel", "alert_image": "/AlertCanvas/alert_image",
+              "instructions_text": "/InstructionsCanvas/insructions_panel/Text", "alert_text": "/AlertCanvas/alert_image/Text",
               "seat_button": "/HUD/seat_button", "Cut_scene_32": "/Missions/Cut_scene_32",
               "refuel_btn": "/HUD/refuel_btn"})
     f["BUSES_GAMEPLAY"] = ["/Buses/Bus%d" % b for b in range(BUSES)]
@@ -412,7 +417,7 @@ def build(stop, walkers, parking):
                      active=False),
         bound_button("nbtn", "NIGHT", [0.85, 0.08], [120, 70], "/LevelController", "gameplay", "nightmode"),
         button("seat_button", "SEAT", [0.08, 0.5], [120, 70], active=False),
-        obj("PassengerCount", [rect([0.08, 0.08], [160, 60]), {"type": "Text", "text": "0", "font_size": 36}]),
+        obj("PassengerCount", [rect([0.08, 0.08], [160, 60]), {"type": "Text", "text": "", "font_size": 36}]),
         seat,
         obj("parkbtn", [rect([0.5, 0.5], [1280, 720])], park),
         bound_button("refuel_btn", "REFUEL", [0.5, 0.75], [260, 90], "/LevelController", "gameplay",
@@ -426,29 +431,28 @@ def build(stop, walkers, parking):
                           "font_size": 34}]),
             bound_button("OK", "OK", [0.5, 0.7], [200, 80], "/LevelController", "gameplay", "ok")]))
     objects.append(obj("Intro", [{"type": "Canvas", "sort_order": 20}], intro))
-    objects.append(obj("insructions_panel", [{"type": "Canvas", "sort_order": 20}, {"type": "UiRect", "stretch": True},
+    objects.append(canvas("InstructionsCanvas", 20, obj("insructions_panel", [{"type": "UiRect", "stretch": True},
                                              {"type": "Image", "color": [0, 0, 0, 0.7]}], [
         obj("Text", [rect([0.5, 0.4], [1000, 200]), {"type": "Text", "text": "", "font_size": 34}]),
         bound_button("Close", "CLOSE", [0.5, 0.7], [200, 80], "/LevelController", "gameplay", "instruc_off")],
-        active=False))
-    objects.append(obj("alert_image", [{"type": "Canvas", "sort_order": 30}, rect([0.5, 0.2], [900, 110]),
+        active=False)))
+    objects.append(canvas("AlertCanvas", 30, obj("alert_image", [rect([0.5, 0.2], [900, 110]),
                                        {"type": "Image", "color": [0.7, 0.1, 0.1, 0.85], "raycast_target": False}], [
         obj("Text", [rect([0.5, 0.5], [880, 100]), {"type": "Text", "text": "", "font_size": 32, "bold": True}])],
-        active=False))
-    objects.append(obj("pausepanel", [{"type": "Canvas", "sort_order": 40}, {"type": "UiRect", "stretch": True},
+        active=False)))
+    objects.append(canvas("PauseCanvas", 40, obj("pausepanel", [{"type": "UiRect", "stretch": True},
                                       {"type": "Image", "color": [0, 0, 0, 0.75]}], [
         obj("Title", [rect([0.5, 0.25], [600, 90]), {"type": "Text", "text": "PAUSED", "font_size": 48}]),
         bound_button("Resume", "RESUME", [0.5, 0.45], [300, 80], "/LevelController", "gameplay", "resume"),
         bound_button("Restart", "RESTART", [0.5, 0.6], [300, 80], "/LevelController", "gameplay", "restart"),
         bound_button("Home", "HOME", [0.5, 0.75], [300, 80], "/LevelController", "gameplay", "home")],
-        active=False))
+        active=False)))
     # Covers the whole screen and takes every touch while the break lasts.
-    objects.append(obj("Advertisement_Panel", [{"type": "Canvas", "sort_order": 100},
-                                               {"type": "UiRect", "stretch": True},
+    objects.append(canvas("AdvertCanvas", 100, obj("Advertisement_Panel", [{"type": "UiRect", "stretch": True},
                                                {"type": "Image", "color": [0.05, 0.05, 0.05, 1],
                                                 "raycast_target": True}], [
         obj("Text", [rect([0.5, 0.5], [800, 100]), {"type": "Text", "text": "ADVERTISEMENT", "font_size": 40}])],
-        active=False))
+        active=False)))
     return {"objects": objects}
 
 
