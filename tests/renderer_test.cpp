@@ -37,14 +37,15 @@ struct MeshCase {
   MeshKind kind;
   Vec3 lo, hi;    // bounding box
   float volume;   // enclosed volume (0: open surface)
-  float tol;      // tessellation loses some volume on round shapes
+  float tol;      // tessellation loses some volume on round shapes (fraction of it)
+  MeshDetail detail = MeshDetail::full;
 };
 
 class Meshes : public ::testing::TestWithParam<MeshCase> {};
 
 TEST_P(Meshes, ClosedOutwardAndSized) {
   const MeshCase& c = GetParam();
-  MeshData m = make_mesh(c.kind);
+  MeshData m = make_mesh(c.kind, c.detail);
   ASSERT_FALSE(m.vertices.empty());
   ASSERT_EQ(m.indices.size() % 3, 0u);
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
@@ -54,10 +55,12 @@ TEST_P(Meshes, ClosedOutwardAndSized) {
     lo = {std::fmin(lo.x, v.position[0]), std::fmin(lo.y, v.position[1]), std::fmin(lo.z, v.position[2])};
     hi = {std::fmax(hi.x, v.position[0]), std::fmax(hi.y, v.position[1]), std::fmax(hi.z, v.position[2])};
   }
-  for (float* p : {&lo.x, &lo.y, &lo.z}) *p = std::round(*p * 1000) / 1000;
-  for (float* p : {&hi.x, &hi.y, &hi.z}) *p = std::round(*p * 1000) / 1000;
-  EXPECT_EQ(lo, c.lo);
-  EXPECT_EQ(hi, c.hi);
+  // Round shapes' polygons touch their circle at vertices only, so allow the flat sides' inset.
+  const float box_tol = c.tol > 0.01f ? 0.07f : 1e-4f;
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR((&lo.x)[axis], (&c.lo.x)[axis], box_tol) << "axis " << axis;
+    EXPECT_NEAR((&hi.x)[axis], (&c.hi.x)[axis], box_tol) << "axis " << axis;
+  }
 
   // Every triangle must face away from an inner point (all shapes are convex), or culling eats
   // it; the signed volume then also proves the surface is closed.
@@ -77,7 +80,7 @@ TEST_P(Meshes, ClosedOutwardAndSized) {
     else EXPECT_GT(dot(face, centroid - inner), 0) << "triangle " << i / 3 << " faces inwards";
     volume += dot(a, cross(b, d)) / 6.0;
   }
-  EXPECT_NEAR(volume, c.volume, c.tol);
+  EXPECT_NEAR(volume, c.volume, c.volume * c.tol + 1e-5);
 }
 
 constexpr float kPi = 3.14159265f;
@@ -86,10 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MeshCase{MeshKind::box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f, 1e-5f},
                       MeshCase{MeshKind::wedge, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0.5f, 1e-5f},
                       MeshCase{MeshKind::plane, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 0.0f, 1e-5f},
-                      MeshCase{MeshKind::cylinder, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi / 4, 0.03f},
-                      MeshCase{MeshKind::sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi / 6, 0.03f},
-                      MeshCase{MeshKind::capsule, {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, kPi / 4 + kPi / 6, 0.06f}),
-    [](const auto& info) { return std::string(mesh_kind_name(info.param.kind)); });
+                      MeshCase{MeshKind::cylinder, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi / 4, 0.1f},
+                      MeshCase{MeshKind::sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi / 6, 0.1f},
+                      MeshCase{MeshKind::capsule, {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, kPi / 4 + kPi / 6, 0.1f},
+                      MeshCase{MeshKind::cylinder, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi / 4, 0.3f, MeshDetail::low},
+                      MeshCase{MeshKind::sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi / 6, 0.3f, MeshDetail::low},
+                      MeshCase{MeshKind::capsule, {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, kPi / 4 + kPi / 6, 0.3f,
+                               MeshDetail::low}),
+    [](const auto& info) {
+      return std::string(mesh_kind_name(info.param.kind)) + (info.param.detail == MeshDetail::low ? "_low" : "");
+    });
 
 // ---- text ----
 

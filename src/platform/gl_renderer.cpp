@@ -98,6 +98,21 @@ Mat4 planar_shadow(Vec3 d, float h) {
   return s;
 }
 
+// One source, three programs: LIT (sun and ambient, the common case), SPOTS (adds per-pixel
+// spot lights for night) and SHADOW (flattened casters). Software GL pays for every varying and
+// every fragment instruction, so the common path interpolates one colour and one depth.
+// Light from one spot (or point) light, shared by the per-vertex and per-pixel paths.
+const char* kSpotFunction = R"(
+vec3 spot(vec4 pos, vec4 dir, vec4 col, vec3 p, vec3 n) {
+  vec3 to_light = pos.xyz - p;
+  float d2 = dot(to_light, to_light);
+  vec3 l = to_light * inversesqrt(max(d2, 1e-8));
+  float fall = clamp(1.0 - d2 * pos.w, 0.0, 1.0);
+  float cone = clamp((dot(-l, dir.xyz) - dir.w) * col.w, 0.0, 1.0);
+  return col.rgb * (fall * fall * cone * max(dot(n, l), 0.0));
+}
+)";
+
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -108,111 +123,129 @@ layout(location = 5) in vec4 i_m3;
 layout(location = 6) in vec4 i_color;
 layout(location = 7) in float i_emissive;
 uniform mat4 u_view_proj;
-uniform mat4 u_shadow;
-uniform float u_shadow_pass;
+uniform vec3 u_camera;
+uniform vec3 u_forward;
 uniform vec3 u_to_sun;
 uniform vec3 u_sun_color;
 uniform vec3 u_ambient;
-out vec3 v_world;
-out vec3 v_normal;
+uniform mat4 u_shadow;
 out vec4 v_color;
-out vec3 v_lit;
-out float v_emissive;
+out float v_depth;
+#ifdef SPOTS
+uniform vec4 u_vspot_pos[8];  // lights beyond the per-pixel ones, lit per vertex
+uniform vec4 u_vspot_dir[8];
+uniform vec4 u_vspot_col[8];
+out vec3 v_world;
+flat out vec3 v_normal;  // per face: cheaper than interpolating, and exact for the flat shapes
+flat out vec3 v_base;
+#endif
 void main() {
   mat4 model = mat4(i_m0, i_m1, i_m2, i_m3);
   vec4 world = model * vec4(a_pos, 1.0);
+#ifdef SHADOW
+  world = u_shadow * world;
+  v_color = vec4(0.0);
+#else
   // Inverse-transpose for rotation × scale without building a matrix inverse per vertex.
   vec3 s2 = vec3(dot(i_m0.xyz, i_m0.xyz), dot(i_m1.xyz, i_m1.xyz), dot(i_m2.xyz, i_m2.xyz));
   vec3 n = normalize(mat3(model) * (a_normal / max(s2, vec3(1e-8))));
-  if (u_shadow_pass > 0.5) world = u_shadow * world;
+  // Sun and sky-tinted ambient per vertex: faces are flat, so this costs nothing visible.
+  vec3 lit = i_emissive > 0.5 ? vec3(1.0) : u_ambient * (0.8 + 0.2 * n.y) + u_sun_color * max(dot(n, u_to_sun), 0.0);
+  v_color = vec4(i_color.rgb * lit, i_color.a);
+#ifdef SPOTS
   v_world = world.xyz;
   v_normal = n;
-  v_color = i_color;
-  v_emissive = i_emissive;
-  // Sun and sky-tinted ambient per vertex: faces are flat, so this costs nothing visible.
-  float hemi = 0.8 + 0.2 * n.y;
-  v_lit = i_emissive > 0.5 ? vec3(1.0) : u_ambient * hemi + u_sun_color * max(dot(n, u_to_sun), 0.0);
+  v_base = i_emissive > 0.5 ? vec3(0.0) : i_color.rgb;
+  vec3 vlight = vec3(0.0);
+  for (int i = 0; i < 8; ++i) vlight += spot(u_vspot_pos[i], u_vspot_dir[i], u_vspot_col[i], world.xyz, n);
+  v_color.rgb += v_base * vlight;
+#endif
+#endif
+  // Eye-space depth is linear across a triangle, so fog stays right on huge ground quads.
+  v_depth = dot(world.xyz - u_camera, u_forward);
   gl_Position = u_view_proj * world;
 }
 )";
 
 const char* kMeshFs = R"(
-in vec3 v_world;
-in vec3 v_normal;
 in vec4 v_color;
-in vec3 v_lit;
-in float v_emissive;
-uniform vec3 u_camera;
+in float v_depth;
+#ifdef SPOTS
+in vec3 v_world;
+flat in vec3 v_normal;
+flat in vec3 v_base;
+uniform vec4 u_spot_pos[PIXEL_SPOTS];  // xyz, 1 / range²
+uniform vec4 u_spot_dir[PIXEL_SPOTS];  // xyz, cos of the outer half-angle
+uniform vec4 u_spot_col[PIXEL_SPOTS];  // rgb × intensity, 1 / (cos inner - cos outer)
+#endif
 uniform vec3 u_fog_color;
 uniform vec3 u_fog;  // start, 1 / (end - start), enabled
-uniform float u_shadow_pass;
-uniform float u_shadow_opacity;
-uniform int u_spot_count;
-uniform vec4 u_spot_pos[8];  // xyz, range
-uniform vec4 u_spot_dir[8];  // xyz, cos of the outer half-angle
-uniform vec4 u_spot_col[8];  // rgb × intensity, cos of the inner half-angle
+uniform vec3 u_shadow_opacity;  // opacity, fade start depth, 1 / fade length
 layout(location = 0) out vec4 o_color;
 void main() {
-  float fog = u_fog.z * clamp((length(v_world - u_camera) - u_fog.x) * u_fog.y, 0.0, 1.0);
-  if (u_shadow_pass > 0.5) {
-    o_color = vec4(0.0, 0.0, 0.0, u_shadow_opacity * (1.0 - fog));
-    return;
-  }
-  vec3 light = v_lit;
-  if (u_spot_count > 0 && v_emissive < 0.5) {
-    vec3 n = normalize(v_normal);
-    for (int i = 0; i < u_spot_count; ++i) {
-      vec3 to_light = u_spot_pos[i].xyz - v_world;
-      float dist = length(to_light);
-      vec3 l = to_light / max(dist, 1e-4);
-      float fall = clamp(1.0 - dist / u_spot_pos[i].w, 0.0, 1.0);
-      float cone = smoothstep(u_spot_dir[i].w, u_spot_col[i].w, dot(-l, u_spot_dir[i].xyz));
-      light += u_spot_col[i].rgb * (fall * fall * cone * max(dot(n, l), 0.0));
-    }
-  }
-  vec3 c = v_color.rgb * light;
+  float fog = u_fog.z * clamp((v_depth - u_fog.x) * u_fog.y, 0.0, 1.0);
+#ifdef SHADOW
+  float fade = 1.0 - clamp((v_depth - u_shadow_opacity.y) * u_shadow_opacity.z, 0.0, 1.0);
+  o_color = vec4(0.0, 0.0, 0.0, u_shadow_opacity.x * fade * (1.0 - fog));
+#else
+  vec3 c = v_color.rgb;
+#ifdef SPOTS
+  vec3 light = vec3(0.0);
+  // A constant count lets the compiler unroll; software GL runs dynamic loops poorly.
+  for (int i = 0; i < PIXEL_SPOTS; ++i) light += spot(u_spot_pos[i], u_spot_dir[i], u_spot_col[i], v_world, v_normal);
+  c += v_base * light;
+#endif
   o_color = vec4(mix(c, u_fog_color, fog), v_color.a);
+#endif
 }
 )";
 
+// The sky is a coarse screen-space grid coloured per vertex: the gradient is smooth, and per-pixel
+// work on a full-screen pass is what software GL can least afford.
 const char* kSkyVs = R"(
 layout(location = 0) in vec2 a_pos;
 uniform vec3 u_forward;
 uniform vec3 u_right;  // scaled by tan(fov / 2) × aspect
 uniform vec3 u_up;     // scaled by tan(fov / 2)
-out vec3 v_dir;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform vec3 u_fog_color;
+uniform float u_fog_on;
+out vec3 v_color;
 void main() {
-  v_dir = u_forward + a_pos.x * u_right + a_pos.y * u_up;  // linear in screen space, so exact
+  vec3 d = normalize(u_forward + a_pos.x * u_right + a_pos.y * u_up);
+  vec3 c = d.y >= 0.0 ? mix(u_horizon, u_top, pow(d.y, 0.6)) : mix(u_horizon, u_ground, min(-d.y * 5.0, 1.0));
+  // Let fogged geometry fade into the sky instead of meeting it at a hard line.
+  v_color = mix(c, u_fog_color, u_fog_on * (1.0 - smoothstep(0.0, 0.2, abs(d.y))));
   gl_Position = vec4(a_pos, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(
-in vec3 v_dir;
-uniform vec3 u_top;
-uniform vec3 u_horizon;
-uniform vec3 u_ground;
-uniform float u_stars;
-uniform vec3 u_fog_color;
-uniform float u_fog_on;
+in vec3 v_color;
 layout(location = 0) out vec4 o_color;
-float hash(vec3 p) {
-  p = fract(p * vec3(0.1031, 0.1030, 0.0973));
-  p += dot(p, p.yxz + 33.33);
-  return fract((p.x + p.y) * p.z);
-}
+void main() { o_color = vec4(v_color, 1.0); }
+)";
+
+// Stars: fixed directions drawn as points at infinite distance, added onto the night sky.
+const char* kStarVs = R"(
+layout(location = 0) in vec4 a_dir;  // unit direction, brightness
+uniform mat4 u_rot_proj;  // projection × view rotation (no translation)
+uniform float u_stars;
+out float v_bright;
 void main() {
-  vec3 d = normalize(v_dir);
-  vec3 c = d.y >= 0.0 ? mix(u_horizon, u_top, pow(d.y, 0.6)) : mix(u_horizon, u_ground, min(-d.y * 5.0, 1.0));
-  if (u_stars > 0.0 && d.y > 0.0) {
-    float h = hash(floor(d * 240.0));
-    float star = step(1.0 - 0.02 * u_stars, h) * smoothstep(0.02, 0.2, d.y);
-    c = mix(c, vec3(1.0), star * (0.5 + 0.5 * fract(h * 97.0)));
-  }
-  // Let fogged geometry fade into the sky instead of meeting it at a hard line.
-  c = mix(c, u_fog_color, u_fog_on * (1.0 - smoothstep(0.0, 0.2, abs(d.y))));
-  o_color = vec4(c, 1.0);
+  vec4 p = u_rot_proj * vec4(a_dir.xyz, 1.0);
+  gl_Position = p.xyww;  // depth 1: only where the sky shows
+  gl_PointSize = 2.0;
+  v_bright = a_dir.w * u_stars * smoothstep(0.02, 0.2, a_dir.y);
 }
+)";
+
+const char* kStarFs = R"(
+in float v_bright;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(vec3(v_bright), 1.0); }
 )";
 
 const char* kCanvasVs = R"(
@@ -238,19 +271,15 @@ void main() {
 }
 )";
 
-const char* kCanvasFs = R"(
+// Panels and glyphs use separate programs: software GL would otherwise run both paths of a
+// branch for every pixel, paying a texture fetch on every panel pixel.
+const char* kCanvasFillFs = R"(
 in vec2 v_local;
 in vec4 v_shape;
 in vec4 v_fill;
 in vec4 v_border;
-in vec3 v_uv_mode;
-uniform sampler2D u_atlas;
 layout(location = 0) out vec4 o_color;
 void main() {
-  if (v_uv_mode.z > 0.5) {
-    o_color = vec4(v_fill.rgb, v_fill.a * texture(u_atlas, v_uv_mode.xy).r);
-    return;
-  }
   // Signed distance to the rounded rectangle, in pixels (negative inside).
   float r = min(v_shape.z, min(v_shape.x, v_shape.y));
   vec2 q = abs(v_local) - v_shape.xy + r;
@@ -260,6 +289,14 @@ void main() {
   if (v_shape.w > 0.0) c = mix(c, v_border, clamp(d + v_shape.w + 0.5, 0.0, 1.0));
   o_color = vec4(c.rgb, c.a * cover);
 }
+)";
+
+const char* kCanvasTextFs = R"(
+in vec4 v_fill;
+in vec3 v_uv_mode;
+uniform sampler2D u_atlas;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(v_fill.rgb, v_fill.a * texture(u_atlas, v_uv_mode.xy).r); }
 )";
 
 GLuint compile(GLenum type, const std::string& src, std::string& err) {
@@ -279,8 +316,9 @@ GLuint compile(GLenum type, const std::string& src, std::string& err) {
   return s;
 }
 
-GLuint link(const char* vs, const char* fs, std::string& err) {
-  const std::string head = GlRenderer::shader_version_line() + "precision highp float;\nprecision highp int;\n";
+GLuint link(const char* vs, const char* fs, const char* defines, std::string& err) {
+  const std::string head =
+      GlRenderer::shader_version_line() + "precision highp float;\nprecision highp int;\n" + defines;
   GLuint v = compile(GL_VERTEX_SHADER, head + vs, err);
   GLuint f = compile(GL_FRAGMENT_SHADER, head + fs, err);
   if (!v || !f) {
@@ -330,6 +368,84 @@ struct GpuMesh {
   GLsizei index_count = 0;
 };
 
+// Programs: lit, shadow, then spot-lit with 1..kMaxPixelSpots per-pixel lights (built on first use).
+constexpr int kMaxPixelSpots = 2;  // each costs about a full-screen pass on software GL
+enum MeshPass { kLitPass, kShadowPass, kSpotPass1, kPassCount = kSpotPass1 + kMaxPixelSpots };
+std::string pass_defines(int pass) {
+  if (pass == kLitPass) return "";
+  if (pass == kShadowPass) return "#define SHADOW\n";
+  return "#define SPOTS\n#define PIXEL_SPOTS " + std::to_string(pass - kSpotPass1 + 1) + "\n";
+}
+
+/// Spot light packed for the shaders' spot().
+struct PackedSpot {
+  float pos[4];  // xyz, 1 / range²
+  float dir[4];  // xyz, cos of the outer half-angle
+  float col[4];  // rgb × intensity, 1 / (cos inner − cos outer)
+};
+
+PackedSpot pack_spot(const SpotLight& s) {
+  Vec3 d = normalize(s.direction);
+  float half = std::min(s.angle_deg, 180.0f) * 0.5f * kDegToRad;
+  bool point = s.angle_deg >= 180;
+  float outer = point ? -2.0f : std::cos(half);
+  float inner = point ? -1.5f : std::cos(half * 0.8f);
+  float range = std::max(s.range, 1e-3f);
+  return {{s.position.x, s.position.y, s.position.z, 1.0f / (range * range)},
+          {d.x, d.y, d.z, outer},
+          {s.color.r * s.intensity, s.color.g * s.intensity, s.color.b * s.intensity, 1.0f / std::max(inner - outer, 1e-4f)}};
+}
+
+// Big ground planes last, so the objects standing on them have already claimed their pixels.
+constexpr MeshKind kDrawOrder[kMeshKindCount] = {MeshKind::box,    MeshKind::wedge,  MeshKind::cylinder,
+                                                 MeshKind::capsule, MeshKind::sphere, MeshKind::plane};
+
+// One GPU mesh per kind and detail level.
+constexpr int kSlotCount = kMeshKindCount * 2;
+constexpr size_t slot_of(MeshKind kind, MeshDetail detail) {
+  return static_cast<size_t>(kind) * 2 + (detail == MeshDetail::low ? 1 : 0);
+}
+// Round shapes whose bounding sphere is smaller than this on screen use the low-detail mesh.
+constexpr float kLowDetailPixels = 10;
+
+constexpr int kSkyGridX = 16, kSkyGridY = 12;
+constexpr int kStarCount = 700;
+
+struct Plane {
+  float a, b, c, d;
+};
+
+// The six clip planes of a view-projection matrix, normalised (inside: dot >= 0).
+std::array<Plane, 6> frustum_planes(const Mat4& m) {
+  std::array<Plane, 6> out{};
+  for (int i = 0; i < 6; ++i) {
+    int row = i / 2;
+    float sign = i % 2 ? -1.0f : 1.0f;
+    Plane p{m.at(3, 0) + sign * m.at(row, 0), m.at(3, 1) + sign * m.at(row, 1), m.at(3, 2) + sign * m.at(row, 2),
+            m.at(3, 3) + sign * m.at(row, 3)};
+    float l = std::sqrt(p.a * p.a + p.b * p.b + p.c * p.c);
+    if (l > 0) p = {p.a / l, p.b / l, p.c / l, p.d / l};
+    out[static_cast<size_t>(i)] = p;
+  }
+  return out;
+}
+
+bool sphere_visible(const std::array<Plane, 6>& planes, Vec3 c, float r) {
+  for (const Plane& p : planes)
+    if (p.a * c.x + p.b * c.y + p.c * c.z + p.d < -r) return false;
+  return true;
+}
+
+// Bounding sphere of a unit mesh under its world matrix.
+float bounding_radius(const MeshInstance& mi) {
+  auto sq = [&](int col) {
+    const float* c = mi.world + col * 4;
+    return c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+  };
+  float y_extent = mi.kind == MeshKind::capsule ? 4.0f : 1.0f;  // capsule is two units tall
+  return 0.5f * std::sqrt(sq(0) + y_extent * sq(1) + sq(2));
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -337,56 +453,99 @@ struct GlRenderer::Impl {
   std::string error;
   RendererStats stats;
 
-  GLuint mesh_prog = 0, sky_prog = 0, canvas_prog = 0;
-  std::array<GpuMesh, kMeshKindCount> meshes{};
+  struct MeshUniforms {
+    GLint view_proj, camera, forward, to_sun, sun_color, ambient, shadow, fog_color, fog, shadow_opacity, spot_pos,
+        spot_dir, spot_col, vspot_pos, vspot_dir, vspot_col;
+  };
+  std::array<GLuint, kPassCount> mesh_prog{};
+  std::array<bool, kPassCount> program_tried{};
+  std::array<MeshUniforms, kPassCount> mu{};
+  GLuint sky_prog = 0, star_prog = 0, fill_prog = 0, text_prog = 0;
+  std::array<GpuMesh, kSlotCount> meshes{};
   GLuint instance_vbo = 0;
   size_t instance_capacity = 0;  // bytes
-  GLuint sky_vao = 0, sky_vbo = 0;
+  GLuint sky_vao = 0, sky_vbo = 0, sky_ibo = 0;
+  GLsizei sky_index_count = 0;
+  GLuint star_vao = 0, star_vbo = 0;
   GLuint canvas_vao = 0, canvas_vbo = 0, canvas_ibo = 0;
   size_t canvas_vbo_capacity = 0, canvas_ibo_capacity = 0;
   GLuint atlas_tex = 0;
   int atlas_revision = -1;
 
-  struct MeshUniforms {
-    GLint view_proj, shadow, shadow_pass, to_sun, sun_color, ambient, camera, fog_color, fog, shadow_opacity,
-        spot_count, spot_pos, spot_dir, spot_col;
-  } mu{};
   struct SkyUniforms {
-    GLint forward, right, up, top, horizon, ground, stars, fog_color, fog_on;
+    GLint forward, right, up, top, horizon, ground, fog_color, fog_on;
   } su{};
-  GLint canvas_screen = -1, canvas_atlas = -1;
+  GLint star_rot_proj = -1, star_amount = -1;
+  GLint fill_screen = -1, text_screen = -1, text_atlas = -1;
 
   // Per-frame scratch, kept to avoid reallocating.
+  struct Sorted {
+    float key;
+    const MeshInstance* mi;
+  };
   std::vector<InstanceData> instances;
-  std::vector<const MeshInstance*> by_kind[kMeshKindCount];
-  std::vector<std::pair<float, const MeshInstance*>> blended;
+  struct Blended {
+    float key;
+    const MeshInstance* mi;
+    size_t slot;
+  };
+  /// Opaque instances per mesh slot; the second half are those within reach of a spot light.
+  std::array<std::vector<Sorted>, kSlotCount * 2> by_slot;
+  std::array<std::vector<const MeshInstance*>, kSlotCount> casters;
+  std::vector<Blended> blended;
+  /// This frame's spot lights (at most kMaxSpotLights), nearest the camera first.
+  std::vector<size_t> spot_order;
   std::vector<CanvasVertex> canvas_vertices;
   std::vector<uint32_t> canvas_indices;
+  /// A run of canvas quads drawn with one program and one clip.
+  struct CanvasBatch {
+    size_t first_index, index_count;
+    bool text;
+    bool clipped;
+    CanvasRect clip;
+  };
+  std::vector<CanvasBatch> canvas_batches;
   std::vector<GlyphQuad> glyphs;
 
+  bool programs_ok() const {
+    return mesh_prog[kLitPass] && mesh_prog[kShadowPass] && sky_prog && star_prog && fill_prog && text_prog;
+  }
+
+  bool build_mesh_program(int pass) {
+    GLuint p = mesh_prog[static_cast<size_t>(pass)] =
+        link((std::string(kSpotFunction) + kMeshVs).c_str(), (std::string(kSpotFunction) + kMeshFs).c_str(),
+             pass_defines(pass).c_str(), error);
+    auto u = [&](const char* n) { return p ? glGetUniformLocation(p, n) : -1; };
+    mu[static_cast<size_t>(pass)] = {u("u_view_proj"), u("u_camera"),      u("u_forward"),          u("u_to_sun"),
+                                     u("u_sun_color"), u("u_ambient"),     u("u_shadow"),           u("u_fog_color"),
+                                     u("u_fog"),       u("u_shadow_opacity"), u("u_spot_pos"),       u("u_spot_dir"),
+                                     u("u_spot_col"),  u("u_vspot_pos"),   u("u_vspot_dir"),        u("u_vspot_col")};
+    return p != 0;
+  }
+
   bool build() {
-    mesh_prog = link(kMeshVs, kMeshFs, error);
-    sky_prog = link(kSkyVs, kSkyFs, error);
-    canvas_prog = link(kCanvasVs, kCanvasFs, error);
-    if (!mesh_prog || !sky_prog || !canvas_prog) {
+    build_mesh_program(kLitPass);
+    build_mesh_program(kShadowPass);
+    sky_prog = link(kSkyVs, kSkyFs, "", error);
+    star_prog = link(kStarVs, kStarFs, "", error);
+    fill_prog = link(kCanvasVs, kCanvasFillFs, "", error);
+    text_prog = link(kCanvasVs, kCanvasTextFs, "", error);
+    if (!programs_ok()) {
       log_error("renderer: " + error);
       return false;
     }
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    mu = {u(mesh_prog, "u_view_proj"), u(mesh_prog, "u_shadow"),       u(mesh_prog, "u_shadow_pass"),
-          u(mesh_prog, "u_to_sun"),    u(mesh_prog, "u_sun_color"),    u(mesh_prog, "u_ambient"),
-          u(mesh_prog, "u_camera"),    u(mesh_prog, "u_fog_color"),    u(mesh_prog, "u_fog"),
-          u(mesh_prog, "u_shadow_opacity"), u(mesh_prog, "u_spot_count"), u(mesh_prog, "u_spot_pos"),
-          u(mesh_prog, "u_spot_dir"),  u(mesh_prog, "u_spot_col")};
-    su = {u(sky_prog, "u_forward"), u(sky_prog, "u_right"), u(sky_prog, "u_up"),
-          u(sky_prog, "u_top"),     u(sky_prog, "u_horizon"), u(sky_prog, "u_ground"),
-          u(sky_prog, "u_stars"),   u(sky_prog, "u_fog_color"), u(sky_prog, "u_fog_on")};
-    canvas_screen = u(canvas_prog, "u_screen");
-    canvas_atlas = u(canvas_prog, "u_atlas");
+    su = {u(sky_prog, "u_forward"), u(sky_prog, "u_right"),     u(sky_prog, "u_up"),       u(sky_prog, "u_top"),
+          u(sky_prog, "u_horizon"), u(sky_prog, "u_ground"),    u(sky_prog, "u_fog_color"), u(sky_prog, "u_fog_on")};
+    star_rot_proj = u(star_prog, "u_rot_proj");
+    star_amount = u(star_prog, "u_stars");
+    fill_screen = u(fill_prog, "u_screen");
+    text_screen = u(text_prog, "u_screen");
+    text_atlas = u(text_prog, "u_atlas");
 
     glGenBuffers(1, &instance_vbo);
-    for (int k = 0; k < kMeshKindCount; ++k) {
-      MeshData data = make_mesh(static_cast<MeshKind>(k));
+    for (int k = 0; k < kSlotCount; ++k) {
+      MeshData data = make_mesh(static_cast<MeshKind>(k / 2), k % 2 ? MeshDetail::low : MeshDetail::full);
       GpuMesh& m = meshes[static_cast<size_t>(k)];
       glGenVertexArrays(1, &m.vao);
       glBindVertexArray(m.vao);
@@ -409,14 +568,50 @@ struct GlRenderer::Impl {
       }
     }
 
-    const float tri[6] = {-1, -1, 3, -1, -1, 3};
+    // Sky grid over the whole screen in normalised device coordinates.
+    std::vector<float> grid;
+    std::vector<uint16_t> grid_idx;
+    for (int y = 0; y <= kSkyGridY; ++y)
+      for (int x = 0; x <= kSkyGridX; ++x) {
+        grid.push_back(-1.0f + 2.0f * static_cast<float>(x) / kSkyGridX);
+        grid.push_back(-1.0f + 2.0f * static_cast<float>(y) / kSkyGridY);
+      }
+    for (int y = 0; y < kSkyGridY; ++y)
+      for (int x = 0; x < kSkyGridX; ++x) {
+        auto id = [](int gx, int gy) { return static_cast<uint16_t>(gy * (kSkyGridX + 1) + gx); };
+        grid_idx.insert(grid_idx.end(), {id(x, y), id(x + 1, y), id(x + 1, y + 1), id(x, y), id(x + 1, y + 1), id(x, y + 1)});
+      }
+    sky_index_count = static_cast<GLsizei>(grid_idx.size());
     glGenVertexArrays(1, &sky_vao);
     glBindVertexArray(sky_vao);
     glGenBuffers(1, &sky_vbo);
     glBindBuffer(GL_ARRAY_BUFFER, sky_vbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glGenBuffers(1, &sky_ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sky_ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid_idx.size() * sizeof(uint16_t)), grid_idx.data(),
+                 GL_STATIC_DRAW);
+
+    // Star directions spread over the upper hemisphere, the same every run.
+    std::vector<float> stars;
+    uint32_t seed = 0x5eed;
+    auto rnd = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
+    };
+    for (int i = 0; i < kStarCount; ++i) {
+      float y = rnd(), a = rnd() * 6.2831853f, r = std::sqrt(std::max(0.0f, 1 - y * y));
+      stars.insert(stars.end(), {r * std::cos(a), y, r * std::sin(a), 0.35f + 0.65f * rnd() * rnd()});
+    }
+    glGenVertexArrays(1, &star_vao);
+    glBindVertexArray(star_vao);
+    glGenBuffers(1, &star_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, star_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stars.size() * sizeof(float)), stars.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
 
     glGenVertexArrays(1, &canvas_vao);
     glBindVertexArray(canvas_vao);
@@ -454,14 +649,19 @@ struct GlRenderer::Impl {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ibo);
     }
-    GLuint bufs[] = {instance_vbo, sky_vbo, canvas_vbo, canvas_ibo};
-    glDeleteBuffers(4, bufs);
-    GLuint vaos[] = {sky_vao, canvas_vao};
-    glDeleteVertexArrays(2, vaos);
+    GLuint bufs[] = {instance_vbo, sky_vbo, sky_ibo, star_vbo, canvas_vbo, canvas_ibo};
+    glDeleteBuffers(6, bufs);
+    GLuint vaos[] = {sky_vao, star_vao, canvas_vao};
+    glDeleteVertexArrays(3, vaos);
     glDeleteTextures(1, &atlas_tex);
-    if (mesh_prog) glDeleteProgram(mesh_prog);
-    if (sky_prog) glDeleteProgram(sky_prog);
-    if (canvas_prog) glDeleteProgram(canvas_prog);
+    for (GLuint& p : mesh_prog) {
+      if (p) glDeleteProgram(p);
+      p = 0;
+    }
+    for (GLuint* p : {&sky_prog, &star_prog, &fill_prog, &text_prog}) {
+      if (*p) glDeleteProgram(*p);
+      *p = 0;
+    }
   }
 
   static void pack(const MeshInstance& mi, InstanceData& d) {
@@ -476,20 +676,16 @@ struct GlRenderer::Impl {
   void upload_instances() {
     size_t bytes = instances.size() * sizeof(InstanceData);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    if (bytes > instance_capacity) {
-      instance_capacity = std::max(bytes, instance_capacity * 2);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
-    } else {
-      // Orphan last frame's storage so the driver need not wait for it.
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
-    }
+    // Fresh storage each frame (orphaning) so the driver never waits on last frame's draws.
+    if (bytes > instance_capacity) instance_capacity = std::max(bytes, instance_capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
   }
 
-  // Draws `count` instances of `kind` starting at instance `first` of the uploaded buffer.
-  void draw_run(MeshKind kind, size_t first, size_t count) {
+  // Draws `count` instances of mesh `slot` starting at instance `first` of the uploaded buffer.
+  void draw_run(size_t slot, size_t first, size_t count) {
     if (!count) return;
-    const GpuMesh& m = meshes[static_cast<size_t>(kind)];
+    const GpuMesh& m = meshes[slot];
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     const size_t base = first * sizeof(InstanceData);
@@ -503,45 +699,50 @@ struct GlRenderer::Impl {
     stats.instances += static_cast<int>(count);
   }
 
-  void set_mesh_uniforms(const FrameDrawList& f, const Mat4& view_proj) {
-    glUseProgram(mesh_prog);
-    glUniformMatrix4fv(mu.view_proj, 1, GL_FALSE, view_proj.m.data());
-    glUniform1f(mu.shadow_pass, 0);
+  void set_mesh_uniforms(MeshPass pass, const FrameDrawList& f, const Mat4& view_proj, const Mat4& shadow) {
+    const MeshUniforms& u = mu[pass];
+    glUseProgram(mesh_prog[pass]);
+    glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, view_proj.m.data());
+    glUniformMatrix4fv(u.shadow, 1, GL_FALSE, shadow.m.data());
+    Vec3 fw = f.camera.rotation.rotate({0, 0, 1});
+    glUniform3f(u.camera, f.camera.position.x, f.camera.position.y, f.camera.position.z);
+    glUniform3f(u.forward, fw.x, fw.y, fw.z);
     Vec3 to_sun = -normalize(f.sun.direction);
-    glUniform3f(mu.to_sun, to_sun.x, to_sun.y, to_sun.z);
+    glUniform3f(u.to_sun, to_sun.x, to_sun.y, to_sun.z);
     float si = f.sun.enabled ? f.sun.intensity : 0.0f;
-    glUniform3f(mu.sun_color, f.sun.color.r * si, f.sun.color.g * si, f.sun.color.b * si);
-    glUniform3f(mu.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
-    glUniform3f(mu.camera, f.camera.position.x, f.camera.position.y, f.camera.position.z);
-    glUniform3f(mu.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
+    glUniform3f(u.sun_color, f.sun.color.r * si, f.sun.color.g * si, f.sun.color.b * si);
+    glUniform3f(u.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+    glUniform3f(u.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
     float span = std::max(f.fog.end - f.fog.start, 1e-3f);
-    glUniform3f(mu.fog, f.fog.start, 1.0f / span, f.fog.enabled ? 1.0f : 0.0f);
-    glUniform1f(mu.shadow_opacity, f.shadows.opacity);
-    int n = std::min<int>(static_cast<int>(f.spots.size()), kMaxSpotLights);
-    float pos[kMaxSpotLights * 4] = {}, dir[kMaxSpotLights * 4] = {}, col[kMaxSpotLights * 4] = {};
-    for (int i = 0; i < n; ++i) {
-      const SpotLight& s = f.spots[static_cast<size_t>(i)];
-      Vec3 d = normalize(s.direction);
-      float half = std::min(s.angle_deg, 180.0f) * 0.5f * kDegToRad;
-      bool point = s.angle_deg >= 180;
-      float outer = point ? -2.0f : std::cos(half);
-      float inner = point ? -1.5f : std::cos(half * 0.8f);
-      float* p = pos + i * 4;
-      float* q = dir + i * 4;
-      float* c = col + i * 4;
-      p[0] = s.position.x, p[1] = s.position.y, p[2] = s.position.z, p[3] = std::max(s.range, 1e-3f);
-      q[0] = d.x, q[1] = d.y, q[2] = d.z, q[3] = outer;
-      c[0] = s.color.r * s.intensity, c[1] = s.color.g * s.intensity, c[2] = s.color.b * s.intensity, c[3] = inner;
+    glUniform3f(u.fog, f.fog.start, 1.0f / span, f.fog.enabled ? 1.0f : 0.0f);
+    const float fade_from = 0.7f * f.shadows.max_distance;
+    glUniform3f(u.shadow_opacity, f.shadows.opacity, fade_from, 1.0f / std::max(f.shadows.max_distance - fade_from, 1e-3f));
+    if (pass < kSpotPass1) return;
+    // The lights nearest the camera are lit per pixel, the rest per vertex.
+    const int pixel = pass - kSpotPass1 + 1;
+    std::array<PackedSpot, kMaxSpotLights> per_vertex{};
+    for (size_t i = 0; i < spot_order.size(); ++i) {
+      PackedSpot ps = pack_spot(f.spots[spot_order[i]]);
+      if (static_cast<int>(i) < pixel) {
+        glUniform4fv(u.spot_pos + static_cast<GLint>(i), 1, ps.pos);
+        glUniform4fv(u.spot_dir + static_cast<GLint>(i), 1, ps.dir);
+        glUniform4fv(u.spot_col + static_cast<GLint>(i), 1, ps.col);
+      } else {
+        per_vertex[i - static_cast<size_t>(pixel)] = ps;
+      }
     }
-    glUniform1i(mu.spot_count, n);
-    if (n) {
-      glUniform4fv(mu.spot_pos, n, pos);
-      glUniform4fv(mu.spot_dir, n, dir);
-      glUniform4fv(mu.spot_col, n, col);
+    float vp[kMaxSpotLights * 4], vd[kMaxSpotLights * 4], vc[kMaxSpotLights * 4];
+    for (size_t i = 0; i < kMaxSpotLights; ++i) {
+      std::memcpy(vp + i * 4, per_vertex[i].pos, sizeof vp[0] * 4);
+      std::memcpy(vd + i * 4, per_vertex[i].dir, sizeof vd[0] * 4);
+      std::memcpy(vc + i * 4, per_vertex[i].col, sizeof vc[0] * 4);
     }
+    glUniform4fv(u.vspot_pos, kMaxSpotLights, vp);
+    glUniform4fv(u.vspot_dir, kMaxSpotLights, vd);
+    glUniform4fv(u.vspot_col, kMaxSpotLights, vc);
   }
 
-  void draw_sky(const FrameDrawList& f, float aspect) {
+  void draw_sky(const FrameDrawList& f, float aspect, const Mat4& proj) {
     const DrawCamera& c = f.camera;
     float t = std::tan(c.fov_y_deg * kDegToRad * 0.5f);
     Vec3 fw = c.rotation.rotate({0, 0, 1}), r = c.rotation.rotate({1, 0, 0}) * (t * aspect), u = c.rotation.rotate({0, 1, 0}) * t;
@@ -552,55 +753,125 @@ struct GlRenderer::Impl {
     glUniform3f(su.top, f.sky.top.r, f.sky.top.g, f.sky.top.b);
     glUniform3f(su.horizon, f.sky.horizon.r, f.sky.horizon.g, f.sky.horizon.b);
     glUniform3f(su.ground, f.sky.ground.r, f.sky.ground.g, f.sky.ground.b);
-    glUniform1f(su.stars, std::clamp(f.sky.stars, 0.0f, 1.0f));
     glUniform3f(su.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
     glUniform1f(su.fog_on, f.fog.enabled ? 1.0f : 0.0f);
     glBindVertexArray(sky_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawElements(GL_TRIANGLES, sky_index_count, GL_UNSIGNED_SHORT, nullptr);
+    ++stats.draw_calls;
+
+    float amount = std::clamp(f.sky.stars, 0.0f, 1.0f);
+    if (amount <= 0) return;
+    DrawCamera at_origin = c;
+    at_origin.position = {};
+    Mat4 rot_proj = proj * view_matrix(at_origin);
+    glUseProgram(star_prog);
+    glUniformMatrix4fv(star_rot_proj, 1, GL_FALSE, rot_proj.m.data());
+    glUniform1f(star_amount, 1.0f);
+    if (epoxy_is_desktop_gl()) glEnable(GL_PROGRAM_POINT_SIZE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBindVertexArray(star_vao);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(amount * kStarCount));
+    glDisable(GL_BLEND);
     ++stats.draw_calls;
   }
 
   void draw_scene(const FrameDrawList& f, int width, int height) {
     const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-    const Mat4 view_proj =
-        perspective(f.camera.fov_y_deg, aspect, f.camera.near_clip, f.camera.far_clip) * view_matrix(f.camera);
+    const Mat4 proj = perspective(f.camera.fov_y_deg, aspect, f.camera.near_clip, f.camera.far_clip);
+    const Mat4 view_proj = proj * view_matrix(f.camera);
+    // Culling stops at the fog's end: anything wholly past it would be drawn as plain fog colour.
+    const float cull_far = f.fog.enabled ? std::clamp(f.fog.end, f.camera.near_clip * 2, f.camera.far_clip) : f.camera.far_clip;
+    const std::array<Plane, 6> planes =
+        frustum_planes(perspective(f.camera.fov_y_deg, aspect, f.camera.near_clip, cull_far) * view_matrix(f.camera));
+    const Vec3 forward = f.camera.rotation.rotate({0, 0, 1});
+    const bool shadows = f.shadows.enabled && f.sun.enabled;
+    const Mat4 shadow = planar_shadow(f.sun.direction, f.shadows.plane_y + 0.02f);
+    // How far a flattened shadow can reach sideways per metre of caster height.
+    const float shadow_reach = std::hypot(shadow.at(0, 1), shadow.at(2, 1));
 
-    // Bucket by mesh kind so each kind is one instanced draw; blended ones go back to front.
+    // Cull to the view, bucket by mesh, and sort near to far so hidden pixels fail the depth test
+    // before they are shaded; blended ones go far to near after the opaque ones.
+    const float pixels_per_unit = static_cast<float>(height) * 0.5f / std::tan(f.camera.fov_y_deg * kDegToRad * 0.5f);
+    auto detail_for = [&](const MeshInstance& mi, Vec3 p, float r) {
+      if (mi.kind != MeshKind::sphere && mi.kind != MeshKind::capsule && mi.kind != MeshKind::cylinder)
+        return MeshDetail::full;
+      float depth = std::max(dot(p - f.camera.position, forward), f.camera.near_clip);
+      return r * pixels_per_unit < kLowDetailPixels * depth ? MeshDetail::low : MeshDetail::full;
+    };
+    const size_t spot_count = std::min<size_t>(f.spots.size(), kMaxSpotLights);
+    spot_order.resize(spot_count);
+    for (size_t i = 0; i < spot_count; ++i) spot_order[i] = i;
+    auto reach = [&](size_t i) { return length(f.spots[i].position - f.camera.position) - f.spots[i].range; };
+    std::sort(spot_order.begin(), spot_order.end(), [&](size_t a, size_t b) { return reach(a) < reach(b); });
     instances.clear();
     blended.clear();
-    for (auto& b : by_kind) b.clear();
+    for (auto& b : by_slot) b.clear();
+    for (auto& c : casters) c.clear();
     for (const MeshInstance& mi : f.meshes) {
       if (mi.color.a <= 0) continue;
-      if (mi.color.a < 1) {
-        Vec3 p{mi.world[12], mi.world[13], mi.world[14]};
-        Vec3 d = p - f.camera.position;
-        blended.emplace_back(dot(d, d), &mi);
-      } else {
-        by_kind[static_cast<size_t>(mi.kind)].push_back(&mi);
+      Vec3 p{mi.world[12], mi.world[13], mi.world[14]};
+      float r = bounding_radius(mi);
+      const size_t slot = slot_of(mi.kind, detail_for(mi, p, r));
+      if (shadows && mi.cast_shadow) {
+        Vec3 sp{p.x + shadow.at(0, 1) * (p.y - f.shadows.plane_y), f.shadows.plane_y, p.z + shadow.at(2, 1) * (p.y - f.shadows.plane_y)};
+        float sr = r * (1 + shadow_reach);
+        if (dot(sp - f.camera.position, forward) - sr < f.shadows.max_distance && sphere_visible(planes, sp, sr))
+          casters[slot].push_back(&mi);
       }
+      if (!sphere_visible(planes, p, r)) continue;
+      Vec3 d = p - f.camera.position;
+      float key = dot(d, d);
+      if (mi.color.a < 1) {
+        blended.push_back({key, &mi, slot});
+        continue;
+      }
+      bool in_reach = false;
+      for (size_t i = 0; i < spot_count && !in_reach; ++i) {
+        const SpotLight& sl = f.spots[i];
+        in_reach = length(p - sl.position) < r + sl.range;
+      }
+      by_slot[slot + (in_reach ? kSlotCount : 0)].push_back({key, &mi});
     }
-    std::array<size_t, kMeshKindCount + 1> start{};
-    for (int k = 0; k < kMeshKindCount; ++k) {
-      start[static_cast<size_t>(k)] = instances.size();
-      for (const MeshInstance* mi : by_kind[k]) pack(*mi, instances.emplace_back());
+    auto near_first = [](const Sorted& a, const Sorted& b) { return a.key < b.key; };
+    // Buckets in draw order: spot-lit ones first (they are the near ones), then the rest.
+    constexpr size_t kBuckets = kSlotCount * 2;
+    std::array<size_t, kBuckets> order{};
+    for (size_t half = 0; half < 2; ++half)
+      for (int i = 0; i < kMeshKindCount; ++i) {
+        size_t base = half == 0 ? kSlotCount : 0;
+        order[half * kSlotCount + static_cast<size_t>(i) * 2] = base + slot_of(kDrawOrder[i], MeshDetail::full);
+        order[half * kSlotCount + static_cast<size_t>(i) * 2 + 1] = base + slot_of(kDrawOrder[i], MeshDetail::low);
+      }
+    std::array<size_t, kBuckets + 1> start{};
+    for (size_t i = 0; i < kBuckets; ++i) {
+      auto& bucket = by_slot[order[i]];
+      std::sort(bucket.begin(), bucket.end(), near_first);
+      start[i] = instances.size();
+      for (const Sorted& s : bucket) pack(*s.mi, instances.emplace_back());
     }
-    start[kMeshKindCount] = instances.size();
-    // Shadow casters follow, grouped by kind, then the blended ones in draw order.
-    const bool shadows = f.shadows.enabled && f.sun.enabled;
-    std::array<size_t, kMeshKindCount + 1> shadow_start{};
-    for (int k = 0; k < kMeshKindCount; ++k) {
-      shadow_start[static_cast<size_t>(k)] = instances.size();
-      if (!shadows) continue;
-      for (const MeshInstance& mi : f.meshes)
-        if (mi.cast_shadow && mi.kind == static_cast<MeshKind>(k) && mi.color.a > 0) pack(mi, instances.emplace_back());
+    start[kBuckets] = instances.size();
+    std::array<size_t, kSlotCount + 1> shadow_start{};
+    for (size_t k = 0; k < kSlotCount; ++k) {
+      shadow_start[k] = instances.size();
+      for (const MeshInstance* mi : casters[k]) pack(*mi, instances.emplace_back());
     }
-    shadow_start[kMeshKindCount] = instances.size();
-    std::sort(blended.begin(), blended.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    shadow_start[kSlotCount] = instances.size();
+    std::sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) { return a.key > b.key; });
     const size_t blended_start = instances.size();
-    for (const auto& [d, mi] : blended) pack(*mi, instances.emplace_back());
+    for (const Blended& s : blended) pack(*s.mi, instances.emplace_back());
     upload_instances();
 
-    set_mesh_uniforms(f, view_proj);
+    // Spot lights cost per pixel, so only instances within their reach use that program.
+    MeshPass lit = kLitPass;
+    if (spot_count) {
+      int pass = kSpotPass1 + static_cast<int>(std::min<size_t>(spot_count, kMaxPixelSpots)) - 1;
+      if (!program_tried[static_cast<size_t>(pass)]) {
+        program_tried[static_cast<size_t>(pass)] = true;
+        if (!build_mesh_program(pass)) log_error("renderer: spot lights off: " + error);
+      }
+      if (mesh_prog[static_cast<size_t>(pass)]) lit = static_cast<MeshPass>(pass);
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -608,14 +879,16 @@ struct GlRenderer::Impl {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // see view_matrix
     glDisable(GL_BLEND);
-    for (int k = 0; k < kMeshKindCount; ++k)
-      draw_run(static_cast<MeshKind>(k), start[static_cast<size_t>(k)], start[static_cast<size_t>(k) + 1] - start[static_cast<size_t>(k)]);
+    if (start[kSlotCount] > start[0]) {
+      set_mesh_uniforms(lit, f, view_proj, shadow);
+      for (size_t i = 0; i < kSlotCount; ++i) draw_run(order[i] - kSlotCount, start[i], start[i + 1] - start[i]);
+    }
+    set_mesh_uniforms(kLitPass, f, view_proj, shadow);
+    for (size_t i = kSlotCount; i < kBuckets; ++i) draw_run(order[i], start[i], start[i + 1] - start[i]);
 
-    if (shadows) {
+    if (shadows && shadow_start[kSlotCount] > shadow_start[0]) {
       // Flattened copies of the casters, blended once per pixel (stencil) so overlaps don't darken twice.
-      Mat4 s = planar_shadow(f.sun.direction, f.shadows.plane_y + 0.02f);
-      glUniformMatrix4fv(mu.shadow, 1, GL_FALSE, s.m.data());
-      glUniform1f(mu.shadow_pass, 1);
+      set_mesh_uniforms(kShadowPass, f, view_proj, shadow);
       glDisable(GL_CULL_FACE);
       glDepthMask(GL_FALSE);
       glEnable(GL_BLEND);
@@ -625,24 +898,20 @@ struct GlRenderer::Impl {
       glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(-1, -1);
-      for (int k = 0; k < kMeshKindCount; ++k)
-        draw_run(static_cast<MeshKind>(k), shadow_start[static_cast<size_t>(k)],
-                 shadow_start[static_cast<size_t>(k) + 1] - shadow_start[static_cast<size_t>(k)]);
+      for (size_t k = 0; k < kSlotCount; ++k) draw_run(k, shadow_start[k], shadow_start[k + 1] - shadow_start[k]);
       glDisable(GL_POLYGON_OFFSET_FILL);
       glDisable(GL_STENCIL_TEST);
       glDisable(GL_BLEND);
-      glEnable(GL_CULL_FACE);
-      glUniform1f(mu.shadow_pass, 0);
     }
 
     // Sky last among the opaque passes, only where nothing was drawn (depth still at the clear value).
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    draw_sky(f, aspect);
+    draw_sky(f, aspect, proj);
 
     if (!blended.empty()) {
-      glUseProgram(mesh_prog);
+      set_mesh_uniforms(lit, f, view_proj, shadow);
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
       glEnable(GL_CULL_FACE);
@@ -651,8 +920,8 @@ struct GlRenderer::Impl {
       size_t i = 0;
       while (i < blended.size()) {
         size_t j = i + 1;
-        while (j < blended.size() && blended[j].second->kind == blended[i].second->kind) ++j;
-        draw_run(blended[i].second->kind, blended_start + i, j - i);
+        while (j < blended.size() && blended[j].slot == blended[i].slot) ++j;
+        draw_run(blended[i].slot, blended_start + i, j - i);
         i = j;
       }
       glDisable(GL_BLEND);
@@ -711,8 +980,48 @@ struct GlRenderer::Impl {
     }
   }
 
-  void flush_canvas() {
+  // Starts a new batch when the program or the clip changes; painter's order is kept.
+  void begin_batch(bool is_text, const CanvasRect& clip) {
+    bool clipped = clip.w > 0 && clip.h > 0;
+    if (!canvas_batches.empty()) {
+      CanvasBatch& last = canvas_batches.back();
+      bool same_clip = last.clipped == clipped && (!clipped || std::memcmp(&last.clip, &clip, sizeof clip) == 0);
+      if (last.text == is_text && same_clip) return;
+      if (last.index_count == 0) {
+        last = {last.first_index, 0, is_text, clipped, clip};
+        return;
+      }
+    }
+    canvas_batches.push_back({canvas_indices.size(), 0, is_text, clipped, clip});
+  }
+
+  void draw_canvas(const FrameDrawList& f, int width, int height) {
+    if (f.canvas.empty()) return;
+    canvas_vertices.clear();
+    canvas_indices.clear();
+    canvas_batches.clear();
+    for (const CanvasItem& item : f.canvas) {
+      if (item.kind == CanvasItem::Kind::fill) {
+        const CanvasFill& fl = item.fill;
+        if (fl.rect.w <= 0 || fl.rect.h <= 0) continue;
+        if (fl.color.a <= 0 && (fl.border_width <= 0 || fl.border_color.a <= 0)) continue;
+        begin_batch(false, item.clip);
+        quad(fl.rect, fl.color, fl.border_color, fl.corner_radius, fl.border_width, nullptr, false);
+      } else {
+        begin_batch(true, item.clip);
+        add_text(item.text);
+      }
+      canvas_batches.back().index_count = canvas_indices.size() - canvas_batches.back().first_index;
+    }
     if (canvas_indices.empty()) return;
+
+    if (text && text->image_revision() != atlas_revision) {
+      const AtlasImage& img = text->image();
+      glBindTexture(GL_TEXTURE_2D, atlas_tex);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width, img.height, 0, GL_RED, GL_UNSIGNED_BYTE, img.alpha.data());
+      atlas_revision = text->image_revision();
+    }
     glBindVertexArray(canvas_vao);
     glBindBuffer(GL_ARRAY_BUFFER, canvas_vbo);
     size_t vb = canvas_vertices.size() * sizeof(CanvasVertex), ib = canvas_indices.size() * sizeof(uint32_t);
@@ -722,58 +1031,35 @@ struct GlRenderer::Impl {
     if (ib > canvas_ibo_capacity) canvas_ibo_capacity = std::max(ib, canvas_ibo_capacity * 2);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(canvas_ibo_capacity), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), canvas_indices.data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(canvas_indices.size()), GL_UNSIGNED_INT, nullptr);
-    ++stats.draw_calls;
-    canvas_vertices.clear();
-    canvas_indices.clear();
-  }
 
-  void draw_canvas(const FrameDrawList& f, int width, int height) {
-    if (f.canvas.empty()) return;
-    if (text && text->image_revision() != atlas_revision) {
-      const AtlasImage& img = text->image();
-      glBindTexture(GL_TEXTURE_2D, atlas_tex);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width, img.height, 0, GL_RED, GL_UNSIGNED_BYTE, img.alpha.data());
-      atlas_revision = text->image_revision();
-    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(canvas_prog);
-    glUniform2f(canvas_screen, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(canvas_atlas, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_tex);
-
-    // Items between clip changes go in one draw, in list order.
-    CanvasRect clip{};
-    bool clipping = false;
-    for (const CanvasItem& item : f.canvas) {
-      bool want = item.clip.w > 0 && item.clip.h > 0;
-      if (want != clipping || (want && std::memcmp(&item.clip, &clip, sizeof clip) != 0)) {
-        flush_canvas();
-        clipping = want;
-        clip = item.clip;
-        if (want) {
-          glEnable(GL_SCISSOR_TEST);
-          glScissor(static_cast<GLint>(std::floor(clip.x)), static_cast<GLint>(std::floor(height - clip.y - clip.h)),
-                    static_cast<GLsizei>(std::ceil(clip.w)), static_cast<GLsizei>(std::ceil(clip.h)));
-        } else {
-          glDisable(GL_SCISSOR_TEST);
-        }
-      }
-      if (item.kind == CanvasItem::Kind::fill) {
-        const CanvasFill& fl = item.fill;
-        if (fl.rect.w <= 0 || fl.rect.h <= 0) continue;
-        if (fl.color.a <= 0 && (fl.border_width <= 0 || fl.border_color.a <= 0)) continue;
-        quad(fl.rect, fl.color, fl.border_color, fl.corner_radius, fl.border_width, nullptr, false);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    glUseProgram(text_prog);
+    glUniform2f(text_screen, w, h);
+    glUniform1i(text_atlas, 0);
+    glUseProgram(fill_prog);
+    glUniform2f(fill_screen, w, h);
+    GLuint current = fill_prog;
+    for (const CanvasBatch& b : canvas_batches) {
+      if (!b.index_count) continue;
+      GLuint want = b.text ? text_prog : fill_prog;
+      if (want != current) glUseProgram(current = want);
+      if (b.clipped) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(std::floor(b.clip.x)), static_cast<GLint>(std::floor(h - b.clip.y - b.clip.h)),
+                  static_cast<GLsizei>(std::ceil(b.clip.w)), static_cast<GLsizei>(std::ceil(b.clip.h)));
       } else {
-        add_text(item.text);
+        glDisable(GL_SCISSOR_TEST);
       }
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.index_count), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(b.first_index * sizeof(uint32_t)));
+      ++stats.draw_calls;
     }
-    flush_canvas();
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
   }
@@ -781,15 +1067,12 @@ struct GlRenderer::Impl {
 
 GlRenderer::GlRenderer(TextAtlas* text) : impl_(std::make_unique<Impl>()) {
   impl_->text = text;
-  if (!impl_->build()) {
-    impl_->release();
-    impl_->mesh_prog = impl_->sky_prog = impl_->canvas_prog = 0;
-  }
+  impl_->build();  // on failure ok() is false and render() only clears
 }
 
 GlRenderer::~GlRenderer() { impl_->release(); }
 
-bool GlRenderer::ok() const { return impl_->mesh_prog && impl_->sky_prog && impl_->canvas_prog; }
+bool GlRenderer::ok() const { return impl_->programs_ok(); }
 
 const std::string& GlRenderer::error() const { return impl_->error; }
 

@@ -58,6 +58,8 @@ struct SpotLight {
 };
 inline constexpr int kMaxSpotLights = 8;
 
+/// Linear fog by distance along the view direction. Objects wholly beyond `end` are not drawn:
+/// they would be pure fog colour, which the sky also fades to at the horizon.
 struct Fog {
   bool enabled = false;
   Rgba color{0.7f, 0.8f, 0.9f, 1};
@@ -74,8 +76,9 @@ struct Sky {
 
 struct Shadows {
   bool enabled = false;
-  float plane_y = 0;        ///< Height of the ground the shadows fall on, metres.
-  float opacity = 0.35f;    ///< 0..1.
+  float plane_y = 0;         ///< Height of the ground the shadows fall on, metres.
+  float opacity = 0.35f;     ///< 0..1.
+  float max_distance = 80;   ///< Metres from the camera; shadows fade out towards it.
 };
 
 enum class HAlign : uint8_t { left, centre, right };

@@ -6,9 +6,13 @@ namespace busline {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-// Low counts on purpose: software GL pays per vertex, and these shapes are small on screen.
-constexpr int kRoundSegments = 16;
-constexpr int kSphereStacks = 12;
+// Low counts on purpose: software GL pays per triangle, and these shapes are small on screen.
+struct Division {
+  int segments;  // around the axis
+  int stacks;    // pole to pole, even
+};
+constexpr Division kFull{12, 8};
+constexpr Division kLow{6, 4};
 
 struct V3 {
   float x, y, z;
@@ -74,9 +78,9 @@ MeshData make_box() {
   return b.take();
 }
 
-MeshData make_cylinder() {
+MeshData make_cylinder(Division div) {
   Builder b;
-  const int n = kRoundSegments;
+  const int n = div.segments;
   // Side: a smooth-shaded strip; the seam vertex is repeated so each column has its own pair.
   for (int i = 0; i < n; ++i) {
     float a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n;
@@ -129,17 +133,18 @@ MeshData make_plane() {
 }
 
 // A sphere of radius 0.5 split at the equator and pulled apart by 2 × half_height; 0 gives a sphere.
-MeshData make_round(float half_height) {
+MeshData make_round(float half_height, Division div) {
   Builder b;
-  const int slices = kRoundSegments;
-  const int half = kSphereStacks / 2;
+  const int slices = div.segments;
+  const int stacks = div.stacks;
+  const int half = stacks / 2;
   struct Ring {
     float phi;      // polar angle from +y
     float y_shift;  // hemisphere offset
   };
   std::vector<Ring> rings;
-  for (int i = 0; i <= half; ++i) rings.push_back({kPi * i / kSphereStacks, half_height});
-  for (int i = half; i <= kSphereStacks; ++i) rings.push_back({kPi * i / kSphereStacks, -half_height});
+  for (int i = 0; i <= half; ++i) rings.push_back({kPi * i / stacks, half_height});
+  for (int i = half; i <= stacks; ++i) rings.push_back({kPi * i / stacks, -half_height});
   std::vector<std::vector<uint16_t>> ids(rings.size());
   for (size_t r = 0; r < rings.size(); ++r) {
     for (int s = 0; s <= slices; ++s) {
@@ -160,14 +165,15 @@ MeshData make_round(float half_height) {
 
 }  // namespace
 
-MeshData make_mesh(MeshKind kind) {
+MeshData make_mesh(MeshKind kind, MeshDetail detail) {
+  const Division div = detail == MeshDetail::low ? kLow : kFull;
   switch (kind) {
     case MeshKind::box: return make_box();
-    case MeshKind::cylinder: return make_cylinder();
+    case MeshKind::cylinder: return make_cylinder(div);
     case MeshKind::wedge: return make_wedge();
     case MeshKind::plane: return make_plane();
-    case MeshKind::capsule: return make_round(0.5f);
-    case MeshKind::sphere: return make_round(0.0f);
+    case MeshKind::capsule: return make_round(0.5f, div);
+    case MeshKind::sphere: return make_round(0.0f, div);
   }
   return make_box();
 }

@@ -20,8 +20,14 @@ struct MeshData {
   std::vector<uint16_t> indices;  ///< Triangle list.
 };
 
+/// How finely round shapes are divided; flat shapes are the same at every level.
+enum class MeshDetail : uint8_t {
+  full,  ///< For shapes near the camera.
+  low,   ///< For shapes a few pixels across, where triangles cost more than they show.
+};
+
 /// Builds the mesh for `kind`; pure CPU, the same every call.
-MeshData make_mesh(MeshKind kind);
+MeshData make_mesh(MeshKind kind, MeshDetail detail = MeshDetail::full);
 
 const char* mesh_kind_name(MeshKind kind);
 
