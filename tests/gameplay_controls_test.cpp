@@ -77,6 +77,26 @@ TEST_F(GameplayControls, AdvertPanelCoversTheScreenAndTakesTouches) {
     }
 }
 
+TEST_F(GameplayControls, AdvertPanelTakesTheTouchesOfEveryButtonBeneathIt) {
+  start_level(4);
+  const char* buttons[] = {"/HUD/PauseButton", "/HUD/nbtn", "/rcc_convas_gp/Accelerator", "/rcc_convas_gp/SteerLeft"};
+  auto hit = [&](const char* path) {
+    Rect r = ui_rect(*find(path), 1280, 720);
+    return ui_hit_test(engine->scene(), r.x + r.w / 2, r.y + r.h / 2, 1280, 720);
+  };
+  for (const char* b : buttons) {
+    UiHit h = hit(b);
+    ASSERT_NE(h.button, nullptr) << b;
+    EXPECT_EQ(&h.button->game_object(), find(b));
+  }
+  ctl().pause();
+  for (const char* b : buttons) EXPECT_EQ(hit(b).button, nullptr) << b;
+  wait(1.6);
+  // The pause panel then takes over, and only its own buttons answer.
+  EXPECT_EQ(hit("/HUD/PauseButton").button, nullptr);
+  ASSERT_NE(hit("/PauseCanvas/pausepanel/Resume").button, nullptr);
+}
+
 TEST_F(GameplayControls, DayAndNightSwitchAllFiveThings) {
   start_level(4);
   SkyMaterial* day = find("/Sky/Day")->get_component<SkyMaterial>();
