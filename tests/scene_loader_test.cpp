@@ -1,6 +1,7 @@
 // Scene files: every fault is refused with one message naming file, object, component and field.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "engine/render_components.h"
@@ -58,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"name": "B", "children": [{"name": ""}]}]})",
                    {"fixture.json: /A: position: expected [x, y, z]",
                     "fixture.json: /A: Text.font_size: expected a number, got string",
-                    "fixture.json: /B/#0: name: every object needs a non-empty name without '/'"}}));
+                    "fixture.json: /B/#0: name: every object needs a non-empty name without '/'"}}),
+    [](const ::testing::TestParamInfo<LoaderCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
 
 TEST(SceneLoader, ReferencesResolveToObjectsAndComponents) {
   SceneLoadResult r = SceneLoader::load_text("f.json", R"({"objects": [
@@ -106,6 +112,25 @@ TEST(SceneLoader, HugeUnsignedIntegerIsOutOfRange) {
     EXPECT_EQ(r.scene, nullptr) << number;
     EXPECT_EQ(r.errors, std::vector<std::string>{"fixture.json: /A: Canvas.sort_order: integer out of 32-bit range"})
         << number;
+  }
+}
+
+// A file nesting objects without end is refused before the walks over parents run out of stack.
+TEST(SceneLoader, NestingBeyondAHundredIsRefused) {
+  auto nested = [](int depth) {
+    std::string json = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) json += R"({"name": "a", "children": [)";
+    for (int i = 0; i < depth; ++i) json += "]}";
+    return json + "]}";
+  };
+  EXPECT_TRUE(SceneLoader::load_text("fixture.json", nested(100), "fixture").scene);
+  std::string path;
+  for (int i = 0; i < 100; ++i) path += "/a";
+  for (int depth : {101, 20000}) {
+    SceneLoadResult r = SceneLoader::load_text("fixture.json", nested(depth), "fixture");
+    EXPECT_EQ(r.scene, nullptr) << depth;
+    EXPECT_EQ(r.errors, std::vector<std::string>{"fixture.json: " + path + ": children: objects nested more than 100 deep"})
+        << depth;
   }
 }
 
