@@ -369,7 +369,7 @@ struct GpuMesh {
 };
 
 // Programs: lit, shadow, then spot-lit with 1..kMaxPixelSpots per-pixel lights (built on first use).
-constexpr int kMaxPixelSpots = 2;  // each costs about a full-screen pass on software GL
+constexpr int kMaxPixelSpots = 4;  // each costs roughly a full-screen pass on software GL
 enum MeshPass { kLitPass, kShadowPass, kSpotPass1, kPassCount = kSpotPass1 + kMaxPixelSpots };
 std::string pass_defines(int pass) {
   if (pass == kLitPass) return "";
@@ -799,11 +799,13 @@ struct GlRenderer::Impl {
       float depth = std::max(dot(p - f.camera.position, forward), f.camera.near_clip);
       return r * pixels_per_unit < kLowDetailPixels * depth ? MeshDetail::low : MeshDetail::full;
     };
-    const size_t spot_count = std::min<size_t>(f.spots.size(), kMaxSpotLights);
-    spot_order.resize(spot_count);
-    for (size_t i = 0; i < spot_count; ++i) spot_order[i] = i;
+    // Lights whose reach misses the view are dropped; the nearest of the rest get per-pixel light.
+    spot_order.clear();
+    for (size_t i = 0; i < f.spots.size() && spot_order.size() < kMaxSpotLights; ++i)
+      if (f.spots[i].range > 0 && sphere_visible(planes, f.spots[i].position, f.spots[i].range)) spot_order.push_back(i);
     auto reach = [&](size_t i) { return length(f.spots[i].position - f.camera.position) - f.spots[i].range; };
     std::sort(spot_order.begin(), spot_order.end(), [&](size_t a, size_t b) { return reach(a) < reach(b); });
+    const size_t spot_count = spot_order.size();
     instances.clear();
     blended.clear();
     for (auto& b : by_slot) b.clear();
@@ -828,7 +830,7 @@ struct GlRenderer::Impl {
       }
       bool in_reach = false;
       for (size_t i = 0; i < spot_count && !in_reach; ++i) {
-        const SpotLight& sl = f.spots[i];
+        const SpotLight& sl = f.spots[spot_order[i]];
         in_reach = length(p - sl.position) < r + sl.range;
       }
       by_slot[slot + (in_reach ? kSlotCount : 0)].push_back({key, &mi});

@@ -122,7 +122,9 @@ struct FrameDrawList {
   Fog fog;
   Rgba ambient{0.35f, 0.35f, 0.4f, 1};
   DirectionalLight sun;
-  std::vector<SpotLight> spots;  ///< At most kMaxSpotLights are used.
+  /// Of those reaching into view, the kMaxSpotLights nearest are used: the four nearest lit per
+  /// pixel (on instances within their range), the others per vertex.
+  std::vector<SpotLight> spots;
   Shadows shadows;
   std::vector<MeshInstance> meshes;
   std::vector<CanvasItem> canvas;

@@ -55,6 +55,8 @@ struct Face {
   /// Per slot: glyph index and unscaled advance.
   std::vector<int> glyph, advance;
   std::vector<bool> blank;  ///< Per slot: nothing to draw (spaces).
+  /// Kerning by slot pair; the font's pair tables are searched linearly, and UI text is re-laid out every frame.
+  mutable std::unordered_map<uint32_t, int> kerning;
   /// Per baked size, per slot: where the glyph sits in the atlas.
   std::array<std::vector<stbtt_packedchar>, kBakedSizes.size()> packed;
 
@@ -81,6 +83,14 @@ struct Face {
     return true;
   }
   float scale(float px) const { return px / static_cast<float>(ascent - descent); }
+  int kern(int a, int b) const {
+    uint32_t key = static_cast<uint32_t>(a) << 16 | static_cast<uint32_t>(b);
+    auto it = kerning.find(key);
+    if (it != kerning.end()) return it->second;
+    int k = stbtt_GetGlyphKernAdvance(&info, glyph[static_cast<size_t>(a)], glyph[static_cast<size_t>(b)]);
+    kerning.emplace(key, k);
+    return k;
+  }
   int slot_of(uint32_t cp) const {
     auto it = slot.find(cp);
     if (it != slot.end() && glyph[it->second] != 0) return it->second;
@@ -126,7 +136,7 @@ struct TextAtlas::Impl {
     int prev = -1;
     for (size_t i = 0; i < line.size();) {
       int s = fc.slot_of(next_code_point(line, i));
-      if (prev >= 0) units += stbtt_GetGlyphKernAdvance(&fc.info, fc.glyph[prev], fc.glyph[s]);
+      if (prev >= 0) units += fc.kern(prev, s);
       units += fc.advance[s];
       prev = s;
     }
@@ -268,7 +278,7 @@ void TextAtlas::layout_line(std::string_view line, float px, FontFace face, floa
   int prev = -1;
   for (size_t i = 0; i < line.size();) {
     int s = fc.slot_of(next_code_point(line, i));
-    if (prev >= 0) pen += static_cast<float>(stbtt_GetGlyphKernAdvance(&fc.info, fc.glyph[prev], fc.glyph[s])) * scale;
+    if (prev >= 0) pen += static_cast<float>(fc.kern(prev, s)) * scale;
     const stbtt_packedchar& pc = fc.packed[si][static_cast<size_t>(s)];
     if (!fc.blank[static_cast<size_t>(s)] && pc.x1 > pc.x0) {
       out.push_back({pen + pc.xoff * k, baseline + pc.yoff * k, pen + pc.xoff2 * k, baseline + pc.yoff2 * k,
