@@ -17,6 +17,10 @@ namespace {
 
 using nlohmann::json;
 
+// Deeper trees are refused: a hostile file could otherwise nest objects until the
+// recursive walks over parents and children run out of stack. Real scenes use a handful.
+constexpr int kMaxDepth = 100;
+
 const std::set<std::string, std::less<>> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
                                                         "components", "children"};
 
@@ -33,7 +37,7 @@ struct Builder {
   LoadContext& ctx;
   std::vector<Component*> created;
 
-  void object(const json& j, GameObject* parent, const std::string& parent_path, size_t index) {
+  void object(const json& j, GameObject* parent, const std::string& parent_path, size_t index, int depth) {
     ctx.component.clear();
     ctx.field.clear();
     std::string fallback = parent_path + "/#" + std::to_string(index);
@@ -107,9 +111,13 @@ struct Builder {
     if (auto ch = j.find("children"); ch != j.end()) {
       if (!ch->is_array()) {
         field_error("children", "expected a list");
+      } else if (depth >= kMaxDepth && !ch->empty()) {
+        ctx.field = "children";
+        ctx.error("objects nested more than " + std::to_string(kMaxDepth) + " deep");
+        ctx.field.clear();
       } else {
         size_t i = 0;
-        for (auto& c : *ch) object(c, o, path, i++);
+        for (auto& c : *ch) object(c, o, path, i++, depth + 1);
       }
     }
   }
@@ -196,7 +204,7 @@ SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view 
     }
   Builder builder{*scene, ctx, {}};
   size_t i = 0;
-  for (auto& o : root["objects"]) builder.object(o, nullptr, "", i++);
+  for (auto& o : root["objects"]) builder.object(o, nullptr, "", i++, 1);
   ctx.object_path.clear();
   ctx.component.clear();
   ctx.field.clear();
