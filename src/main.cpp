@@ -1,6 +1,8 @@
 // Busline: a bus-driving game. Opens a window, or runs headless for tests and scripted runs.
 #include <CLI/CLI.hpp>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -38,6 +40,14 @@ struct Options {
   bool no_vsync = false;
 };
 
+/// Sanitizer builds: keeps the software GL driver mapped after its last context, so the leak
+/// checker can name it (and skip it by the suppressions above) instead of failing on "unknown module".
+void keep_gl_driver_loaded() {
+#if defined(__SANITIZE_ADDRESS__)
+  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+#endif
+}
+
 int run_headless(const Options& opt, busline::PrefsStore& store) {
   using namespace busline;
   RecordingAdService ad_service;
@@ -64,6 +74,7 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
   // A screenshot of a headless run needs a display; the run itself never touches one.
   if (!opt.screenshot.empty()) {
     std::string error;
+    keep_gl_driver_loaded();
     if (!SdlWindow::has_display())
       std::fprintf(stderr, "busline: no display for --screenshot; none written\n");
     else if (!screenshot_scene(engine.scene(), opt.screenshot, 1280, 720, &error))
@@ -74,6 +85,7 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
 
 int run_window(const Options& opt, busline::PrefsStore& store) {
   using namespace busline;
+  keep_gl_driver_loaded();
   DesktopOptions d;
   d.scene_dir = scene_directory();
   d.catalogue = scenes::catalogue();
