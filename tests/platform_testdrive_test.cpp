@@ -134,6 +134,16 @@ TEST_F(TestDrive, ChaseCameraStaysBehindAboveAndLooksAtTheBus) {
   EXPECT_LT(d, 20);
 }
 
+TEST_F(TestDrive, ChaseCameraWithoutATargetFollowsTheBusWithShownControls) {
+  ChaseCamera* chase = find("/ChaseCam")->get_component<ChaseCamera>();
+  chase->target = {};
+  drive({.throttle = 1}, 3);
+  EXPECT_NEAR(distance(find("/ChaseCam")->position(), chase->desired_position()), 0, 2);
+  EXPECT_LT(dot(find("/ChaseCam")->position() - bus->position(), bus->forward()), -5);
+  find("/Controls")->set_active(false);
+  EXPECT_EQ(chase->followed(), nullptr) << "no bus is driven";
+}
+
 TEST_F(TestDrive, ChaseCameraNeverGoesBelowTheGround) {
   // A negative height asks for a place under the road; the ground ray keeps it above.
   ChaseCamera* chase = find("/ChaseCam")->get_component<ChaseCamera>();

@@ -16,8 +16,19 @@ constexpr float kClearance = 1.0f;  ///< m above the ground below the camera
 constexpr float kProbe = 30.0f;     ///< m above the camera the ground ray starts
 }  // namespace
 
-Vec3 ChaseCamera::desired_position() const {
+GameObject* ChaseCamera::followed() const {
   GameObject* t = target.get();
+  if (t && t->active_in_hierarchy()) return t;
+  // The game picks one of several buses at run time; the one it hands the controls to is driven.
+  for (const auto& holder : scene().objects())
+    if (const Vehicle* v = holder->get_component<Vehicle>();
+        v && holder->active_in_hierarchy() && v->controls.active_in_hierarchy())
+      return holder.get();
+  return t;
+}
+
+Vec3 ChaseCamera::desired_position() const {
+  GameObject* t = followed();
   if (!t) return game_object().position();
   // Behind along the bus's heading on the ground plane, so a pitching bus does not swing the camera.
   Vec3 f = t->forward();
@@ -39,13 +50,13 @@ Vec3 ChaseCamera::above_ground(Vec3 p) const {
 }
 
 void ChaseCamera::start() {
-  if (!target.get()) return;
+  if (!followed()) return;
   game_object().set_position(above_ground(desired_position()));
   placed_ = true;
 }
 
 void ChaseCamera::late_update() {
-  GameObject* t = target.get();
+  GameObject* t = followed();
   if (!t) return;
   Vec3 want = desired_position();
   Vec3 p = want;
