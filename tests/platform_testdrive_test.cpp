@@ -186,11 +186,18 @@ TEST_F(TestDrive, HeldPedalsDriveTheBusAndLettingGoClearsThem) {
   EXPECT_EQ(vehicle->screen_input.steer, 0);
   EXPECT_EQ(vehicle->input.throttle, 0);
 
-  // Held off the button, or with the control canvas hidden, it does nothing.
+  // Held off the button, on a greyed-out one, or with the control canvas hidden, it does nothing.
   in.pointer_x = gx - 400;
   in.pointer_down = true;
   frames(2);
   EXPECT_EQ(vehicle->screen_input.throttle, 0);
+  in.pointer_x = gx;
+  find("/Controls/Accelerator")->get_component<Button>()->interactable = false;
+  frames(2);
+  EXPECT_EQ(vehicle->screen_input.throttle, 0);
+  find("/Controls/Accelerator")->get_component<Button>()->interactable = true;
+  frames(2);
+  EXPECT_EQ(vehicle->screen_input.throttle, 1);
   in.pointer_x = gx;
   find("/Controls")->set_active(false);
   frames(2);

@@ -52,16 +52,20 @@ void OnScreenPedal::apply(Vehicle& v, bool held) {
 
 void OnScreenPedal::update() {
   const InputState& in = input();
+  Button* button = get_component<Button>();
+  // A greyed-out control takes touches but drives nothing.
+  bool usable = !button || (button->enabled() && button->interactable);
   bool now_held = false;
-  if (in.pointer_down && lands_on(game_object(), in.pointer_x, in.pointer_y, in)) now_held = true;
-  for (const TouchPoint& t : in.touches)
-    if (t.phase != TouchPoint::ended && lands_on(game_object(), t.x, t.y, in)) now_held = true;
+  if (usable) {
+    if (in.pointer_down && lands_on(game_object(), in.pointer_x, in.pointer_y, in)) now_held = true;
+    for (const TouchPoint& t : in.touches)
+      if (t.phase != TouchPoint::ended && lands_on(game_object(), t.x, t.y, in)) now_held = true;
+  }
   Vehicle* v = find_vehicle();
   if (!v) return;
   if (now_held || held_) apply(*v, now_held);
   held_ = now_held;
-  if (held_)
-    if (Button* b = get_component<Button>()) b->pressed_until = real_time() + 0.05;
+  if (held_ && button) button->pressed_until = real_time() + 0.05;  // drawn pressed while held
 }
 
 void OnScreenPedal::on_disable() {
