@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -37,8 +40,18 @@ struct Options {
   bool mute = false;
   bool verbose = false;
   bool fps = false;
+  std::string size = "1280x720";
   bool no_vsync = false;
 };
+
+/// "1280x720" as a width and height of 64..16384 pixels.
+std::optional<std::pair<int, int>> parse_size(const std::string& s) {
+  int w = 0, h = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x') return std::nullopt;
+  if (w < 64 || h < 64 || w > 16384 || h > 16384) return std::nullopt;
+  return std::pair{w, h};
+}
 
 /// Sanitizer builds: keeps the software GL driver mapped after its last context, so the leak
 /// checker can name it (and skip it by the suppressions above) instead of failing on "unknown module".
@@ -95,6 +108,7 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   if (!d.screenshot.empty() && d.frames < 0) d.frames = 120;  // a screenshot needs a last frame
   d.mute = opt.mute;
   d.vsync = !opt.no_vsync;
+  if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
   DesktopApp app(store, d);
   int rc = app.run();
   if (opt.verbose || opt.fps)
@@ -121,6 +135,8 @@ int main(int argc, char** argv) {
   app.add_flag("--verbose", opt.verbose, "Log every info line");
   app.add_flag("--fps", opt.fps, "Print the frame rate of the window run at the end");
   app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames");
+  app.add_option("--size", opt.size, "Window size, WIDTHxHEIGHT")
+      ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
   CLI11_PARSE(app, argc, argv);
 
   busline::set_log_quiet(!opt.verbose);
