@@ -2,13 +2,6 @@
 // without a GL context; then real pixels of a tiny scene under a virtual X display.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "engine/render_components.h"
@@ -18,9 +11,8 @@
 #include "platform/scene_renderer.h"
 #include "platform/sdl_window.h"
 #include "platform/text_atlas.h"
+#include "platform_xvfb.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace busline::testing {
 namespace {
@@ -187,43 +179,9 @@ TEST_F(SceneDrawList, BannersAndTheInterstitialCardDrawOnTop) {
 
 class ScenePixels : public GameFixture {
  protected:
-  static void SetUpTestSuite() {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    // Keep the GL driver mapped after the last context goes, so leak reports can name it.
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-    if (std::getenv("DISPLAY") || access("/usr/bin/Xvfb", X_OK) != 0) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    char ch;
-    while (rc == 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    close(fds[0]);
-    if (rc != 0) return;
-    if (number.empty()) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-      return;
-    }
-    xvfb_pid_ = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    if (!xvfb_pid_) return;
-    kill(xvfb_pid_, SIGTERM);
-    waitpid(xvfb_pid_, nullptr, 0);
-    xvfb_pid_ = 0;
-    unsetenv("DISPLAY");
-  }
-  static inline pid_t xvfb_pid_ = 0;
+  static void SetUpTestSuite() { display_.start(); }
+  static void TearDownTestSuite() { display_.stop(); }
+  static inline PrivateDisplay display_;
 };
 
 TEST_F(ScenePixels, RedBoxInFrontOfTheCameraAndAGreenPanel) {

@@ -1,0 +1,62 @@
+// The desktop loop end to end in a hidden window: it runs the asked frames, writes the
+// screenshot of the last one, and refuses a scene it cannot load.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/desktop_app.h"
+#include "platform/sdl_window.h"
+#include "platform_xvfb.h"
+#include "test_support.h"
+
+namespace busline::testing {
+namespace {
+
+class DesktopLoop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { display_.start(); }
+  static void TearDownTestSuite() { display_.stop(); }
+  void SetUp() override {
+    if (!SdlWindow::has_display()) GTEST_SKIP() << "no display";
+  }
+  DesktopOptions options(const std::string& scene) const {
+    DesktopOptions o;
+    o.scene_dir = scene_directory();
+    o.catalogue = scenes::catalogue();
+    o.scene = scene;
+    o.frames = 20;
+    o.mute = true;
+    o.hidden = true;
+    o.vsync = false;
+    o.width = 320;
+    o.height = 180;
+    return o;
+  }
+  static inline PrivateDisplay display_;
+  TempDir dir;
+};
+
+TEST_F(DesktopLoop, RunsTheFramesAndWritesTheLastOneAsAPng) {
+  PrefsStore store(dir.path() / "prefs.txt");
+  DesktopOptions o = options(scenes::TestDrive);
+  o.screenshot = (dir.path() / "shot.png").string();
+  DesktopApp app(store, o);
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_EQ(app.stats().frames, 20);
+  EXPECT_GT(app.stats().fps(), 0);
+  std::ifstream png(o.screenshot, std::ios::binary);
+  std::string head(8, '\0');
+  ASSERT_TRUE(png.read(head.data(), 8));
+  EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(DesktopLoop, ARefusedFirstSceneEndsTheRun) {
+  PrefsStore store(dir.path() / "prefs.txt");
+  DesktopApp app(store, options("no_such_scene"));
+  EXPECT_EQ(app.run(), 2);
+  EXPECT_EQ(app.stats().frames, 0);
+}
+
+}  // namespace
+}  // namespace busline::testing
