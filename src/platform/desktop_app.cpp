@@ -151,12 +151,15 @@ int DesktopApp::run() {
     engine.frame(dt);
     ++stats_.frames;
 
-    if (const Vehicle* v = driven_vehicle(engine.scene())) {
-      if (!engine_running) mixer.set_engine_running(engine_running = true);
-      float top = std::max(v->tuning.top_speed_kmh, 1.0f);
-      sound.set_engine(std::clamp(v->speed_kmh / top, 0.0f, 1.0f), v->input.throttle);
-    } else if (engine_running) {
-      mixer.set_engine_running(engine_running = false);
+    // The engine note follows the bus being driven, and stops where none is.
+    const Vehicle* driven = driven_vehicle(engine.scene());
+    if ((driven != nullptr) != engine_running) {
+      engine_running = driven != nullptr;
+      mixer.set_engine_running(engine_running);
+    }
+    if (driven) {
+      float top = std::max(driven->tuning.top_speed_kmh, 1.0f);
+      sound.set_engine(std::clamp(driven->speed_kmh / top, 0.0f, 1.0f), driven->input.throttle);
     }
 
     if (!options_.screenshot.empty() && stats_.frames == options_.frames) {

@@ -11,10 +11,9 @@ namespace busline {
 void OrbitCamera::on_enable() {
   // Pick up the orbit where the camera stands now, so switching it on never jumps.
   GameObject* t = target.get();
-  if (!t || angle_known_) return;
+  if (!t) return;
   Vec3 d = game_object().position() - t->position();
   if (d.x * d.x + d.z * d.z > 1e-6f) angle_ = std::atan2(d.x, d.z) / kDegToRad;
-  angle_known_ = true;
 }
 
 void OrbitCamera::place() {

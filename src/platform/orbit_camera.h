@@ -21,7 +21,6 @@ class OrbitCamera : public Component {
  private:
   void place();
   float angle_ = 0;
-  bool angle_known_ = false;
 };
 
 }  // namespace busline
