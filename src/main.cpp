@@ -125,12 +125,12 @@ int main(int argc, char** argv) {
   CLI::App app{"Busline: drive a bus through forty levels"};
   app.set_version_flag("--version", std::string("busline ") + BUSLINE_VERSION);
   app.add_flag("--headless", opt.headless, "Run without a window or sound, at a fixed 1/60 s frame");
-  app.add_option("--frames", opt.frames, "Frames to run headless, then quit")->check(CLI::NonNegativeNumber);
-  app.add_option("--seconds", opt.seconds, "Game seconds to run headless, then quit")->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", opt.frames, "Frames to run, then quit (a window run then steps a fixed 1/60 s)")->check(CLI::NonNegativeNumber);
+  app.add_option("--seconds", opt.seconds, "Game seconds to run, then quit")->check(CLI::NonNegativeNumber);
   app.add_option("--script", opt.script, "Run a script of steps (headless)")->check(CLI::ExistingFile);
   app.add_option("--scene", opt.scene, "Scene to start with");
   app.add_option("--data-dir", opt.data_dir, "Folder of the saved progress");
-  app.add_option("--screenshot", opt.screenshot, "Write a PNG of the last frame (window: after --frames N)");
+  app.add_option("--screenshot", opt.screenshot, "Write a PNG of the last frame (window: after --frames N, default 120)");
   app.add_flag("--mute", opt.mute, "No sound");
   app.add_flag("--verbose", opt.verbose, "Log every info line");
   app.add_flag("--fps", opt.fps, "Print the frame rate of the window run at the end");
