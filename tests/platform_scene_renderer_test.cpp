@@ -175,6 +175,26 @@ TEST_F(SceneDrawList, BannersAndTheInterstitialCardDrawOnTop) {
   EXPECT_EQ(ads.calls("show_interstitial"), 2);
 }
 
+TEST_F(SceneDrawList, TheCardTakesEveryTouchAndATapClosesIt) {
+  double now = engine->time().real_time;
+  InputState in;
+  in.pointer_down = true;
+  in.touches = {{1, 10, 10, TouchPoint::moved}};
+  EXPECT_FALSE(ads.take_input(in, now)) << "no card: the game keeps its input";
+  EXPECT_TRUE(in.pointer_down);
+  ASSERT_EQ(in.touches.size(), 1u);
+
+  ads.show_interstitial();
+  EXPECT_TRUE(ads.take_input(in, now));
+  EXPECT_FALSE(in.pointer_down);
+  EXPECT_TRUE(in.touches.empty());
+  EXPECT_TRUE(ads.interstitial_open(now)) << "a held finger is no tap";
+  in.touches = {{2, 10, 10, TouchPoint::began}};
+  EXPECT_TRUE(ads.take_input(in, now));
+  EXPECT_TRUE(in.touches.empty()) << "the closing tap does not reach the buttons beneath";
+  EXPECT_FALSE(ads.interstitial_open(now));
+}
+
 // ---- pixels ----
 
 class ScenePixels : public GameFixture {

@@ -134,16 +134,7 @@ int DesktopApp::run() {
     if (in.focus_gained) mixer.pause(false);
     InputState& state = engine.input();
     fill_input(in, state);
-    // The ad card covers the screen: it takes every touch, and a tap closes it.
-    double now = engine.time().real_time;
-    if (ad_service.interstitial_open(now)) {
-      bool tapped = state.pointer_pressed ||
-                    std::any_of(state.touches.begin(), state.touches.end(),
-                                [](const TouchPoint& t) { return t.phase == TouchPoint::began; });
-      if (tapped) ad_service.take_tap(now);
-      state.pointer_pressed = state.pointer_down = state.pointer_released = false;
-      state.touches.clear();
-    }
+    ad_service.take_input(state, engine.time().real_time);
 
     auto t = clock::now();
     double dt = fixed_step ? 1.0 / 60 : std::min(std::chrono::duration<double>(t - last).count(), kMaxFrameSeconds);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "platform/gl_renderer.h"
 
 namespace busline {
@@ -22,6 +23,17 @@ void DrawnAdService::show_interstitial() {
 bool DrawnAdService::take_tap(double now) {
   if (!interstitial_open(now)) return false;
   interstitial_until = -1;
+  return true;
+}
+
+bool DrawnAdService::take_input(InputState& in, double now) {
+  if (!interstitial_open(now)) return false;
+  bool tapped = in.pointer_pressed || std::any_of(in.touches.begin(), in.touches.end(), [](const TouchPoint& t) {
+                  return t.phase == TouchPoint::began;
+                });
+  if (tapped) take_tap(now);
+  in.pointer_pressed = in.pointer_down = in.pointer_released = false;
+  in.touches.clear();
   return true;
 }
 

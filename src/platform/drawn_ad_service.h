@@ -6,6 +6,7 @@
 namespace busline {
 
 struct FrameDrawList;
+struct InputState;
 
 class DrawnAdService : public RecordingAdService {
  public:
@@ -19,6 +20,10 @@ class DrawnAdService : public RecordingAdService {
   bool interstitial_open(double now) const { return interstitial_until > now; }
   /// A tap at real time `now`: closes an open card and returns true (the tap is used up).
   bool take_tap(double now);
+
+  /// While the card is up it covers the screen: a tap in `in` closes it, and every pointer and
+  /// touch of this frame is taken from the game. True when the card took them.
+  bool take_input(InputState& in, double now);
 
   /// Appends the shown banners and the card, in window pixels, above everything else.
   void append_canvas(FrameDrawList& out, float width, float height, double now) const;
