@@ -14,6 +14,10 @@
 #include "engine/prefs_store.h"
 #include "engine/script_runner.h"
 #include "game/game_setup.h"
+#include "game/level/autopilot.h"
+#include "game/menus/levelselection.h"
+#include "game/menus/modeselection.h"
+#include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
 #include "platform/bullet_physics.h"
 #include "platform/desktop_app.h"
@@ -42,6 +46,7 @@ struct Options {
   bool fps = false;
   std::string size = "1280x720";
   bool no_vsync = false;
+  int autopilot = 0;
 };
 
 /// "1280x720" as a width and height of 64..16384 pixels.
@@ -96,6 +101,38 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
   return rc;
 }
 
+/// Plays level `level` as the level selection starts it, with the autopilot at the wheel, until the
+/// result screen: 0 when it was completed, 1 when it failed or ran out of time, 2 when it did not load.
+int run_autopilot(int level, busline::PrefsStore& store) {
+  using namespace busline;
+  RecordingAdService ad_service;
+  LoggingUrlOpener opener;
+  EngineServices services;
+  services.prefs = &store;
+  services.ads = &ad_service;
+  services.urls = &opener;
+  services.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
+  Engine engine(std::move(services), scene_directory(), scenes::catalogue());
+  // What the mode and level buttons leave behind for the driving scene.
+  modeselection::clear_modes();
+  bool* modes[4] = {&modeselection::m1, &modeselection::m2, &modeselection::m3, &modeselection::m4};
+  *modes[(level - 1) / 10] = true;
+  *levelselection::level_flag(level) = true;
+  store.set_int(keys::Level, level);
+  if (!engine.load_now(scenes::Gameplay)) return 2;
+  const int32_t points_before = store.get_int(keys::Points);
+  double seconds = 0;
+  std::string why = drive_level(engine, 600, &seconds);
+  // Let the result screen start (it pays the points and advances the level), then save.
+  for (int i = 0; i < 3; ++i) engine.frame();
+  store.flush();
+  std::printf("level %d %s in %.1f s; Points %d -> %d; level key %d\n", level, why.empty() ? "completed" : "FAILED",
+              seconds, points_before, store.get_int(keys::Points), store.get_int(keys::Level));
+  if (!why.empty()) std::printf("%s\n", why.c_str());
+  std::fflush(stdout);
+  return why.empty() ? 0 : 1;
+}
+
 int run_window(const Options& opt, busline::PrefsStore& store) {
   using namespace busline;
   keep_gl_driver_loaded();
@@ -137,6 +174,8 @@ int main(int argc, char** argv) {
   app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames");
   app.add_option("--size", opt.size, "Window size, WIDTHxHEIGHT")
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
+  app.add_option("--autopilot", opt.autopilot, "Play level N (1..40) headless with the autopilot; exit 0 when completed")
+      ->check(CLI::Range(1, 40));
   CLI11_PARSE(app, argc, argv);
 
   busline::set_log_quiet(!opt.verbose);
@@ -144,6 +183,7 @@ int main(int argc, char** argv) {
       opt.data_dir.empty() ? busline::PrefsStore::default_path() : std::filesystem::path(opt.data_dir) / "prefs.txt";
   busline::PrefsStore store(prefs_file);
   busline::link_platform_components();
+  if (opt.autopilot > 0) return run_autopilot(opt.autopilot, store);
   // Scripted runs are headless by nature: their time is the fixed frame.
   if (!opt.headless && opt.script.empty()) {
     if (busline::SdlWindow::has_display()) return run_window(opt, store);

@@ -1,0 +1,230 @@
+#include "game/level/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
+#include "engine/type_builder.h"
+#include "engine/ui.h"
+#include "game/level/gameplay.h"
+#include "game/progress/scene_names.h"
+
+namespace busline {
+
+namespace {
+constexpr float kWheelbase = 6.0f;         // m between the axles of the bus
+constexpr float kRearAxle = -2.7f;         // m: rear axle behind the bus's origin
+constexpr float kLockStanding = 0.6f;      // rad of full lock when standing
+constexpr float kLockAtTop = 0.15f;        // rad of full lock at top speed
+constexpr float kTopSpeed = 16.7f;         // m/s
+constexpr float kStopRadius = 3.0f;        // m: close enough to a waiting point to count as there
+constexpr float kKmh = 1.0f / 3.6f;
+
+bool pressable(GameObject* o) {
+  if (!o || !o->active_in_hierarchy()) return false;
+  Button* b = o->get_component<Button>();
+  return b && b->interactable;
+}
+
+void press(GameObject* o) {
+  if (pressable(o)) o->get_component<Button>()->press();
+}
+
+/// The first shown child called `name` of a shown panel.
+GameObject* shown_child(const ObjRef& panel, const char* name) {
+  GameObject* p = panel.get();
+  if (!p || !p->active_in_hierarchy()) return nullptr;
+  for (int i = 0; i < static_cast<int>(p->child_count()); ++i)
+    if (GameObject* c = p->child(i); c && c->name() == name) return c;
+  return nullptr;
+}
+
+float flat_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+}  // namespace
+
+void Autopilot::load_route(GameObject& level_root) {
+  points_.clear();
+  arc_.clear();
+  next_ = 1;
+  route_root_ = ObjRef{};
+  GameObject* route = nullptr;
+  for (int i = 0; i < static_cast<int>(level_root.child_count()); ++i)
+    if (GameObject* c = level_root.child(i); c && c->name() == "Route") route = c;
+  if (!route) return;
+  route_root_ = ObjRef(route);
+  for (int i = 0; i < static_cast<int>(route->child_count()); ++i) {
+    GameObject* c = route->child(i);
+    if (!c) continue;
+    Point p;
+    p.position = c->position();
+    if (RoutePoint* note = c->get_component<RoutePoint>()) {
+      p.speed = note->speed_kmh * kKmh;
+      p.wait = note->wait;
+      p.press = note->press;
+    }
+    arc_.push_back(points_.empty() ? 0.0f : arc_.back() + flat_distance(points_.back().position, p.position));
+    points_.push_back(std::move(p));
+  }
+  // The route's end is always a stop: nothing lies beyond it but the boundary.
+  if (!points_.empty()) points_.back().wait = true;
+}
+
+void Autopilot::press_panels() {
+  gameplay* g = gameplay::instance.get();
+  if (!g) return;
+  for (int k = 1; k <= 10; ++k) press(shown_child(g->intro_panel(k), "OK"));
+  press(shown_child(g->insructions_panel, "Close"));
+}
+
+void Autopilot::step() {
+  gameplay* g = gameplay::instance.get();
+  if (!g) return;
+  press_panels();
+
+  GameObject* root = nullptr;
+  for (int n = 1; n <= 40 && !root; ++n)
+    if (GameObject* r = g->level_root(n).get(); r && r->active_in_hierarchy()) root = r;
+  if (!root) return;
+  GameObject* route = route_root_.get();
+  if (!route || !route->is_descendant_of(*root)) load_route(*root);
+  if (points_.size() < 2) return;
+
+  GameObject* bus = nullptr;
+  if (g->BUS_NUMBER >= 0 && static_cast<size_t>(g->BUS_NUMBER) < g->BUSES_GAMEPLAY.size())
+    bus = g->BUSES_GAMEPLAY[static_cast<size_t>(g->BUS_NUMBER)].get();
+  const Point& last = points_.back();
+  GameObject* last_button = last.press.empty() ? nullptr : g->game_object().scene().find(last.press);
+
+  if (!bus || !bus->active_in_hierarchy()) {
+    // A cut scene has taken the bus away (refuelling): only its button is left to press.
+    press(last_button);
+    return;
+  }
+  Vehicle* v = bus->get_component<Vehicle>();
+  if (!v) return;
+  v->autopilot = true;
+  Rigidbody* rb = bus->get_component<Rigidbody>();
+  if (rb && rb->is_kinematic()) {
+    v->input = DriveInput{};  // held at a stop or in a cut scene: wait with the pedals up
+    return;
+  }
+
+  const Vec3 fwd = bus->forward();
+  const Vec3 right = bus->right();
+  const Vec3 rear = bus->position() + fwd * kRearAxle;
+  const float speed = v->speed_kmh * kKmh;
+
+  // Where along the route the rear axle is: the nearest point of the next few segments.
+  float best = 1e9f, along = arc_[next_ - 1];
+  size_t best_seg = next_;
+  for (size_t i = next_; i < points_.size() && i < next_ + 6; ++i) {
+    Vec3 a = points_[i - 1].position, b = points_[i].position;
+    float len = std::max(1e-3f, flat_distance(a, b));
+    float t = ((rear.x - a.x) * (b.x - a.x) + (rear.z - a.z) * (b.z - a.z)) / (len * len);
+    t = std::clamp(t, 0.0f, 1.0f);
+    Vec3 q{a.x + (b.x - a.x) * t, 0, a.z + (b.z - a.z) * t};
+    float d = flat_distance(q, rear);
+    if (d < best) {
+      best = d;
+      best_seg = i;
+      along = arc_[i - 1] + t * len;
+    }
+  }
+  next_ = best_seg;
+
+  // Pure pursuit: aim the rear axle's arc through a point a speed-dependent distance ahead.
+  const float lookahead = std::clamp(5.0f + 0.7f * speed, 6.0f, 14.0f);
+  const float goal_s = std::min(arc_.back(), along + lookahead);
+  size_t j = next_;
+  while (j + 1 < points_.size() && arc_[j] < goal_s) ++j;
+  Vec3 a = points_[j - 1].position, b = points_[j].position;
+  float seg = std::max(1e-3f, arc_[j] - arc_[j - 1]);
+  float t = std::clamp((goal_s - arc_[j - 1]) / seg, 0.0f, 1.0f);
+  Vec3 goal{a.x + (b.x - a.x) * t, 0, a.z + (b.z - a.z) * t};
+  Vec3 to{goal.x - rear.x, 0, goal.z - rear.z};
+  float ld = std::max(2.0f, std::hypot(to.x, to.z));
+  float alpha = std::atan2(to.x * right.x + to.z * right.z, to.x * fwd.x + to.z * fwd.z);
+  float wheel = std::atan(2 * kWheelbase * std::sin(alpha) / ld);
+  float lock = kLockStanding + (kLockAtTop - kLockStanding) * std::clamp(speed / kTopSpeed, 0.0f, 1.0f);
+  float steer = std::clamp(wheel / lock, -1.0f, 1.0f);
+
+  // Speed: the slowest of what every point ahead allows, braking gently towards it.
+  const float cruise = cruise_kmh * kKmh;
+  float target = cruise;
+  for (size_t i = next_; i < points_.size(); ++i) {
+    float d = std::max(0.0f, arc_[i] - along - 1.0f);
+    if (d > 60) break;
+    float vi = points_[i].wait ? 0.0f : points_[i].speed > 0 ? points_[i].speed : cruise;
+    target = std::min(target, std::sqrt(vi * vi + 2 * braking * d));
+  }
+  // Sharp aim (a bend taken late): ease off so the wheels can bring the bus round.
+  target = std::min(target, std::max(3.0f, cruise * (1.0f - std::fabs(alpha) / 1.2f)));
+
+  DriveInput in;
+  in.steer = steer;
+  const bool at_end = flat_distance(bus->position(), last.position) < kStopRadius || along >= arc_.back() - 0.5f;
+  if (at_end && last.wait) {
+    in.handbrake = true;
+    if (speed > 0.5f) in.brake = 1;
+    // Stopped where the level wants: press its button, as a player would.
+    if (speed < 0.6f) press(last_button);
+  } else {
+    float err = target - speed;
+    if (err >= 0) {
+      in.throttle = std::clamp(0.35f + 0.4f * err, 0.0f, 1.0f);
+    } else if (err < -0.8f) {
+      in.brake = std::clamp(-0.25f * err, 0.0f, 1.0f);
+    }
+    if (target < 0.3f) in.handbrake = true;
+  }
+  v->input = in;
+}
+
+std::string drive_level(Engine& engine, double timeout, double* seconds) {
+  Autopilot pilot;
+  const long long frames = static_cast<long long>(timeout * 60);
+  long long i = 0;
+  const double start = game_time();
+  Vec3 last_seen{};
+  // BUSLINE_AUTOPILOT_TRACE=1 prints the bus's state twice a second, for laying out routes.
+  const bool trace = std::getenv("BUSLINE_AUTOPILOT_TRACE") != nullptr;
+  for (; i < frames && engine.scene_name() != scenes::FailComplete && !engine.quit_requested(); ++i) {
+    pilot.step();
+    if (gameplay* g = gameplay::instance.get())
+      if (static_cast<size_t>(g->BUS_NUMBER) < g->BUSES_GAMEPLAY.size())
+        if (GameObject* bus = g->BUSES_GAMEPLAY[static_cast<size_t>(g->BUS_NUMBER)].get()) {
+          last_seen = bus->position();
+          if (trace && i % 30 == 0)
+            std::fprintf(stderr, "t %.1f pos %.1f %.1f %.1f fwd %.2f %.2f kmh %.1f target %zu in %.2f %.2f %.2f\n",
+                         i / 60.0, last_seen.x, last_seen.y, last_seen.z, bus->forward().x, bus->forward().z,
+                         bus->get_component<Vehicle>()->speed_kmh, pilot.target_index(),
+                         bus->get_component<Vehicle>()->input.throttle, bus->get_component<Vehicle>()->input.brake,
+                         bus->get_component<Vehicle>()->input.steer);
+        }
+    engine.frame();
+  }
+  const std::string where = " at x " + std::to_string(static_cast<int>(last_seen.x)) + ", z " +
+                            std::to_string(static_cast<int>(last_seen.z));
+  if (seconds) *seconds = game_time() - start;
+  if (engine.scene_name() != scenes::FailComplete)
+    return "expected the level to end within " + std::to_string(static_cast<int>(timeout)) + " s, got scene \"" +
+           engine.scene_name() + "\" still running (bus" + where + ")";
+  if (gameplay::fail) return "expected the level completed, got it failed (the bus touched the boundary" + where + ")";
+  if (!gameplay::complete) return "expected the level completed, got the result screen without a win";
+  return "";
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT(RoutePoint) {
+  t.field("wait", &RoutePoint::wait);
+  t.field("speed_kmh", &RoutePoint::speed_kmh);
+  t.field("press", &RoutePoint::press);
+}
