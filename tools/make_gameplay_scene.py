@@ -14,6 +14,7 @@ scene always loads with the code it is built against.
 """
 import argparse
 import json
+import math
 import os
 import re
 import subprocess
@@ -21,6 +22,7 @@ import subprocess
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 LEVELS = 40
+ROUTE_POINTS = True  # RoutePoint notes on the waypoints (off when the code lacks the component)
 BUSES = 7
 LEVEL_SPACING = 100.0  # m between the origins of two levels along x
 ROAD_LENGTH = 240.0    # m
@@ -65,6 +67,142 @@ def registered(component, folder):
     except (OSError, subprocess.CalledProcessError):
         return False
     return False
+
+
+# ---------------------------------------------------------------------------
+# Level layouts: each level's road is a centre line drawn by a turtle (straights
+# and arcs); the bus keeps to the right-hand lane, which is the autopilot's route.
+
+
+ROAD_HALF = 4.5        # m from the road's centre line to its edge
+WALK_OUT = 7.5         # m from the centre line to the outer edge of the pavement
+LANE = 2.25            # m: the right-hand lane's centre, right of the centre line
+ARC_STEP = 22.5        # degrees of heading per road piece in a bend
+STRIP_HALF = 48.0      # m: everything of a level stays within this of its x
+TURN_RADIUS = 17.0     # m of a right-angle bend's centre line
+BEND_RADIUS = 32.0     # m of a 45-degree bend's centre line
+CRUISE_KMH = 36.0
+
+
+class Layout:
+    """Samples of one level's road: (x, z, heading degrees, arc radius or 0) along its length."""
+
+    def __init__(self):
+        self.samples = [(0.0, 0.0, 0.0, 0.0)]
+        self.pieces = []   # (x0, z0, x1, z1, heading, is_arc)
+        self.length = 0.0
+        self.arclen = [0.0]
+
+    def _add(self, x, z, h, r, arc, direction=0):
+        x0, z0, _, _ = self.samples[-1]
+        self.pieces.append((x0, z0, x, z, direction, arc))
+        self.length += math.hypot(x - x0, z - z0)
+        self.samples.append((x, z, h, r))
+        self.arclen.append(self.length)
+
+    def straight(self, length, step=1000.0):
+        x, z, h, _ = self.samples[-1]
+        n = max(1, int(math.ceil(length / step)))
+        for k in range(1, n + 1):
+            d = length * k / n
+            self._add(x + d * math.sin(math.radians(h)), z + d * math.cos(math.radians(h)), h, 0.0, False)
+        return self
+
+    def turn(self, direction, radius, angle):
+        """direction +1 turns right (heading grows), -1 left."""
+        x, z, h, _ = self.samples[-1]
+        steps = max(1, int(round(angle / ARC_STEP)))
+        # Centre of the circle: to the turning side of the bus.
+        hr = math.radians(h + 90 * direction)
+        cx, cz = x + radius * math.sin(hr), z + radius * math.cos(hr)
+        for k in range(1, steps + 1):
+            hk = h + direction * angle * k / steps
+            a = math.radians(hk - 90 * direction)
+            self._add(cx + radius * math.sin(a), cz + radius * math.cos(a), hk, radius, True, direction)
+        return self
+
+    def at(self, s):
+        """Centre-line point and heading at arc length s."""
+        s = max(0.0, min(s, self.length))
+        for i in range(1, len(self.samples)):
+            if self.arclen[i] >= s or i == len(self.samples) - 1:
+                x0, z0 = self.samples[i - 1][:2]
+                x1, z1 = self.samples[i][:2]
+                seg = self.arclen[i] - self.arclen[i - 1]
+                t = 0 if seg <= 0 else (s - self.arclen[i - 1]) / seg
+                h = math.degrees(math.atan2(x1 - x0, z1 - z0))
+                return x0 + (x1 - x0) * t, z0 + (z1 - z0) * t, h
+        x, z, h, _ = self.samples[-1]
+        return x, z, h
+
+    def bounds(self):
+        xs = [p[0] for p in self.samples]
+        zs = [p[1] for p in self.samples]
+        return min(xs), max(xs), min(zs), max(zs)
+
+    def distance(self, x, z):
+        best = 1e9
+        for (x0, z0, x1, z1, _, _) in self.pieces:
+            dx, dz = x1 - x0, z1 - z0
+            l2 = dx * dx + dz * dz
+            t = 0 if l2 == 0 else max(0.0, min(1.0, ((x - x0) * dx + (z - z0) * dz) / l2))
+            best = min(best, math.hypot(x - (x0 + t * dx), z - (z0 + t * dz)))
+        return best
+
+
+def frame(h):
+    """Forward and right unit vectors (x, z) of heading h."""
+    r = math.radians(h)
+    return (math.sin(r), math.cos(r)), (math.cos(r), -math.sin(r))
+
+
+def offset(x, z, h, along=0.0, right=0.0):
+    f, r = frame(h)
+    return x + f[0] * along + r[0] * right, z + f[1] * along + r[1] * right
+
+
+def bends_for(k, mode):
+    """The bends of the k-th level (0..9) of a mode: more and tighter as the mode goes on."""
+    table = [[], [], ["c", "c"], ["j", "j"], ["c", "j", "c"], ["j", "c", "c"], ["j", "j", "j"],
+             ["c", "j", "c", "j"], ["j", "c", "j", "c", "j"], ["j", "j", "c", "c", "j", "j"]]
+    if mode == 1 and k == 4:
+        return []  # a long straight boulevard between the bendy ones
+    if mode == 3:
+        return table[k][:3] if k != 2 else []
+    if mode == 2:
+        return table[min(9, k + 1)] if k else []
+    return table[k]
+
+
+def build_layout(n):
+    mode, k = (n - 1) // 10 + 1, (n - 1) % 10
+    lay = Layout()
+    if n in (1, 2):
+        lay.straight(200)
+        return lay
+    first = 35 + 3 * k
+    lay.straight(first)
+    lateral, side = 0.0, (1 if n % 2 else -1)
+    gap = 16 - k // 2
+    for b in bends_for(k, mode):
+        want = TURN_RADIUS * 2 if b == "j" else 2 * BEND_RADIUS * (1 - math.cos(math.radians(45)))
+        d = side if abs(lateral + side * want) <= 35 else -side
+        if abs(lateral + d * want) > 35:
+            d = -1 if lateral > 0 else 1
+        if b == "j":
+            lay.turn(d, TURN_RADIUS, 90).turn(-d, TURN_RADIUS, 90)
+        else:
+            lay.turn(d, BEND_RADIUS, 45).turn(-d, BEND_RADIUS, 45)
+        lateral += d * want
+        side = -side
+        lay.straight(gap)
+    last = {1: 60, 2: 60, 3: 50, 4: 70}[mode] + (110 if mode == 1 and k == 4 else 0)
+    last += 2 * k
+    shortest = 130 if mode == 3 else 180
+    if lay.length + last < shortest:
+        last = shortest - lay.length
+    lay.straight(last)
+    return lay
 
 
 def obj(name, components=None, children=None, pos=None, rot=None, scale=None, tag=None, active=True):
@@ -144,60 +282,541 @@ def level_x(n):
     return (n - 1) * LEVEL_SPACING
 
 
-def level_root(n, parking):
-    kids = [
-        box("Ground", [0, -0.5, ROAD_LENGTH / 2 - 20], [2 * HALF_WIDTH + 6, 1, ROAD_LENGTH + 20], [0.35, 0.5, 0.3]),
-    ]
-    kids[0]["components"].append({"type": "BoxCollider"})
-    road = [box("Segment%d" % k, [0, 0.02, 10 + 20 * k], [8, 0.04, 19.6], [0.2, 0.2, 0.22]) for k in range(11)]
-    kids.append(obj("Road", children=road))
+def mode_of(n):
+    return (n - 1) // 10 + 1
+
+
+MODE_LOOK = {
+    # ground, road, pavement, fence
+    1: ([0.42, 0.44, 0.40], [0.2, 0.2, 0.22], [0.68, 0.66, 0.62], [0.25, 0.35, 0.25]),
+    2: ([0.50, 0.45, 0.36], [0.17, 0.16, 0.16], [0.55, 0.52, 0.48], [0.45, 0.45, 0.5]),
+    3: ([0.30, 0.42, 0.28], [0.22, 0.22, 0.24], [0.62, 0.62, 0.6], [0.3, 0.3, 0.32]),
+    4: ([0.36, 0.55, 0.30], [0.24, 0.23, 0.25], [0.72, 0.64, 0.50], [0.45, 0.32, 0.2]),
+}
+WHITE = [0.92, 0.92, 0.9]
+YELLOW = [0.95, 0.8, 0.15]
+
+
+def r3(v):
+    return [round(a, 3) for a in v]
+
+
+def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turn):
+    """A flat box along the road between two centre-line samples, covering laterals lat0..lat1.
+
+    In a bend the pieces are lengthened just enough for their outer corners to meet."""
+    h_deg = math.degrees(math.atan2(x1 - x0, z1 - z0))
+    length = math.hypot(x1 - x0, z1 - z0)
+    if turn:
+        # The outer side of a bend is the one away from the turn.
+        outer = max(0.0, -turn * lat0, -turn * lat1)
+        length += 2 * outer * math.tan(math.radians(ARC_STEP / 2))
+    mid = (lat0 + lat1) / 2
+    cx, cz = offset((x0 + x1) / 2, (z0 + z1) / 2, h_deg, 0, mid)
+    return obj(name, [mesh("box", color)], pos=[cx, y + h / 2, cz], rot=[0, round(h_deg, 2), 0],
+               scale=r3([abs(lat1 - lat0), h, length]))
+
+
+def volume(name, tag, lay, s, size, color=None, extra=None, lateral=0.0, active=True):
+    x, z, h = lay.at(s)
+    x, z = offset(x, z, h, 0, lateral)
+    o = trigger(name, tag, [x, size[1] / 2, z], size, color, extra=extra, active=active)
+    o["rotation"] = [0, round(h, 2), 0]
+    return o
+
+
+def place(lay, s, along=0.0, right=0.0):
+    x, z, h = lay.at(s)
+    return offset(x, z, h, along, right) + (h,)
+
+
+def road_objects(n, lay):
+    _, road_c, walk_c, _ = MODE_LOOK[mode_of(n)]
+    road, marks, walks = [], [], []
+    for i, (x0, z0, x1, z1, turn, arc) in enumerate(lay.pieces):
+        road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, road_c, turn))
+        for side, name in ((-1, "L"), (1, "R")):
+            walks.append(piece("W%s%d" % (name, i), x0, z0, x1, z1, side * ROAD_HALF, side * WALK_OUT, 0, 0.15,
+                               walk_c, turn))
+            if not arc:
+                marks.append(piece("E%s%d" % (name, i), x0, z0, x1, z1, side * 4.05, side * 4.25, 0.045, 0.02,
+                                   WHITE, turn))
+        if not arc:
+            h = math.degrees(math.atan2(x1 - x0, z1 - z0))
+            length = math.hypot(x1 - x0, z1 - z0)
+            for d in range(int(length // 12)):
+                cx, cz = offset(x0, z0, h, 6 + 12 * d, 0)
+                marks.append(obj("D%d_%d" % (i, d), [mesh("box", YELLOW if mode_of(n) == 2 else WHITE)],
+                                 pos=[cx, 0.055, cz], rot=[0, round(h, 2), 0], scale=[0.18, 0.02, 3]))
+    return [obj("Road", children=road), obj("Markings", children=marks), obj("Pavement", children=walks)]
+
+
+def level_walls(n, lay):
+    x0, x1, _, z1 = lay.bounds()
+    left = max(-STRIP_HALF, x0 - 13)
+    right = min(STRIP_HALF, x1 + 13)
+    front = z1 + 14
+    back = -18
+    cx, w, length = (left + right) / 2, right - left, front - back
     walls = [
-        trigger("Wall_L", "boundry", [-HALF_WIDTH, 3, ROAD_LENGTH / 2 - 10], [1, 6, ROAD_LENGTH + 20]),
-        trigger("Wall_R", "boundry", [HALF_WIDTH, 3, ROAD_LENGTH / 2 - 10], [1, 6, ROAD_LENGTH + 20]),
-        trigger("Wall_Back", "boundry", [0, 3, -18], [2 * HALF_WIDTH, 6, 1]),
-        trigger("Wall_Front", "boundry", [0, 3, ROAD_LENGTH - 2], [2 * HALF_WIDTH, 6, 1]),
+        trigger("Wall_L", "boundry", [left, 3, (front + back) / 2], [1, 6, length]),
+        trigger("Wall_R", "boundry", [right, 3, (front + back) / 2], [1, 6, length]),
+        trigger("Wall_Back", "boundry", [cx, 3, back], [w, 6, 1]),
+        trigger("Wall_Front", "boundry", [cx, 3, front], [w, 6, 1]),
     ]
-    kids.append(obj("Boundary", children=walls))
+    fence_c = MODE_LOOK[mode_of(n)][3]
+    fences = [
+        box("Fence_L", [left + 0.6, 0.8, (front + back) / 2], [0.12, 1.6, length], fence_c),
+        box("Fence_R", [right - 0.6, 0.8, (front + back) / 2], [0.12, 1.6, length], fence_c),
+        box("Fence_Back", [cx, 0.8, back + 0.6], [w, 1.6, 0.12], fence_c),
+        box("Fence_Front", [cx, 0.8, front - 0.6], [w, 1.6, 0.12], fence_c),
+    ]
+    for k, (x, z) in enumerate([(left + 0.6, back + 0.6), (right - 0.6, back + 0.6), (left + 0.6, front - 0.6),
+                                (right - 0.6, front - 0.6)]):
+        fences.append(obj("Post%d" % k, [mesh("cylinder", [0.2, 0.2, 0.2])], pos=[x, 1.0, z], scale=[0.3, 2.0, 0.3]))
+    return walls, fences, (left, right, back, front)
+
+
+def route_objects(lay, stops, final=None):
+    """Waypoints of the right-hand lane every few metres; `final` is the RoutePoint of the last one."""
+    pts = []
+    s, k = 0.0, 0
+    while True:
+        x, z, h = lay.at(s)
+        # Bends: the lane's own heading at this spot (looked up a metre on) places the point.
+        x, z = offset(x, z, h, 0, LANE)
+        curv = 0.0
+        ha = lay.at(min(lay.length, s + 6))[2]
+        hb = lay.at(max(0, s - 6))[2]
+        curv = abs(((ha - hb + 180) % 360) - 180)
+        comps = []
+        if curv > 8:
+            comps.append({"type": "RoutePoint", "speed_kmh": 18.0 if curv > 25 else 24.0})
+        if s >= lay.length - 1e-6 and final:
+            comps = [dict({"type": "RoutePoint"}, **final)]
+        pts.append(obj("P%d" % k, (comps or None) if ROUTE_POINTS else None, pos=[x, 0, z]))
+        if s >= lay.length - 1e-6:
+            break
+        s = min(lay.length, s + 7.0)
+        k += 1
+    return obj("Route", children=pts)
+
+
+def look_rot(frm, to):
+    dx, dy, dz = to[0] - frm[0], to[1] - frm[1], to[2] - frm[2]
+    yaw = math.degrees(math.atan2(dx, dz))
+    pitch = math.degrees(math.atan2(-dy, math.hypot(dx, dz)))
+    return [round(pitch, 2), round(yaw, 2), 0]
+
+
+def camera_at(name, lay, s, along, right, height, look_along=0.0, look_right=0.0, look_y=1.5, active=True):
+    x, z, h = place(lay, s, along, right)
+    tx, tz, _ = place(lay, s, look_along, look_right)
+    return obj(name, [{"type": "Camera", "fov": 55}], pos=[x, height, z], rot=look_rot([x, height, z], [tx, look_y, tz]),
+               active=active)
+
+
+def car(name, pos, heading, color, collider=False):
+    comps = [mesh("box", color)]
+    if collider:
+        comps.append({"type": "BoxCollider"})
+    body = obj(name, comps, [box("Cabin", [0, 0.75, -0.1], [0.9, 0.6, 0.55], [0.15, 0.18, 0.22])],
+               pos=[pos[0], 0.55, pos[1]], rot=[0, round(heading, 2), 0], scale=[1.9, 0.8, 4.3])
+    return body
+
+
+def coach(name, pos, heading, color):
+    return obj(name, [mesh("box", color)], [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])],
+               pos=[pos[0], 1.6, pos[1]], rot=[0, round(heading, 2), 0], scale=[2.5, 3.0, 11])
+
+
+def shelter(name, x, z, h):
+    """A bus shelter on the pavement with its sign pole, facing the road."""
+    f, r = frame(h)
+    return obj(name, pos=[x, 0, z], rot=[0, round(h, 2), 0], children=[
+        box("Roof", [0, 2.6, 0], [1.6, 0.12, 4.0], [0.3, 0.35, 0.4]),
+        box("Back", [0.75, 1.3, 0], [0.08, 2.4, 4.0], [0.55, 0.7, 0.8]),
+        box("Bench", [0.4, 0.45, 0], [0.5, 0.1, 3.0], [0.5, 0.35, 0.2]),
+        obj("Sign", [mesh("cylinder", [0.75, 0.75, 0.78])], pos=[-0.6, 1.5, 2.6], scale=[0.12, 3.0, 0.12]),
+        obj("SignPlate", [mesh("box", [0.1, 0.45, 0.85], emissive=True)], pos=[-0.6, 2.8, 2.6], scale=[0.08, 0.6, 0.6])])
+
+
+def walker_ai(out):
+    """Walks to the driven bus's door, then to its seat (both ride with the bus); alights towards `out`."""
+    door = ["/Buses/Bus%d/Door" % b for b in range(BUSES)]
+    seat = ["/Buses/Bus%d/Seat" % b for b in range(BUSES)]
+    return {"type": "PassengerAI", "waypoints": [door[0], seat[0]],
+            **{"waypoints_%d" % b: [door[b], seat[b]] for b in range(1, 7)},
+            "waypoints_Back": [door[0], out],
+            **{"waypoints_%dBack" % b: [door[b], out] for b in range(1, 5)},
+            "waypoints5Back": [door[5], out], "waypoints6Back": [door[6], out],
+            "Speed": 1.5, "WPradius": 0.3}
+
+
+def walker(name, pos, heading, color, out):
+    comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+             {"type": "Animator", "motion": "walk", "parameter": "walk"}, walker_ai(out)]
+    return obj(name, comps, [obj("Figure", [mesh("capsule", color)], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6]),
+                             obj("Head", [mesh("sphere", [0.85, 0.68, 0.55])], pos=[0, 1.85, 0],
+                                 scale=[0.32, 0.32, 0.32])],
+               pos=[pos[0], 0, pos[1]], rot=[0, round(heading - 90, 2), 0])
+
+
+PEOPLE = [[0.8, 0.2, 0.25], [0.2, 0.45, 0.8], [0.9, 0.7, 0.2], [0.3, 0.65, 0.35], [0.6, 0.3, 0.65],
+          [0.95, 0.5, 0.2]]
+
+
+def stop_group(n, lay, s_pick, s_drop, count, root):
+    """Waiting passengers beside the pick-up volume at s_pick and their paths; they alight at s_drop.
+
+    The bus halts with its front at the volume's near face, its centre 7 m short of the volume's
+    centre, so its door (4 m ahead of the centre, on the right) is 3 m short of the volume."""
+    kids, walkers = [], []
+    px, pz, ph = place(lay, s_pick)
+    dx, dz, dh = place(lay, s_drop)
+    for j in range(count):
+        wx, wz, _ = place(lay, s_pick, -3.0 - 1.3 * j, 6.2)
+        out = place(lay, s_drop, -3.0 - 1.3 * j, 6.5)
+        base = "%s/Stop/" % root
+        kids.append(obj("Out%d" % j, pos=[out[0], 0, out[1]]))
+        kids.append(walker("Walker%d" % j, (wx, wz), ph, PEOPLE[(n + j) % len(PEOPLE)], base + "Out%d" % j))
+        walkers.append(base + "Walker%d" % j)
+    sx, sz, _ = place(lay, s_pick, -4.0, 8.3)
+    kids.append(shelter("PickShelter", sx, sz, ph))
+    tx, tz, _ = place(lay, s_drop, -4.0, 8.3)
+    kids.append(shelter("DropShelter", tx, tz, dh))
+    return obj("Stop", children=kids), walkers
+
+
+MARKERS = {31: [("PoliceStop", "police")], 32: [("BusStop", "stop")], 36: [("HospitalStop", "hospital")],
+           37: [("CraneStop", "carane")], 38: [("SchoolStop", "school")], 39: [("TaxiStop", "texi")],
+           40: [("AirportGate", "airport"), ("AirportApron", "airport2")]}
+BOARDING = {31: 1, 33: 2, 34: 4, 36: 4, 37: 3, 38: 3, 39: 4, 40: 4}
+
+
+def level_events(n, lay):
+    """Arc lengths of the level's volumes along its road."""
+    L = lay.length
+    first = lay.arclen[[i for i, p in enumerate(lay.pieces) if p[5]][0]] if any(p[5] for p in lay.pieces) else L
+    mode = mode_of(n)
+    ev = {}
     if n == 1:
-        kids.append(trigger("PickPoint1", "pickpoint1", [0, 2, 50], [8, 4, 3], [0.2, 0.6, 1.0]))
-        kids.append(trigger("Destination1", "destination1", [0, 2, 150], [8, 4, 3], [1.0, 0.6, 0.2],
-                            extra=[{"type": "AudioSource", "clip": "chime", "enabled": False}]))
+        return {"pick": 50.0, "drop": 150.0, "finish": 200.0}
     if n == 2:
-        kids.append(trigger("GoodLuck", "goodluck", [0, 2, 30], [8, 4, 1]))
-        kids.append(trigger("EnterLeft", "enter", [0, 2, 60], [8, 4, 1]))
-        kids.append(trigger("ExitLeft", "exit", [0, 2, 90], [8, 4, 1]))
-        kids.append(trigger("Arrow1", "arrow", [0, 1, 110], [2, 2, 2], [1, 0.9, 0.1]))
-        kids.append(trigger("Arrow2", "arrow", [0, 1, 130], [2, 2, 2], [1, 0.9, 0.1]))
-    if n >= 31:
-        kids.append(trigger("Alert", "alert", [0, 2, 40], [8, 4, 1]))
-    if n == 33:
-        kids.append(trigger("FireZone", "fire", [0, 2, 120], [8, 4, 1]))
-    if n == 34:
-        kids.append(trigger("GymZone", "gym", [0, 2, 120], [8, 4, 1]))
+        return {"goodluck": 30.0, "enter": 60.0, "exit": 90.0, "arrow1": 110.0, "arrow2": 130.0, "pick": 150.0,
+                "drop": 182.0, "finish": 197.0}
+    if mode == 3:
+        return {"bay": L + 24}
+    if mode == 4:
+        ev["alert"] = 22.0
+    if n not in (32, 35):
+        ev["pick"] = min(first - 3, 60.0)
+        ev["drop"] = L - 22
+    ev["finish"] = L - 4
+    if n == 32:
+        ev["finish32"] = L - 8
+        del ev["finish"]
     if n == 35:
-        kids.append(trigger("Finish35", "finish_35", [0, 2, FINISH_Z - 10], [10, 4, 2], [0.4, 1, 0.4]))
-    if 21 <= n <= 30:
-        bay = trigger("ParkingBay", None, [0, 1.5, FINISH_Z - 20], [5, 3, 13],
-                      extra=[{"type": "stay", "parkbtn": "/HUD/parkbtn/Park_%d" % n}] if parking else [])
-        bay["children"] = [box("Mark", [0, -0.49, 0], [1, 0.01, 1], [1, 1, 1])]
-        kids.append(bay)
-    elif n == 32:
-        kids.append(trigger("Finish_32", "Finish_32", [0, 2, FINISH_Z], [14, 4, 2], [1, 0.3, 0.3]))
-    else:
-        kids.append(trigger("Finish", "finish", [0, 2, FINISH_Z], [14, 4, 2], [0.3, 1, 0.3]))
-    return obj("Level_%d" % n, pos=[level_x(n), 0, 0], children=kids, active=False)
+        ev["finish35"] = L - 14
+    if n == 33:
+        ev["fire"] = 0.55 * L
+    if n == 34:
+        ev["gym"] = 0.55 * L
+    for k, (name, tag) in enumerate(MARKERS.get(n, [])):
+        ev[name] = (0.5 if k == 0 else 0.72) * L if n == 40 else (0.45 if n == 32 else 0.55) * L
+    return ev
 
 
-def buildings(name, levels, palette, height, shown=True):
-    kids = []
-    for n in levels:
-        for k in range(4):
+def level_root(n, parking, lay, walkers_on):
+    mode = mode_of(n)
+    root = "/Levels/Level_%d" % n
+    ground_c = MODE_LOOK[mode][0]
+    ev = level_events(n, lay)
+    ex, ez, eh = place(lay, lay.length)
+    lot = None
+    if mode == 3:
+        lx = ex + LANE
+        lot = (lx - 10, lx + 10, ez, ez + 34)
+    walls, fences, rect = level_walls(n, lay)
+    left, right, back, front = rect
+    if lot:
+        front = lot[3] + 10
+        walls[3]["position"][2] = front
+        for w in walls[:2]:
+            w["position"][2] = (front + back) / 2
+            w["scale"][2] = front - back
+        fences[3]["position"][2] = front - 0.6
+        for f in fences[:2]:
+            f["position"][2] = (front + back) / 2
+            f["scale"][2] = front - back
+        for p in fences[4:]:
+            if p["position"][2] > back + 1:
+                p["position"][2] = front - 0.6
+    zmax = front + 30
+    ground = box("Ground", [0, -0.5, (zmax - 42) / 2], [2 * (LEVEL_SPACING / 2), 1, zmax + 42], ground_c)
+    ground["components"].append({"type": "BoxCollider"})
+    kids = [ground] + road_objects(n, lay)
+    kids.append(obj("Boundary", children=walls))
+    kids.append(obj("Fences", children=fences))
+    info = {"events": ev, "walkers": [], "keepout": [], "lot": lot}
+
+    def vol(name, tag, key, size, color=None, extra=None):
+        kids.append(volume(name, tag, lay, ev[key], size, color, extra))
+
+    if "pick" in ev:
+        vol("PickPoint1", "pickpoint1", "pick", [9, 4, 3], [0.2, 0.6, 1.0] if n == 1 else None)
+        vol("Destination1", "destination1", "drop", [9, 4, 3], [1.0, 0.6, 0.2] if n == 1 else None,
+            extra=[{"type": "AudioSource", "clip": "chime", "enabled": False}])
+        if n != 1 and walkers_on:
+            count = BOARDING.get(n, 1 + (n % 10) // 4)
+            group, names = stop_group(n, lay, ev["pick"], ev["drop"], count, root)
+            kids.append(group)
+            info["walkers"] = names
+        for key in ("pick", "drop"):
+            info["keepout"].append(place(lay, ev[key], -3, 8)[:2] + (9.0,))
+    if n == 2:
+        vol("GoodLuck", "goodluck", "goodluck", [9, 4, 1])
+        vol("EnterLeft", "enter", "enter", [9, 4, 1])
+        vol("ExitLeft", "exit", "exit", [9, 4, 1])
+        for k in (1, 2):
+            x, z, h = place(lay, ev["arrow%d" % k], 0, LANE)
+            kids.append(trigger("Arrow%d" % k, "arrow", [x, 1.2, z], [1.6, 1.6, 1.6], [1, 0.9, 0.1]))
+    if "alert" in ev:
+        vol("Alert", "alert", "alert", [9, 4, 1])
+    if "fire" in ev:
+        vol("FireZone", "fire", "fire", [9, 4, 1])
+    if "gym" in ev:
+        vol("GymZone", "gym", "gym", [9, 4, 1])
+    if "finish35" in ev:
+        vol("Finish35", "finish_35", "finish35", [9, 4, 2], [0.4, 1, 0.4])
+    for name, tag in MARKERS.get(n, []):
+        vol(name, tag, name, [9, 4, 1])
+        info["keepout"].append(place(lay, ev[name], 0, 14)[:2] + (14.0,))
+        info["keepout"].append(place(lay, ev[name], 0, -14)[:2] + (14.0,))
+    final = None
+    if mode == 3:
+        lx0, lx1, lz0, lz1 = lot
+        bz = ez + 24
+        slab = box("Lot", [(lx0 + lx1) / 2, 0.025, (lz0 + lz1) / 2], [lx1 - lx0, 0.05, lz1 - lz0], [0.26, 0.26, 0.28])
+        lines = []
+        for k, dxl in enumerate((-7.5, -2.5, 2.5, 7.5)):
+            lines.append(box("Line%d" % k, [ex + LANE + dxl, 0.06, bz], [0.15, 0.02, 13], WHITE))
+        lines.append(box("BackLine", [ex + LANE, 0.06, bz + 6.5], [15, 0.02, 0.15], WHITE))
+        lines.append(box("BayMark", [ex + LANE, 0.06, bz - 4], [2.4, 0.02, 2.4], YELLOW))
+        cars = []
+        colours = [[0.7, 0.1, 0.1], [0.1, 0.3, 0.7], [0.85, 0.85, 0.85], [0.1, 0.1, 0.12], [0.2, 0.55, 0.3]]
+        for k, dxl in enumerate((-5.0, 5.0)):
+            cars.append(car("ParkedCar%d" % k, (ex + LANE + dxl, bz + 1.5), 0, colours[(n + k) % 5], collider=True))
+        # Cars parked along the approach on the lot's edge make the bay harder to see.
+        for k in range(min(n - 20, 6)):
             side = -1 if k % 2 == 0 else 1
-            z = 40 + 60 * (k // 2) + (n % 3) * 10
-            h = height + (k * 7 + n * 3) % 12
-            kids.append(box("B%d_%d" % (n, k), [level_x(n) + side * (HALF_WIDTH + 9), h / 2, z], [12, h, 14],
-                            palette[(n + k) % len(palette)]))
-    return obj(name, children=kids, active=shown)
+            cars.append(car("KerbCar%d" % k, (ex + LANE + side * 8.5, ez + 3 + 4.5 * (k // 2)), 0,
+                            colours[(n + 2 * k) % 5], collider=True))
+        kids.append(obj("ParkingLot", children=[slab] + lines + cars))
+        bay = trigger("ParkingBay", None, [ex + LANE, 1.5, bz], [4.6, 3, 13],
+                      extra=[{"type": "stay", "parkbtn": "/HUD/parkbtn/Park_%d" % n}] if parking else [])
+        kids.append(bay)
+        final = {"wait": True, "press": "/HUD/parkbtn/Park_%d" % n}
+        # The route runs on from the road's end into the bay's middle.
+        lay = extended(lay, 24)
+        info["bay"] = (ex + LANE, bz)
+    elif n == 32:
+        vol("Finish_32", "Finish_32", "finish32", [14, 4, 2], [1, 0.3, 0.3])
+        final = {"wait": True, "press": "/HUD/refuel_btn"}
+    else:
+        vol("Finish", "finish", "finish", [14, 4, 2], [0.3, 1, 0.3])
+    kids.append(route_objects(lay, ev, final))
+    kids += landmarks(n, lay, ev, info)
+    return obj("Level_%d" % n, pos=[level_x(n), 0, 0], children=kids, active=False), info
+
+
+class extended(Layout):
+    """A layout with a straight run added past the road's end (the route only; no road is drawn)."""
+
+    def __init__(self, lay, extra):
+        Layout.__init__(self)
+        self.samples, self.pieces = list(lay.samples), list(lay.pieces)
+        self.length, self.arclen = lay.length, list(lay.arclen)
+        self.straight(extra, step=extra)
+
+
+def at_side(lay, s, along, right, y=0.0):
+    x, z, h = place(lay, s, along, right)
+    return [x, y, z], h
+
+
+def building(name, pos, size, color, heading=0.0, roof=None, roof_kind="box"):
+    """A block standing on the ground with a cap or a sloped roof."""
+    w, hgt, d = size
+    kids = []
+    if roof:
+        if roof_kind == "wedge":
+            kids.append(obj("Roof", [mesh("wedge", roof)], pos=[0, 0.5 + 0.12, 0], scale=[1.02, 0.25, 1.02]))
+        else:
+            kids.append(obj("Roof", [mesh("box", roof)], pos=[0, 0.5 + 0.02, 0], scale=[1.04, 0.04, 1.04]))
+    return obj(name, [mesh("box", color)], kids, pos=[pos[0], hgt / 2, pos[1]], rot=[0, round(heading, 2), 0],
+               scale=[w, hgt, d])
+
+
+def landmarks(n, lay, ev, info):
+    """The mode-4 sights the alerts speak of, beside the level's marker; plus the fuel station and bus park."""
+    out = []
+    ko = info["keepout"]
+
+    def add(o, x, z, r):
+        out.append(o)
+        ko.append((x, z, r))
+
+    def beside(key, along, right):
+        p, h = at_side(lay, ev[key], along, right)
+        return p, h
+
+    if n == 31:
+        p, h = beside("PoliceStop", 6, 16)
+        add(obj("PoliceStation", children=[building("Block", (p[0], p[2]), [10, 7, 12], [0.85, 0.88, 0.95], h,
+                                                    roof=[0.1, 0.2, 0.6]),
+                                           box("Sign", [p[0], 7.6, p[2]], [6, 1.2, 0.3], [0.1, 0.25, 0.8])]),
+            p[0], p[2], 10)
+    if n == 32:
+        p, h = at_side(lay, ev["finish32"], 4, 0)
+        add(obj("FuelStation", children=[
+            box("Canopy", [p[0] + 3, 5.2, p[2]], [12, 0.4, 10], [0.9, 0.9, 0.92]),
+            box("CanopyEdge", [p[0] + 3, 4.8, p[2]], [12.2, 0.5, 10.2], [0.85, 0.15, 0.1]),
+            obj("Pole1", [mesh("cylinder", [0.7, 0.7, 0.72])], pos=[p[0] + 8.5, 2.5, p[2] - 4.5], scale=[0.4, 5, 0.4]),
+            obj("Pole2", [mesh("cylinder", [0.7, 0.7, 0.72])], pos=[p[0] + 8.5, 2.5, p[2] + 4.5], scale=[0.4, 5, 0.4]),
+            obj("Pole3", [mesh("cylinder", [0.7, 0.7, 0.72])], pos=[p[0] - 2.5, 2.5, p[2] - 4.5], scale=[0.4, 5, 0.4]),
+            obj("Pole4", [mesh("cylinder", [0.7, 0.7, 0.72])], pos=[p[0] - 2.5, 2.5, p[2] + 4.5], scale=[0.4, 5, 0.4]),
+            building("Shop", (p[0] + 16, p[2] + 2), [8, 4, 10], [0.95, 0.9, 0.8], 0, roof=[0.85, 0.15, 0.1])]),
+            p[0] + 6, p[2], 14)
+    if n == 33:
+        p, h = beside("fire", 5, 16)
+        add(building("BurningHouse", (p[0], p[2]), [9, 6, 9], [0.45, 0.35, 0.3], h, roof=[0.2, 0.15, 0.12],
+                     roof_kind="wedge"), p[0], p[2], 9)
+    if n == 34:
+        p, h = beside("drop", -3, 17)
+        add(obj("Gym", children=[building("Hall", (p[0], p[2]), [12, 7, 16], [0.3, 0.6, 0.9], h, roof=[0.9, 0.9, 0.95]),
+                                 box("Sign", [p[0] - 6.2, 5, p[2]], [0.3, 1.5, 8], [1.0, 0.45, 0.1])]), p[0], p[2], 12)
+    if n == 35:
+        p, h = at_side(lay, ev["finish35"], 8, 0)
+        coaches = [coach("Coach%d" % k, (p[0] + dx, p[2] + 6), 0, c)
+                   for k, (dx, c) in enumerate(((-8, [0.9, 0.9, 0.9]), (8, [0.2, 0.5, 0.8]), (13, [0.9, 0.6, 0.1])))]
+        lines = [box("Bay%d" % k, [p[0] + dx, 0.02, p[2] + 6], [0.15, 0.02, 13], WHITE)
+                 for k, dx in enumerate((-10.5, -5.5, -2.5, 2.5, 5.5, 10.5, 15.5))]
+        add(obj("CoachPark", children=[box("Apron", [p[0] + 2.5, 0.01, p[2] + 6], [28, 0.02, 16],
+                                           [0.3, 0.3, 0.32])] + lines + coaches), p[0], p[2], 16)
+    if n == 36:
+        p, h = beside("HospitalStop", 8, 18)
+        add(obj("Hospital", children=[
+            building("Block", (p[0], p[2]), [14, 12, 14], [0.95, 0.95, 0.95], h, roof=[0.7, 0.75, 0.8]),
+            obj("CrossV", [mesh("box", [0.9, 0.1, 0.1], emissive=True)], pos=[p[0], 13.5, p[2]], scale=[1, 3, 0.3]),
+            obj("CrossH", [mesh("box", [0.9, 0.1, 0.1], emissive=True)], pos=[p[0], 13.5, p[2]], scale=[3, 1, 0.3])]),
+            p[0], p[2], 12)
+    if n == 38:
+        p, h = beside("SchoolStop", 6, 17)
+        stripes = []
+        for k in range(5):
+            sp, sh = at_side(lay, ev["SchoolStop"], 3, -3.6 + 1.8 * k, 0.055)
+            stripes.append(obj("Zebra%d" % k, [mesh("box", WHITE)], pos=sp, rot=[0, round(sh, 2), 0],
+                               scale=[0.9, 0.02, 3]))
+        add(obj("School", children=[building("Block", (p[0], p[2]), [16, 8, 10], [0.95, 0.8, 0.3], h,
+                                             roof=[0.6, 0.2, 0.15], roof_kind="wedge")] + stripes), p[0], p[2], 12)
+    if n == 39:
+        p, h = beside("TaxiStop", 10, 13)
+        taxis = [car("Taxi%d" % k, (p[0], p[2] + 5.5 * k), h, [0.95, 0.8, 0.1]) for k in range(3)]
+        add(obj("TaxiRank", children=taxis), p[0], p[2], 10)
+    if n == 40:
+        p, h = beside("AirportApron", 10, 22)
+        add(obj("Airport", children=[
+            building("Terminal", (p[0], p[2]), [14, 9, 30], [0.75, 0.85, 0.95], h, roof=[0.4, 0.45, 0.5]),
+            obj("Tower", [mesh("cylinder", [0.85, 0.85, 0.85])], pos=[p[0] + 2, 11, p[2] - 22], scale=[2.5, 22, 2.5]),
+            obj("TowerCab", [mesh("cylinder", [0.2, 0.5, 0.7], emissive=True)], pos=[p[0] + 2, 23, p[2] - 22],
+                scale=[5, 2.5, 5])]), p[0], p[2], 18)
+    return out
+
+
+def decor(n, lay, info, rect):
+    """Buildings, trees and lamps around the level's road, kept clear of the road and the level's sights."""
+    mode = mode_of(n)
+    left, right, back, front = rect
+    ko = list(info["keepout"])
+    if info["lot"]:
+        lx0, lx1, lz0, lz1 = info["lot"]
+        ko.append(((lx0 + lx1) / 2, (lz0 + lz1) / 2, 18.0))
+    placed = []
+
+    def free(x, z, r, road_gap):
+        if x - r < -STRIP_HALF or x + r > STRIP_HALF or z - r < -40 or z + r > front + 25:
+            return False
+        if lay.distance(x, z) < road_gap + r:
+            return False
+        if any(math.hypot(x - a, z - b) < r + c for a, b, c in ko + placed):
+            return False
+        return True
+
+    out = []
+    rng = (n * 7919) % 1000
+    pal = {1: [[0.82, 0.72, 0.56], [0.7, 0.42, 0.32], [0.88, 0.86, 0.8], [0.6, 0.62, 0.66]],
+           2: [[0.42, 0.5, 0.62], [0.58, 0.6, 0.62], [0.7, 0.55, 0.4], [0.35, 0.42, 0.38]],
+           3: [[0.85, 0.8, 0.7], [0.6, 0.7, 0.75], [0.8, 0.55, 0.45]],
+           4: [[0.95, 0.85, 0.7], [0.9, 0.6, 0.55], [0.65, 0.82, 0.8]]}[mode]
+    s, k = 6.0, 0
+    while s < lay.length + (30 if info["lot"] else 0):
+        for side in (-1, 1):
+            k += 1
+            size = 9 + (rng + 13 * k) % 6
+            for lat in (8.5 + size / 1.4, 8.5 + size / 1.4 + 16):
+                x, z, h = place(lay if s <= lay.length else lay, min(s, lay.length), max(0.0, s - lay.length),
+                                side * lat)
+                r = size / 1.4
+                if not free(x, z, r, 7.0):
+                    continue
+                placed.append((x, z, r))
+                hgt = {1: 10 + (rng + 17 * k) % 26, 2: 5 + (rng + 5 * k) % 7, 3: 4 + (rng + 3 * k) % 6,
+                       4: 6 + (rng + 7 * k) % 9}[mode]
+                c = pal[(k + n) % len(pal)]
+                name = "B%d_%d" % (n, len(placed))
+                if mode == 2 and k % 3 == 0:
+                    out.append(building(name, (x, z), [size, hgt, size * 1.2], c, h, roof=[0.5, 0.2, 0.15],
+                                        roof_kind="wedge"))
+                elif mode == 2 and k % 3 == 1:
+                    out.append(obj(name, children=[
+                        building("Shed", (x, z), [size * 1.3, hgt, size], c, h, roof=[0.3, 0.32, 0.35]),
+                        obj("Chimney", [mesh("cylinder", [0.45, 0.4, 0.38])], pos=[x + 2, hgt + 4, z + 1],
+                            scale=[1.2, 8, 1.2])]))
+                else:
+                    out.append(building(name, (x, z), [size, hgt, size], c, h,
+                                        roof=[c[0] * 0.6, c[1] * 0.6, c[2] * 0.6]))
+                break
+        s += 24
+    # Trees and lamps along the pavement.
+    s, k = 4.0, 0
+    while s < lay.length:
+        for side in (-1, 1):
+            k += 1
+            x, z, h = place(lay, s + (6 if side > 0 else 0), 0, side * 9.6)
+            if mode in (1, 3, 4) and free(x, z, 1.6, 7.5):
+                placed.append((x, z, 1.6))
+                crown = [0.2, 0.5, 0.2] if mode != 4 else [0.25, 0.6, 0.2]
+                out.append(obj("T%d_%d" % (n, k), [mesh("cylinder", [0.4, 0.28, 0.18])],
+                               [obj("Crown", [mesh("sphere", crown)], pos=[0, 0.75, 0], scale=[7, 1.2, 7])],
+                               pos=[x, 1.25, z], scale=[0.35, 2.5, 0.35]))
+            lx, lz, _ = place(lay, s + 12, 0, side * 6.8)
+            if k % 2 == 0 and free(lx, lz, 0.4, 6.0):
+                out.append(obj("L%d_%d" % (n, k), [mesh("cylinder", [0.3, 0.3, 0.32])],
+                               [obj("Head", [mesh("box", [1.0, 0.92, 0.7], emissive=True)], pos=[0, 0.52, 0],
+                                    scale=[2.2, 0.04, 2.2])], pos=[lx, 3, lz], scale=[0.2, 6, 0.2]))
+        s += 18 if mode != 2 else 30
+    if mode == 2:
+        # Stacked shipping containers in the yards.
+        for k in range(6):
+            x, z, h = place(lay, 20 + k * lay.length / 6, 0, (-1 if k % 2 else 1) * 13)
+            if free(x, z, 4, 7.5):
+                placed.append((x, z, 4))
+                cols = [[0.75, 0.2, 0.15], [0.15, 0.45, 0.7], [0.2, 0.6, 0.35], [0.85, 0.6, 0.1]]
+                out.append(obj("C%d_%d" % (n, k), [mesh("box", cols[k % 4])],
+                               [obj("Top", [mesh("box", cols[(k + 1) % 4])], pos=[0.05, 1.0, 0], scale=[0.95, 1, 1])],
+                               pos=[x, 1.3, z], rot=[0, round(h, 2), 0], scale=[2.4, 2.6, 6]))
+    return out
 
 
 def passengers(walkers):
@@ -211,28 +830,21 @@ def passengers(walkers):
                  {"type": "Animator", "motion": "walk", "parameter": "walk"},
                  {"type": "AudioSource", "clip": "chime", "enabled": False}]
         if walkers and i in (1, 11):
-            wp = "/Passengers/Paths/P%d_" % i
-            comps.append({"type": "PassengerAI",
-                          "waypoints": [wp + "Door", wp + "Seat"],
-                          **{"waypoints_%d" % b: [wp + "Door", wp + "Seat"] for b in range(1, 7)},
-                          "waypoints_Back": [wp + "Door", wp + "Out"],
-                          **{"waypoints_%dBack" % b: [wp + "Door", wp + "Out"] for b in range(1, 5)},
-                          "waypoints5Back": [wp + "Door", wp + "Out"], "waypoints6Back": [wp + "Door", wp + "Out"],
-                          "Speed": 1.5, "WPradius": 0.3})
-        figure = obj("Figure", [mesh("capsule", [0.3 + 0.06 * i, 0.4, 0.8 - 0.05 * i])], pos=[x, 0.9, z])
-        figure.pop("position")
-        kids.append(obj(name if i != 11 else "Civilian_Male02", comps, [figure], pos=[x, 0, z], rot=[0, -90, 0]))
+            comps.append(walker_ai("/Passengers/Paths/P%d_Out" % i))
+        figure = obj("Figure", [mesh("capsule", PEOPLE[i % len(PEOPLE)])], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6])
+        head = obj("Head", [mesh("sphere", [0.85, 0.68, 0.55])], pos=[0, 1.85, 0], scale=[0.32, 0.32, 0.32])
+        kids.append(obj(name if i != 11 else "Civilian_Male02", comps, [figure, head], pos=[x, 0, z],
+                        rot=[0, -90, 0]))
     for i in range(1, 11):
         kids.append(obj("Tourist%dAtDestination" % i, [mesh("capsule", [0.8, 0.5, 0.3])],
                         pos=[8, 0.9, 150 + 3 * (i - 1)], active=False))
-    kids.append(obj("StopSign", [mesh("cylinder", [0.9, 0.9, 0.2])], pos=[4, 1.5, 50], scale=[0.3, 3, 0.3],
+    kids.append(obj("StopSign", [mesh("cylinder", [0.9, 0.9, 0.2])], pos=[5.2, 1.5, 49], scale=[0.2, 3, 0.2],
                     tag="see1"))
+    kids.append(shelter("Shelter", 8.3, 47, 0))
     paths = []
     for i in (1, 11):
         off = 2.0 if i == 11 else 0.0
-        # The bus halts with its centre about 7 m short of the pick-up volume: the door is beside it there.
-        paths += [obj("P%d_Door" % i, pos=[2.2, 0, 44 + off]), obj("P%d_Seat" % i, pos=[0.4, 0, 44 + off]),
-                  obj("P%d_Out" % i, pos=[7, 0, 144 + off])]
+        paths += [obj("P%d_Out" % i, pos=[7, 0, 144 + off])]
     kids.append(obj("Paths", children=paths))
     return obj("Passengers", children=kids)
 
@@ -286,7 +898,7 @@ def cut_scene(name, kids, extra=None, active=False, pos=None):
     return obj(name, extra, children, pos=pos, active=active)
 
 
-def stop_controller(b):
+def stop_controller(b, riders):
     return {"type": "bus_collision_new", "Bus_Doors": "/Buses/Bus%d/Bus_Doors" % b,
             "camera_pick_drop": "/StopCams/camera_pick_drop", "Rcc_camera_cc": "/rcccam",
             "rcc_convas_cc": "/rcc_convas_gp", "cut_scene_bus_stop": "/CutScenes/cut_scene_bus_stop",
@@ -295,12 +907,12 @@ def stop_controller(b):
             "texi_cut_scene": "/CutScenes/texi_holder/texi_cut_scene", "airport_enter": "/CutScenes/airport_enter",
             "airport": "/CutScenes/airport_holder/airport", "police_cut_scene": "/CutScenes/police_cut_scene",
             "passengers": [tuorist_path(1) if k % 2 == 0 else tuorist_path(11) for k in range(26)],
-            "lvl1_10passengers": [], "paseenger_text": "/HUD/PassengerCount",
+            "lvl1_10passengers": riders, "paseenger_text": "/HUD/PassengerCount",
             "animation_seat": "/HUD/animation_seat", "Welcome": "/Sounds/Welcome", "drop": "/Sounds/Drop",
             "pick": "/Sounds/Pick"}
 
 
-def bus(b, gp, with_stop):
+def bus(b, gp, with_stop, riders):
     tyres = [obj("Tyre%d" % (k + 1), [{"type": "SphereCollider", "isTrigger": True, "radius": 0.5}],
                  pos=p, tag="tyre%d" % (k + 1))
              for k, p in enumerate([[-1.1, 0.5, 3.3], [1.1, 0.5, 3.3], [-1.1, 0.5, -2.7], [1.1, 0.5, -2.7]])]
@@ -312,10 +924,12 @@ def bus(b, gp, with_stop):
              {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"mass": 12000}},
              dict(gp)]
     if with_stop:
-        comps.append(stop_controller(b))
+        comps.append(stop_controller(b, riders))
     body = box("Body", [0, 1.7, 0], [2.5, 2.6, 11], BUS_COLOURS[b])
     windows = box("Windows", [0, 2.3, 0], [2.55, 0.8, 9.5], [0.15, 0.2, 0.3])
-    return obj("Bus%d" % b, comps, [body, windows, doors] + tyres, pos=[0, START_Y, 0], active=False)
+    # Boarding passengers walk to Door (outside the door), then to Seat; both ride with the bus.
+    points = [obj("Door", pos=[1.9, 0, 4.0]), obj("Seat", pos=[0.5, 0, 1.5])]
+    return obj("Bus%d" % b, comps, [body, windows, doors] + tyres + points, pos=[0, START_Y, 0], active=False)
 
 
 def build(stop, walkers, parking):
@@ -337,65 +951,157 @@ def build(stop, walkers, parking):
     objects.append(obj("lcam", [{"type": "Camera"}], pos=[-10, 4, 44], rot=[10, 60, 0], active=False))
     objects.append(obj("StopCams", children=[obj("camera_pick_drop", [{"type": "Camera"}], pos=[6, 3, 40],
                                                  rot=[10, -30, 0], active=False)]))
+    layouts = {n: build_layout(n) for n in range(1, LEVELS + 1)}
+    roots, infos, rects = [], {}, {}
+    for n in range(1, LEVELS + 1):
+        root, info = level_root(n, parking, layouts[n], walkers)
+        roots.append(root)
+        infos[n] = info
+        walls = [c for c in root["children"] if c["name"] == "Boundary"][0]["children"]
+        xs = [w["position"][0] for w in walls[:2]]
+        rects[n] = (xs[0], xs[1], walls[2]["position"][2], walls[3]["position"][2])
+    riders = [w for n in range(1, LEVELS + 1) for w in infos[n]["walkers"]]
     env_levels = {
         "scene1": list(range(1, 11)), "scene2": list(range(11, 21)), "scene3": list(range(21, 31)),
-        "Environmnt_mode4": list(range(30, 41))}
-    palettes = {
-        "scene1": [[0.8, 0.7, 0.55], [0.7, 0.45, 0.35], [0.85, 0.85, 0.8]],
-        "scene2": [[0.45, 0.55, 0.7], [0.6, 0.65, 0.7], [0.35, 0.4, 0.5]],
-        "scene3": [[0.75, 0.75, 0.4], [0.55, 0.7, 0.45], [0.8, 0.6, 0.3]],
-        "Environmnt_mode4": [[0.9, 0.5, 0.5], [0.5, 0.8, 0.8], [0.95, 0.85, 0.6]]}
-    envs = [buildings(k, env_levels[k], palettes[k], 10 + 6 * i) for i, k in enumerate(env_levels)]
+        "Environmnt_mode4": list(range(31, 41))}
+    envs = []
+    for name, lv in env_levels.items():
+        look = MODE_LOOK[mode_of(lv[0])][0]
+        far = max(rects[n][3] for n in lv) + 60
+        base = box("Land", [(level_x(lv[0]) + level_x(lv[-1])) / 2, -0.45, far / 2 - 40],
+                   [level_x(lv[-1]) - level_x(lv[0]) + LEVEL_SPACING, 0.3, far + 80],
+                   [look[0] * 0.95, look[1] * 0.95, look[2] * 0.95])
+        kids = [base]
+        for n in lv:
+            kids.append(obj("Around%d" % n, pos=[level_x(n), 0, 0],
+                            children=decor(n, layouts[n], infos[n], rects[n]) or None))
+        envs.append(obj(name, children=kids))
+    # The cross street behind the start line of the levels that show it.
     road1 = obj("scene1road", children=[
-        box("Ring_%d" % n, [level_x(n), 0.01, -26], [LEVEL_SPACING, 0.04, 10], [0.25, 0.25, 0.27])
+        box("Ring_%d" % n, [level_x(n), 0.02, -28], [LEVEL_SPACING, 0.04, 9], [0.22, 0.22, 0.24])
         for n in list(range(1, 13)) + list(range(31, 41))])
-    cube = obj("cube", children=[box("Cube_%d" % n, [level_x(n) + 12, 1.5, 230], [3, 3, 3], [0.9, 0.2, 0.6])
-                                 for n in list(range(1, 11)) + list(range(31, 41))])
+    # A kiosk beside the road's end in the levels that show it.
+    kiosks = []
+    for n in list(range(1, 11)) + list(range(31, 41)):
+        x, z, h = place(layouts[n], layouts[n].length, 6, -11)
+        kiosks.append(obj("Cube_%d" % n, [mesh("box", [0.9, 0.3, 0.5])],
+                          [box("Awning", [0, 0.55, -0.1], [1.2, 0.1, 1.3], [1, 1, 1])],
+                          pos=[level_x(n) + x, 1.5, z], rot=[0, round(h, 2), 0], scale=[3, 3, 3]))
+    cube = obj("cube", children=kiosks)
     objects.append(obj("Environment", children=[envs[0], road1, envs[1], envs[2], envs[3], cube]))
-    objects.append(obj("Levels", children=[level_root(n, parking) for n in range(1, LEVELS + 1)]))
-    objects.append(obj("StartPoints", children=[obj("S%d" % n, pos=[level_x(n), START_Y, 0])
+    objects.append(obj("Levels", children=roots))
+    objects.append(obj("StartPoints", children=[obj("S%d" % n, pos=[level_x(n) + LANE, START_Y, 0])
                                                 for n in range(1, LEVELS + 1)]))
     objects.append(passengers(walkers))
-    objects.append(obj("Buses", children=[bus(b, gp, stop) for b in range(BUSES)]))
+    objects.append(obj("Buses", children=[bus(b, gp, stop, riders) for b in range(BUSES)]))
     x2 = level_x(2)
     objects.append(obj("Signs", children=[
-        box("gudluck", [x2 + 6, 3, 30], [4, 2, 0.2], [0.1, 0.8, 0.2]),
-        box("par1", [x2 + 6, 3, 35], [1, 1, 0.2], [0.9, 0.9, 0.1], active=False),
-        box("par2", [x2 + 6, 3, 38], [1, 1, 0.2], [0.9, 0.9, 0.1], active=False),
-        box("par3", [x2 + 6, 3, 41], [1, 1, 0.2], [0.9, 0.9, 0.1], active=False),
-        box("left", [x2 + 6, 3, 70], [2, 2, 0.2], [0.2, 0.4, 1.0], active=False)]))
-    x32, x33 = level_x(32), level_x(33)
-    # The third child holds one copy per bus number, in garage order.
-    copies = obj("BusCopies", children=[box("BusCopy%d" % b, [0, 1.5, 0], [2.5, 3, 11], BUS_COLOURS[b], active=False)
-                                        for b in range(BUSES)], pos=[x32, 0, 205])
+        box("gudluck", [x2 + 8, 3, 30], [4, 2, 0.2], [0.1, 0.8, 0.2]),
+        box("par1", [x2 + 8, 3, 35], [1, 1, 0.2], [0.9, 0.9, 0.1], active=False),
+        box("par2", [x2 + 8, 3, 38], [1, 1, 0.2], [0.9, 0.9, 0.1], active=False),
+        box("par3", [x2 + 8, 3, 41], [1, 1, 0.2], [0.9, 0.9, 0.1], active=False),
+        box("left", [x2 + 8, 3, 70], [2, 2, 0.2], [0.2, 0.4, 1.0], active=False)]))
+    for o in objects[-1]["children"]:
+        o["children"] = [obj("Pole", [mesh("cylinder", [0.5, 0.5, 0.52])], pos=[0, -1.0 / o["scale"][1] - 0.5, 0],
+                             scale=[0.08 / o["scale"][0], 2.0 / o["scale"][1], 0.5 / o["scale"][2]])]
+
+    def world(n, key, along=0.0, right=0.0, y=0.0):
+        x, z, h = place(layouts[n], infos[n]["events"][key], along, right)
+        return [level_x(n) + x, y, z], h
+
+    def cam(name, n, key, along, right, height, look=(0.0, 0.0), active=True):
+        p, _ = world(n, key, along, right, height)
+        t, _ = world(n, key, look[0], look[1], 1.5)
+        return obj(name, [{"type": "Camera", "fov": 55}], pos=p, rot=look_rot(p, t), active=active)
+
+    # Fire (33) and gym (34): the mission scenes stand beside their volumes; each has its own camera.
+    fp, fh = world(33, "fire", 6, 12, 2)
+    tp, th = world(33, "fire", 2, -7, 1.5)
+    pp, _ = world(33, "fire", 6, 12, 6)
+    gp_, gh = world(34, "gym", 8, 16, 4)
+    # Refuelling (32): the copy of the bus stands where the real one halts, beside the pump.
+    cp, ch = world(32, "finish32", -5, LANE)
+    pump, _ = world(32, "finish32", -4, LANE + 3.2, 1.2)
+    copies = obj("BusCopies", children=[
+        obj("BusCopy%d" % b, [mesh("box", BUS_COLOURS[b])],
+            [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])], pos=[0, 1.6, 0], scale=[2.5, 2.9, 11],
+            active=False) for b in range(BUSES)], pos=cp, rot=[0, round(ch, 2), 0])
     objects.append(obj("Missions", children=[
         obj("fire", children=[
             obj("Flames", [mesh("box", [1, 0.4, 0.1], emissive=True)],
-                [box("Smoke", [0, 1.5, 0], [1.2, 0.6, 1.2], [0.4, 0.4, 0.4])], pos=[x33 + 8, 2, 125],
-                scale=[3, 4, 3]),
-            box("FireTruck", [x33 - 8, 1.5, 125], [2.5, 3, 8], [0.9, 0.1, 0.1])], active=False),
-        obj("gym", children=[box("GymHall", [level_x(34) + 10, 4, 125], [10, 8, 14], [0.3, 0.6, 0.9])],
-            active=False),
-        box("fire_particles", [x33 + 8, 6, 125], [2, 2, 2], [1, 0.6, 0.1]),
+                [box("Smoke", [0, 1.5, 0], [1.2, 0.6, 1.2], [0.4, 0.4, 0.4])], pos=fp, scale=[3, 4, 3]),
+            obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
+                [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
+                scale=[2.5, 3, 8]),
+            cam("FireCamera", 33, "fire", -14, 9, 6, (4, 6))], active=False),
+        obj("gym", children=[box("GymHall", gp_, [10, 8, 14], [0.3, 0.6, 0.9]),
+                             cam("GymCamera", 34, "gym", -12, -6, 5, (6, 10))], active=False),
+        box("fire_particles", pp, [2, 2, 2], [1, 0.6, 0.1]),
         obj("Cut_scene_32", children=[
-            obj("Camera32", [{"type": "Camera"}], pos=[x32 + 12, 5, 190], rot=[10, -50, 0]),
-            box("Pump", [x32 + 5, 1.5, 205], [1, 3, 1], [0.8, 0.1, 0.1]),
+            cam("Camera32", 32, "finish32", 6, 12, 5, (-4, 2)),
+            obj("Pump", [mesh("box", [0.8, 0.1, 0.1])], [box("Screen", [0, 0.25, -0.51], [0.7, 0.2, 0.02],
+                                                             [0.2, 0.9, 0.4])], pos=pump, scale=[1, 2.4, 1]),
             copies], active=False)]))
-    # Cut scenes of the stop controller; children in the order it uses them.
-    holder_anim = [{"type": "Animator", "motion": "bob", "amount": 0.3, "enabled": False}]
+    # Cut scenes of the stop controller, each beside its marker; children in the order it uses them.
+    holder_anim = [{"type": "Animator", "motion": "bob", "amount": 0.05, "enabled": False}]
+
+    def actor(name, n, key, along, right, size, color, heading_off=0.0, active=True, kids=None):
+        p, h = world(n, key, along, right, size[1] / 2)
+        return obj(name, [mesh("box", color)], kids, pos=p, rot=[0, round(h + heading_off, 2), 0], scale=size,
+                   active=active)
+
+    police_car = [box("Bar", [0, 0.6, 0], [0.8, 0.15, 0.1], [0.2, 0.3, 1.0])]
     objects.append(obj("CutScenes", children=[
-        cut_scene("cut_scene_bus_stop", 3),
+        obj("cut_scene_bus_stop", children=[
+            cam("StopCamera", 32, "BusStop", 4, 12, 4, (-6, 3)),
+            actor("Shelter", 32, "BusStop", -3, 8.3, [1.6, 2.6, 4], [0.55, 0.7, 0.8]),
+            actor("Rider", 32, "BusStop", -3, 6, [0.6, 1.7, 0.6], [0.8, 0.2, 0.25])], active=False),
         obj("drop_35", active=False),
-        cut_scene("hospital_cut_scene", 1),
-        cut_scene("carane_cut_scene", 2, holder_anim, active=True),
-        cut_scene("school_cut_scene", 3, holder_anim),
-        obj("texi_holder", holder_anim, [cut_scene("texi_cut_scene", 4)]),
-        cut_scene("airport_enter", 3),
-        obj("airport_holder", None, [cut_scene("airport", 1)], active=False),
-        cut_scene("police_cut_scene", 3)]))
-    objects.append(obj("parkingblocks", children=[
-        box("Block%d_%d" % (n, k), [level_x(n) + (-4 if k else 4), 0.5, FINISH_Z - 20], [1, 1, 14],
-            [0.9, 0.9, 0.9]) for n in range(21, 31) for k in range(2)], active=False))
+        obj("hospital_cut_scene", children=[
+            actor("Ambulance", 36, "HospitalStop", 6, -2.2, [2.3, 2.6, 6], [0.95, 0.95, 0.95], 90,
+                  kids=[obj("Light", [mesh("box", [1, 0.1, 0.1], emissive=True)], pos=[0, 0.55, 0],
+                            scale=[0.3, 0.1, 0.3])]),
+            cam("HospitalCamera", 36, "HospitalStop", -12, 7, 6, (6, 0))], active=False),
+        obj("carane_cut_scene", holder_anim, [
+            obj("Crane", children=[
+                actor("Mast", 37, "CraneStop", 8, 11, [1.2, 22, 1.2], [0.95, 0.75, 0.1]),
+                actor("Jib", 37, "CraneStop", 8, 4, [1.0, 1.0, 1.0], [0.95, 0.75, 0.1],
+                      kids=[box("Arm", [0, 21.5, 0], [16, 1, 1], [0.95, 0.75, 0.1])])]),
+            obj("Load", children=[
+                actor("Beam", 37, "CraneStop", 8, 0, [9, 1.2, 1.2], [0.5, 0.5, 0.55], 90),
+                cam("CraneCamera", 37, "CraneStop", -14, 8, 7, (6, 2))], active=False)]),
+        obj("school_cut_scene", holder_anim, [
+            cam("SchoolCamera", 38, "SchoolStop", -10, 7, 5, (3, 0)),
+            actor("Guard", 38, "SchoolStop", 3, 5.5, [0.6, 1.8, 0.6], [0.95, 0.5, 0.1]),
+            obj("Children", children=[actor("Child%d" % k, 38, "SchoolStop", 3, -2 + 1.6 * k, [0.5, 1.2, 0.5],
+                                            PEOPLE[k]) for k in range(4)], active=False)], active=False),
+        obj("texi_holder", holder_anim, [obj("texi_cut_scene", children=[
+            cam("TaxiCamera", 39, "TaxiStop", -12, -7, 5, (8, 0)),
+            actor("Kerb", 39, "TaxiStop", 10, -8, [0.4, 0.3, 12], [0.8, 0.8, 0.8]),
+            actor("Stand", 39, "TaxiStop", 10, -9.5, [0.2, 2.5, 0.2], [0.95, 0.8, 0.1]),
+            actor("FastTaxi", 39, "TaxiStop", 9, 0, [1.9, 1.4, 4.3], [0.95, 0.8, 0.1], 90, active=False)],
+            active=False)]),
+        obj("airport_enter", children=[
+            cam("GateCamera", 40, "AirportGate", -12, 8, 6, (4, 0)),
+            actor("Barrier", 40, "AirportGate", 3, 0, [9, 0.25, 0.25], [0.9, 0.2, 0.2]),
+            actor("Marshal", 40, "AirportGate", 4, 5.5, [0.6, 1.8, 0.6], [1.0, 0.6, 0.1])], active=False),
+        obj("airport_holder", None, [obj("airport", children=[
+            cam("ApronCamera", 40, "AirportApron", -16, -10, 8, (10, 12)),
+            actor("Plane", 40, "AirportApron", 14, 20, [4, 4, 30], [0.95, 0.95, 0.97],
+                  kids=[box("Wings", [0, -0.1, 0], [7, 0.12, 0.15], [0.85, 0.85, 0.9]),
+                        box("Tail", [0, 0.6, -0.45], [0.1, 1.0, 0.1], [0.2, 0.4, 0.8])])], active=False)],
+            active=False),
+        obj("police_cut_scene", children=[
+            cam("PoliceCamera", 31, "PoliceStop", -12, -8, 5, (8, 0)),
+            actor("PoliceCar", 31, "PoliceStop", 14, -2.2, [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car),
+            actor("ChasedTaxi", 31, "PoliceStop", 22, -2.2, [1.9, 1.4, 4.3], [0.95, 0.8, 0.1])], active=False)]))
+    blocks = []
+    for n in range(21, 31):
+        bx, bz = infos[n]["bay"]
+        for k in range(2):
+            blocks.append(box("Block%d_%d" % (n, k), [level_x(n) + bx + (-2.45 if k else 2.45), 0.08, bz],
+                              [0.25, 0.16, 13], [0.95, 0.95, 0.95]))
+    objects.append(obj("parkingblocks", children=blocks, active=False))
     objects.append(obj("Sounds", children=[
         obj(n, [{"type": "AudioSource", "clip": c, "play_on_awake": False}])
         for n, c in (("Welcome", "cheer"), ("Drop", "door"), ("Pick", "door"), ("Engine", "engine"))]))
@@ -463,9 +1169,11 @@ def choice(value, component, folder):
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--out", default=os.path.join(ROOT, "assets", "scenes", "gameplay.json"))
-    for flag in ("stop-controller", "walkers", "parking"):
+    for flag in ("stop-controller", "walkers", "parking", "route-points"):
         p.add_argument("--" + flag, choices=["yes", "no", "auto"], default="auto")
     a = p.parse_args()
+    global ROUTE_POINTS
+    ROUTE_POINTS = choice(a.route_points, "RoutePoint", "level")
     scene = build(choice(a.stop_controller, "bus_collision_new", "passengers"),
                   choice(a.walkers, "PassengerAI", "passengers"),
                   choice(a.parking, "stay", "results"))
