@@ -77,7 +77,7 @@ def registered(component, folder):
 ROAD_HALF = 4.5        # m from the road's centre line to its edge
 WALK_OUT = 7.5         # m from the centre line to the outer edge of the pavement
 LANE = 2.25            # m: the right-hand lane's centre, right of the centre line
-ARC_STEP = 22.5        # degrees of heading per road piece in a bend
+ARC_STEP = 30.0        # degrees of heading per road piece in a bend
 STRIP_HALF = 48.0      # m: everything of a level stays within this of its x
 TURN_RADIUS = 17.0     # m of a right-angle bend's centre line
 BEND_RADIUS = 32.0     # m of a 45-degree bend's centre line
@@ -118,7 +118,7 @@ class Layout:
         for k in range(1, steps + 1):
             hk = h + direction * angle * k / steps
             a = math.radians(hk - 90 * direction)
-            self._add(cx + radius * math.sin(a), cz + radius * math.cos(a), hk, radius, True, direction)
+            self._add(cx + radius * math.sin(a), cz + radius * math.cos(a), hk, radius, angle / steps, direction)
         return self
 
     def at(self, s):
@@ -212,11 +212,11 @@ def obj(name, components=None, children=None, pos=None, rot=None, scale=None, ta
     if not active:
         o["active"] = False
     if pos is not None:
-        o["position"] = [round(v, 3) for v in pos]
+        o["position"] = [round(v, 2) for v in pos]
     if rot is not None:
-        o["rotation"] = rot
+        o["rotation"] = [round(v, 1) for v in rot]
     if scale is not None:
-        o["scale"] = scale
+        o["scale"] = [round(v, 2) for v in scale]
     if components:
         o["components"] = components
     if children:
@@ -225,7 +225,10 @@ def obj(name, components=None, children=None, pos=None, rot=None, scale=None, ta
 
 
 def mesh(kind, color, emissive=False):
-    c = {"type": "MeshRenderer", "mesh": kind, "color": color}
+    # "box" is the renderer's default; leaving it out keeps the file (and its load) small.
+    c = {"type": "MeshRenderer", "color": [round(v, 2) for v in color]}
+    if kind != "box":
+        c["mesh"] = kind
     if emissive:
         c["emissive"] = True
     return c
@@ -301,7 +304,7 @@ def r3(v):
     return [round(a, 3) for a in v]
 
 
-def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turn):
+def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turn, turn_step=0.0):
     """A flat box along the road between two centre-line samples, covering laterals lat0..lat1.
 
     In a bend the pieces are lengthened just enough for their outer corners to meet."""
@@ -310,7 +313,7 @@ def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turn):
     if turn:
         # The outer side of a bend is the one away from the turn.
         outer = max(0.0, -turn * lat0, -turn * lat1)
-        length += 2 * outer * math.tan(math.radians(ARC_STEP / 2))
+        length += 2 * outer * math.tan(math.radians(turn_step / 2))
     mid = (lat0 + lat1) / 2
     cx, cz = offset((x0 + x1) / 2, (z0 + z1) / 2, h_deg, 0, mid)
     return obj(name, [mesh("box", color)], pos=[cx, y + h / 2, cz], rot=[0, round(h_deg, 2), 0],
@@ -334,20 +337,18 @@ def road_objects(n, lay):
     _, road_c, walk_c, _ = MODE_LOOK[mode_of(n)]
     road, marks, walks = [], [], []
     for i, (x0, z0, x1, z1, turn, arc) in enumerate(lay.pieces):
-        road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, road_c, turn))
+        road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, road_c, turn, arc))
         for side, name in ((-1, "L"), (1, "R")):
             walks.append(piece("W%s%d" % (name, i), x0, z0, x1, z1, side * ROAD_HALF, side * WALK_OUT, 0, 0.15,
-                               walk_c, turn))
+                               walk_c, turn, arc))
             if not arc:
                 marks.append(piece("E%s%d" % (name, i), x0, z0, x1, z1, side * 4.05, side * 4.25, 0.045, 0.02,
                                    WHITE, turn))
         if not arc:
             h = math.degrees(math.atan2(x1 - x0, z1 - z0))
             length = math.hypot(x1 - x0, z1 - z0)
-            for d in range(int(length // 12)):
-                cx, cz = offset(x0, z0, h, 6 + 12 * d, 0)
-                marks.append(obj("D%d_%d" % (i, d), [mesh("box", YELLOW if mode_of(n) == 2 else WHITE)],
-                                 pos=[cx, 0.055, cz], rot=[0, round(h, 2), 0], scale=[0.18, 0.02, 3]))
+            marks.append(piece("C%d" % i, x0, z0, x1, z1, -0.1, 0.1, 0.045, 0.02,
+                               YELLOW if mode_of(n) in (2, 4) else WHITE, 0))
     return [obj("Road", children=road), obj("Markings", children=marks), obj("Pavement", children=walks)]
 
 
@@ -371,9 +372,6 @@ def level_walls(n, lay):
         box("Fence_Back", [cx, 0.8, back + 0.6], [w, 1.6, 0.12], fence_c),
         box("Fence_Front", [cx, 0.8, front - 0.6], [w, 1.6, 0.12], fence_c),
     ]
-    for k, (x, z) in enumerate([(left + 0.6, back + 0.6), (right - 0.6, back + 0.6), (left + 0.6, front - 0.6),
-                                (right - 0.6, front - 0.6)]):
-        fences.append(obj("Post%d" % k, [mesh("cylinder", [0.2, 0.2, 0.2])], pos=[x, 1.0, z], scale=[0.3, 2.0, 0.3]))
     return walls, fences, (left, right, back, front)
 
 
@@ -389,15 +387,14 @@ def route_objects(lay, stops, final=None):
         ha = lay.at(min(lay.length, s + 6))[2]
         hb = lay.at(max(0, s - 6))[2]
         curv = abs(((ha - hb + 180) % 360) - 180)
-        comps = []
-        if curv > 8:
-            comps.append({"type": "RoutePoint", "speed_kmh": 18.0 if curv > 25 else 24.0})
+        comps = []  # the autopilot slows for bends by itself, from the points' own geometry
         if s >= lay.length - 1e-6 and final:
             comps = [dict({"type": "RoutePoint"}, **final)]
         pts.append(obj("P%d" % k, (comps or None) if ROUTE_POINTS else None, pos=[x, 0, z]))
         if s >= lay.length - 1e-6:
             break
-        s = min(lay.length, s + 7.0)
+        nxt = min([a for a in lay.arclen if a > s + 0.5] + [lay.length])
+        s = min(nxt, s + (25.0 if curv <= 8 and lay.at(s + 1)[2] == h else 7.0))
         k += 1
     return obj("Route", children=pts)
 
@@ -549,9 +546,6 @@ def level_root(n, parking, lay, walkers_on):
         for f in fences[:2]:
             f["position"][2] = (front + back) / 2
             f["scale"][2] = front - back
-        for p in fences[4:]:
-            if p["position"][2] > back + 1:
-                p["position"][2] = front - 0.6
     zmax = front + 30
     ground = box("Ground", [0, -0.5, (zmax - 42) / 2], [2 * (LEVEL_SPACING / 2), 1, zmax + 42], ground_c)
     ground["components"].append({"type": "BoxCollider"})
@@ -787,7 +781,7 @@ def decor(n, lay, info, rect):
                     out.append(building(name, (x, z), [size, hgt, size], c, h,
                                         roof=[c[0] * 0.6, c[1] * 0.6, c[2] * 0.6]))
                 break
-        s += 24
+        s += 30
     # Trees and lamps along the pavement.
     s, k = 4.0, 0
     while s < lay.length:
@@ -801,11 +795,11 @@ def decor(n, lay, info, rect):
                                [obj("Crown", [mesh("sphere", crown)], pos=[0, 0.75, 0], scale=[7, 1.2, 7])],
                                pos=[x, 1.25, z], scale=[0.35, 2.5, 0.35]))
             lx, lz, _ = place(lay, s + 12, 0, side * 6.8)
-            if k % 2 == 0 and free(lx, lz, 0.4, 6.0):
+            if k % 4 == 0 and free(lx, lz, 0.4, 6.0):
                 out.append(obj("L%d_%d" % (n, k), [mesh("cylinder", [0.3, 0.3, 0.32])],
                                [obj("Head", [mesh("box", [1.0, 0.92, 0.7], emissive=True)], pos=[0, 0.52, 0],
                                     scale=[2.2, 0.04, 2.2])], pos=[lx, 3, lz], scale=[0.2, 6, 0.2]))
-        s += 18 if mode != 2 else 30
+        s += 30 if mode != 2 else 45
     if mode == 2:
         # Stacked shipping containers in the yards.
         for k in range(6):

@@ -24,6 +24,8 @@ constexpr float kLockAtTop = 0.15f;        // rad of full lock at top speed
 constexpr float kTopSpeed = 16.7f;         // m/s
 constexpr float kStopRadius = 3.0f;        // m: close enough to a waiting point to count as there
 constexpr float kKmh = 1.0f / 3.6f;
+constexpr float kSidePull = 1.2f;          // m/s² of sideways pull a bend is taken at
+constexpr float kSlowest = 3.5f;           // m/s: no bend is taken slower than this
 
 bool pressable(GameObject* o) {
   if (!o || !o->active_in_hierarchy()) return false;
@@ -69,6 +71,18 @@ void Autopilot::load_route(GameObject& level_root) {
     }
     arc_.push_back(points_.empty() ? 0.0f : arc_.back() + flat_distance(points_.back().position, p.position));
     points_.push_back(std::move(p));
+  }
+  // Bends: a point without its own speed is passed at what a gentle sideways pull allows there.
+  for (size_t i = 1; i + 1 < points_.size(); ++i) {
+    Point& p = points_[i];
+    if (p.speed > 0) continue;
+    const Vec3 a = p.position - points_[i - 1].position;
+    const Vec3 b = points_[i + 1].position - p.position;
+    const float la = std::hypot(a.x, a.z), lb = std::hypot(b.x, b.z);
+    if (la < 1e-3f || lb < 1e-3f) continue;
+    const float turn = std::acos(std::clamp((a.x * b.x + a.z * b.z) / (la * lb), -1.0f, 1.0f));
+    const float curvature = turn / (0.5f * (la + lb));  // 1/m
+    if (curvature > 1e-3f) p.speed = std::max(kSlowest, std::sqrt(kSidePull / curvature));
   }
   // The route's end is always a stop: nothing lies beyond it but the boundary.
   if (!points_.empty()) points_.back().wait = true;
