@@ -304,20 +304,27 @@ def r3(v):
     return [round(a, 3) for a in v]
 
 
-def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turn, turn_step=0.0):
+def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turns=(0.0, 0.0)):
     """A flat box along the road between two centre-line samples, covering laterals lat0..lat1.
 
-    In a bend the pieces are lengthened just enough for their outer corners to meet."""
+    `turns` are the heading changes (degrees, + right) at its start and end joints: each end is
+    lengthened on a bend's outer side so neighbouring corners meet, and shortened on its inner side
+    so no corner sticks out over the neighbour."""
     h_deg = math.degrees(math.atan2(x1 - x0, z1 - z0))
     length = math.hypot(x1 - x0, z1 - z0)
-    if turn:
-        # The outer side of a bend is the one away from the turn.
-        outer = max(0.0, -turn * lat0, -turn * lat1)
-        length += 2 * outer * math.tan(math.radians(turn_step / 2))
+    ends = []
+    for d in turns:
+        if abs(d) < 1e-6:
+            ends.append(0.0)
+            continue
+        sign = 1 if d > 0 else -1
+        outward = max(-sign * lat0, -sign * lat1)
+        ends.append(outward * math.tan(math.radians(abs(d) / 2)))
+    length += ends[0] + ends[1]
     mid = (lat0 + lat1) / 2
-    cx, cz = offset((x0 + x1) / 2, (z0 + z1) / 2, h_deg, 0, mid)
+    cx, cz = offset((x0 + x1) / 2, (z0 + z1) / 2, h_deg, (ends[1] - ends[0]) / 2, mid)
     return obj(name, [mesh("box", color)], pos=[cx, y + h / 2, cz], rot=[0, round(h_deg, 2), 0],
-               scale=r3([abs(lat1 - lat0), h, length]))
+               scale=r3([abs(lat1 - lat0), h, max(0.1, length)]))
 
 
 def volume(name, tag, lay, s, size, color=None, extra=None, lateral=0.0, active=True):
@@ -336,19 +343,27 @@ def place(lay, s, along=0.0, right=0.0):
 def road_objects(n, lay):
     _, road_c, walk_c, _ = MODE_LOOK[mode_of(n)]
     road, marks, walks = [], [], []
-    for i, (x0, z0, x1, z1, turn, arc) in enumerate(lay.pieces):
-        road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, road_c, turn, arc))
+    pieces = [(0.0, -23.5, 0.0, 0.0, 0, 0)] + list(lay.pieces)
+    heads = [math.degrees(math.atan2(p[2] - p[0], p[3] - p[1])) for p in pieces]
+
+    def bend(a, b):
+        return ((b - a + 180) % 360) - 180
+
+    for i, (x0, z0, x1, z1, turn, arc) in enumerate(pieces):
+        turns = (bend(heads[i - 1], heads[i]) if i > 0 else 0.0,
+                 bend(heads[i], heads[i + 1]) if i + 1 < len(pieces) else 0.0)
+        road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, road_c, turns))
         for side, name in ((-1, "L"), (1, "R")):
             walks.append(piece("W%s%d" % (name, i), x0, z0, x1, z1, side * ROAD_HALF, side * WALK_OUT, 0, 0.15,
-                               walk_c, turn, arc))
+                               walk_c, turns))
             if not arc:
                 marks.append(piece("E%s%d" % (name, i), x0, z0, x1, z1, side * 4.05, side * 4.25, 0.045, 0.02,
-                                   WHITE, turn))
+                                   WHITE))
         if not arc:
             h = math.degrees(math.atan2(x1 - x0, z1 - z0))
             length = math.hypot(x1 - x0, z1 - z0)
             marks.append(piece("C%d" % i, x0, z0, x1, z1, -0.1, 0.1, 0.045, 0.02,
-                               YELLOW if mode_of(n) in (2, 4) else WHITE, 0))
+                               YELLOW if mode_of(n) in (2, 4) else WHITE))
     return [obj("Road", children=road), obj("Markings", children=marks), obj("Pavement", children=walks)]
 
 
@@ -762,7 +777,7 @@ def decor(n, lay, info, rect):
                 x, z, h = place(lay if s <= lay.length else lay, min(s, lay.length), max(0.0, s - lay.length),
                                 side * lat)
                 r = size / 1.4
-                if not free(x, z, r, 7.0):
+                if not free(x, z, r, 7.0) or (mode == 4 and k % 3 != 0):
                     continue
                 placed.append((x, z, r))
                 hgt = {1: 10 + (rng + 17 * k) % 26, 2: 5 + (rng + 5 * k) % 7, 3: 4 + (rng + 3 * k) % 6,
@@ -788,10 +803,12 @@ def decor(n, lay, info, rect):
         for side in (-1, 1):
             k += 1
             x, z, h = place(lay, s + (6 if side > 0 else 0), 0, side * 9.6)
-            if mode in (1, 3, 4) and free(x, z, 1.6, 7.5):
+            for extra in ([0.0] if mode != 4 else [0.0, 5.0]):
+              x, z, h = place(lay, s + (6 if side > 0 else 0), 0, side * (9.6 + extra))
+              if mode in (1, 3, 4) and free(x, z, 1.6, 7.5):
                 placed.append((x, z, 1.6))
                 crown = [0.2, 0.5, 0.2] if mode != 4 else [0.25, 0.6, 0.2]
-                out.append(obj("T%d_%d" % (n, k), [mesh("cylinder", [0.4, 0.28, 0.18])],
+                out.append(obj("T%d_%d_%d" % (n, k, extra), [mesh("cylinder", [0.4, 0.28, 0.18])],
                                [obj("Crown", [mesh("sphere", crown)], pos=[0, 0.75, 0], scale=[7, 1.2, 7])],
                                pos=[x, 1.25, z], scale=[0.35, 2.5, 0.35]))
             lx, lz, _ = place(lay, s + 12, 0, side * 6.8)
@@ -800,6 +817,15 @@ def decor(n, lay, info, rect):
                                [obj("Head", [mesh("box", [1.0, 0.92, 0.7], emissive=True)], pos=[0, 0.52, 0],
                                     scale=[2.2, 0.04, 2.2])], pos=[lx, 3, lz], scale=[0.2, 6, 0.2]))
         s += 30 if mode != 2 else 45
+    if mode == 4:
+        # Green hills beyond the fences, sunk into the ground so they never float.
+        for k in range(3):
+            side = -1 if (k + n) % 2 else 1
+            z = 60 + k * max(60.0, lay.length / 3)
+            if not free(side * (STRIP_HALF - 2), z, 6, 2):
+                continue
+            out.append(obj("Hill%d_%d" % (n, k), [mesh("sphere", [0.3, 0.5, 0.27])],
+                           pos=[side * (STRIP_HALF - 2), -6, z], scale=[10, 20, 40]))
     if mode == 2:
         # Stacked shipping containers in the yards.
         for k in range(6):
@@ -920,10 +946,21 @@ def bus(b, gp, with_stop, riders):
     if with_stop:
         comps.append(stop_controller(b, riders))
     body = box("Body", [0, 1.7, 0], [2.5, 2.6, 11], BUS_COLOURS[b])
-    windows = box("Windows", [0, 2.3, 0], [2.55, 0.8, 9.5], [0.15, 0.2, 0.3])
+    glass = [0.15, 0.2, 0.3]
+    windows = obj("Windows", [mesh("box", glass)], [
+        box("Windscreen", [0, -0.2 / 0.8, 5.51 / 9.5], [0.94 / 1.02, 1.5, 0.01], glass),
+        box("RearWindow", [0, 0, -5.51 / 9.5], [0.9 / 1.02, 1.0, 0.01], glass),
+        obj("RouteSign", [mesh("box", [1.0, 0.75, 0.2], emissive=True)], pos=[0, 0.7, 5.53 / 9.5],
+            scale=[0.7 / 1.02, 0.35, 0.01])], pos=[0, 2.3, 0], scale=[2.55, 0.8, 9.5])
+    wheels = [obj("Wheel%d" % (k + 1), [mesh("cylinder", [0.08, 0.08, 0.09])], pos=[x, 0.5, z], rot=[0, 0, 90],
+                  scale=[1.0, 0.36, 1.0]) for k, (x, z) in enumerate([(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)])]
+    lights = [obj("Light%d" % k, [mesh("box", c, emissive=True)], pos=[x, 0.9, z], scale=[0.4, 0.25, 0.05])
+              for k, (x, z, c) in enumerate([(-0.9, 5.51, [1, 1, 0.85]), (0.9, 5.51, [1, 1, 0.85]),
+                                            (-0.9, -5.51, [0.9, 0.1, 0.1]), (0.9, -5.51, [0.9, 0.1, 0.1])])]
     # Boarding passengers walk to Door (outside the door), then to Seat; both ride with the bus.
     points = [obj("Door", pos=[1.9, 0, 4.0]), obj("Seat", pos=[0.5, 0, 1.5])]
-    return obj("Bus%d" % b, comps, [body, windows, doors] + tyres + points, pos=[0, START_Y, 0], active=False)
+    return obj("Bus%d" % b, comps, [body, windows, doors] + tyres + points + wheels + lights, pos=[0, START_Y, 0],
+               active=False)
 
 
 def build(stop, walkers, parking):

@@ -53,6 +53,7 @@ void Autopilot::load_route(GameObject& level_root) {
   points_.clear();
   arc_.clear();
   next_ = 1;
+  located_ = false;
   route_root_ = ObjRef{};
   GameObject* route = nullptr;
   for (int i = 0; i < static_cast<int>(level_root.child_count()); ++i)
@@ -136,7 +137,10 @@ void Autopilot::step() {
   // Where along the route the rear axle is: the nearest point of the next few segments.
   float best = 1e9f, along = arc_[next_ - 1];
   size_t best_seg = next_;
-  for (size_t i = next_; i < points_.size() && i < next_ + 6; ++i) {
+  // Freshly read (a drive picked up mid-level): look along the whole route once.
+  const size_t window = located_ ? 6 : points_.size();
+  located_ = true;
+  for (size_t i = next_; i < points_.size() && i < next_ + window; ++i) {
     Vec3 a = points_[i - 1].position, b = points_[i].position;
     float len = std::max(1e-3f, flat_distance(a, b));
     float t = ((rear.x - a.x) * (b.x - a.x) + (rear.z - a.z) * (b.z - a.z)) / (len * len);

@@ -52,6 +52,7 @@ class Autopilot {
   std::vector<Point> points_;
   std::vector<float> arc_;  ///< distance along the route to each point, m
   size_t next_ = 1;         ///< the route segment (next_ - 1, next_) the bus is on
+  bool located_ = false;    ///< the bus has been found on the route once
 };
 
 /// Drives the level loaded in `engine` until the result screen shows or `timeout` game seconds pass.
