@@ -970,7 +970,7 @@ def build(stop, walkers, parking):
     objects.append(obj("Sky", children=[
         obj("Day", [{"type": "SkyMaterial", "initial": True}]),
         obj("Night", [{"type": "SkyMaterial", "top": [0.02, 0.03, 0.1], "horizon": [0.08, 0.1, 0.2],
-                       "ambient": [0.15, 0.15, 0.25], "fog": [0.05, 0.06, 0.12], "stars": True}])]))
+                       "ambient": [0.3, 0.3, 0.42], "fog": [0.05, 0.06, 0.12], "stars": True}])]))
     objects.append(obj("dirlight", [{"type": "Light", "kind": "directional", "intensity": 1.0}], rot=[50, -30, 0]))
     objects.append(obj("spotlight", [{"type": "Light", "kind": "spot", "intensity": 2.0, "range": 60,
                                       "angle": 50}], pos=[0, 12, 0], rot=[90, 0, 0], active=False))
@@ -980,8 +980,11 @@ def build(stop, walkers, parking):
                                    "smoothing": 4}], pos=[0, 7, -14], rot=[15, 0, 0]))
     objects.append(obj("rcam", [{"type": "Camera"}], pos=[10, 4, 44], rot=[10, -60, 0], active=False))
     objects.append(obj("lcam", [{"type": "Camera"}], pos=[-10, 4, 44], rot=[10, 60, 0], active=False))
-    objects.append(obj("StopCams", children=[obj("camera_pick_drop", [{"type": "Camera"}], pos=[6, 3, 40],
-                                                 rot=[10, -30, 0], active=False)]))
+    # The stop camera looks back at the halted bus from ahead of it, wherever the stop is, so the
+    # passengers at its front door are in view.
+    objects.append(obj("StopCams", children=[obj("camera_pick_drop", [
+        {"type": "Camera"}, {"type": "ChaseCamera", "target": "/Buses/Bus0", "distance": -12, "height": 4.5,
+                             "smoothing": 0, "look_height": 1.2}], pos=[6, 3, 40], rot=[10, -30, 0], active=False)]))
     layouts = {n: build_layout(n) for n in range(1, LEVELS + 1)}
     roots, infos, rects = [], {}, {}
     for n in range(1, LEVELS + 1):
