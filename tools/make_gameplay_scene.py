@@ -353,12 +353,8 @@ def road_objects(n, lay):
         turns = (bend(heads[i - 1], heads[i]) if i > 0 else 0.0,
                  bend(heads[i], heads[i + 1]) if i + 1 < len(pieces) else 0.0)
         road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, road_c, turns))
-        for side, name in ((-1, "L"), (1, "R")):
-            walks.append(piece("W%s%d" % (name, i), x0, z0, x1, z1, side * ROAD_HALF, side * WALK_OUT, 0, 0.15,
-                               walk_c, turns))
-            if not arc:
-                marks.append(piece("E%s%d" % (name, i), x0, z0, x1, z1, side * 4.05, side * 4.25, 0.045, 0.02,
-                                   WHITE))
+        # One pavement slab under both sides, a centimetre below the asphalt laid over its middle.
+        walks.append(piece("W%d" % i, x0, z0, x1, z1, -WALK_OUT, WALK_OUT, 0, 0.03, walk_c, turns))
         if not arc:
             h = math.degrees(math.atan2(x1 - x0, z1 - z0))
             length = math.hypot(x1 - x0, z1 - z0)
@@ -409,7 +405,7 @@ def route_objects(lay, stops, final=None):
         if s >= lay.length - 1e-6:
             break
         nxt = min([a for a in lay.arclen if a > s + 0.5] + [lay.length])
-        s = min(nxt, s + (25.0 if curv <= 8 and lay.at(s + 1)[2] == h else 7.0))
+        s = min(nxt, s + (40.0 if curv <= 8 and lay.at(s + 1)[2] == h else 7.0))
         k += 1
     return obj("Route", children=pts)
 
@@ -793,8 +789,9 @@ def decor(n, lay, info, rect):
                         obj("Chimney", [mesh("cylinder", [0.45, 0.4, 0.38])], pos=[x + 2, hgt + 4, z + 1],
                             scale=[1.2, 8, 1.2])]))
                 else:
+                    # Low blocks of the outskirts go without a cap: it would hardly show.
                     out.append(building(name, (x, z), [size, hgt, size], c, h,
-                                        roof=[c[0] * 0.6, c[1] * 0.6, c[2] * 0.6]))
+                                        roof=[c[0] * 0.6, c[1] * 0.6, c[2] * 0.6] if hgt > 9 else None))
                 break
         s += 30
     # Trees and lamps along the pavement.
@@ -803,7 +800,7 @@ def decor(n, lay, info, rect):
         for side in (-1, 1):
             k += 1
             x, z, h = place(lay, s + (6 if side > 0 else 0), 0, side * 9.6)
-            for extra in ([0.0] if mode != 4 else [0.0, 5.0]):
+            for extra in ([0.0] if mode != 4 or k % 2 else [0.0, 5.0]):
               x, z, h = place(lay, s + (6 if side > 0 else 0), 0, side * (9.6 + extra))
               if mode in (1, 3, 4) and free(x, z, 1.6, 7.5):
                 placed.append((x, z, 1.6))
