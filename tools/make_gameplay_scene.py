@@ -594,6 +594,9 @@ def level_root(n, parking, lay, walkers_on):
         vol("GymZone", "gym", "gym", [9, 4, 1])
     if "finish35" in ev:
         vol("Finish35", "finish_35", "finish35", [9, 4, 2], [0.4, 1, 0.4])
+    for key in [name for name, _ in MARKERS.get(n, [])] + [k for k in ("fire", "gym") if k in ev]:
+        for side in (-1, 1):
+            info["keepout"].append(place(lay, ev[key], 12, side * 10)[:2] + (11.0,))
     for name, tag in MARKERS.get(n, []):
         vol(name, tag, name, [9, 4, 1])
         info["keepout"].append(place(lay, ev[name], 0, 14)[:2] + (14.0,))
@@ -1048,7 +1051,7 @@ def build(stop, walkers, parking):
     # Fire (33) and gym (34): the mission scenes stand beside their volumes; each has its own camera.
     fp, fh = world(33, "fire", 6, 12, 2)
     tp, th = world(33, "fire", 2, -7, 1.5)
-    pp, _ = world(33, "fire", 6, 12, 6)
+    pp, _ = world(33, "fire", 6, 12, 5)
     gp_, gh = world(34, "gym", 8, 16, 4)
     # Refuelling (32): the copy of the bus stands where the real one halts, beside the pump.
     cp, ch = world(32, "finish32", -5, LANE)
@@ -1064,9 +1067,9 @@ def build(stop, walkers, parking):
             obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
                 [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
                 scale=[2.5, 3, 8]),
-            cam("FireCamera", 33, "fire", -14, 9, 6, (4, 6))], active=False),
+            cam("FireCamera", 33, "fire", 18, 3, 8, (-2, 3))], active=False),
         obj("gym", children=[box("GymHall", gp_, [10, 8, 14], [0.3, 0.6, 0.9]),
-                             cam("GymCamera", 34, "gym", -12, -6, 5, (6, 10))], active=False),
+                             cam("GymCamera", 34, "gym", 16, -4, 6, (0, 8))], active=False),
         box("fire_particles", pp, [2, 2, 2], [1, 0.6, 0.1]),
         obj("Cut_scene_32", children=[
             cam("Camera32", 32, "finish32", 6, 12, 5, (-4, 2)),
@@ -1092,38 +1095,38 @@ def build(stop, walkers, parking):
             actor("Ambulance", 36, "HospitalStop", 6, -2.2, [2.3, 2.6, 6], [0.95, 0.95, 0.95], 90,
                   kids=[obj("Light", [mesh("box", [1, 0.1, 0.1], emissive=True)], pos=[0, 0.55, 0],
                             scale=[0.3, 0.1, 0.3])]),
-            cam("HospitalCamera", 36, "HospitalStop", -12, 7, 6, (6, 0))], active=False),
+            cam("HospitalCamera", 36, "HospitalStop", 16, -8, 6, (-2, 2))], active=False),
         obj("carane_cut_scene", holder_anim, [
             obj("Crane", children=[
                 actor("Mast", 37, "CraneStop", 8, 11, [1.2, 22, 1.2], [0.95, 0.75, 0.1]),
-                actor("Jib", 37, "CraneStop", 8, 4, [1.0, 1.0, 1.0], [0.95, 0.75, 0.1],
-                      kids=[box("Arm", [0, 21.5, 0], [16, 1, 1], [0.95, 0.75, 0.1])])]),
+                obj("Jib", [mesh("box", [0.95, 0.75, 0.1])], pos=world(37, "CraneStop", 8, 5, 21.5)[0],
+                    rot=[0, round(world(37, "CraneStop")[1] + 90, 1), 0], scale=[1, 1, 16])]),
             obj("Load", children=[
                 actor("Beam", 37, "CraneStop", 8, 0, [9, 1.2, 1.2], [0.5, 0.5, 0.55], 90),
-                cam("CraneCamera", 37, "CraneStop", -14, 8, 7, (6, 2))], active=False)]),
+                cam("CraneCamera", 37, "CraneStop", 20, -10, 8, (0, 4))], active=False)]),
         obj("school_cut_scene", holder_anim, [
-            cam("SchoolCamera", 38, "SchoolStop", -10, 7, 5, (3, 0)),
+            cam("SchoolCamera", 38, "SchoolStop", 14, -8, 5, (0, 2)),
             actor("Guard", 38, "SchoolStop", 3, 5.5, [0.6, 1.8, 0.6], [0.95, 0.5, 0.1]),
             obj("Children", children=[actor("Child%d" % k, 38, "SchoolStop", 3, -2 + 1.6 * k, [0.5, 1.2, 0.5],
                                             PEOPLE[k]) for k in range(4)], active=False)], active=False),
         obj("texi_holder", holder_anim, [obj("texi_cut_scene", children=[
-            cam("TaxiCamera", 39, "TaxiStop", -12, -7, 5, (8, 0)),
+            cam("TaxiCamera", 39, "TaxiStop", 16, 8, 5, (0, -2)),
             actor("Kerb", 39, "TaxiStop", 10, -8, [0.4, 0.3, 12], [0.8, 0.8, 0.8]),
             actor("Stand", 39, "TaxiStop", 10, -9.5, [0.2, 2.5, 0.2], [0.95, 0.8, 0.1]),
             actor("FastTaxi", 39, "TaxiStop", 9, 0, [1.9, 1.4, 4.3], [0.95, 0.8, 0.1], 90, active=False)],
             active=False)]),
         obj("airport_enter", children=[
-            cam("GateCamera", 40, "AirportGate", -12, 8, 6, (4, 0)),
+            cam("GateCamera", 40, "AirportGate", 14, -8, 6, (0, 2)),
             actor("Barrier", 40, "AirportGate", 3, 0, [9, 0.25, 0.25], [0.9, 0.2, 0.2]),
             actor("Marshal", 40, "AirportGate", 4, 5.5, [0.6, 1.8, 0.6], [1.0, 0.6, 0.1])], active=False),
         obj("airport_holder", None, [obj("airport", children=[
-            cam("ApronCamera", 40, "AirportApron", -16, -10, 8, (10, 12)),
+            cam("ApronCamera", 40, "AirportApron", 24, -6, 9, (4, 12)),
             actor("Plane", 40, "AirportApron", 14, 20, [4, 4, 30], [0.95, 0.95, 0.97],
                   kids=[box("Wings", [0, -0.1, 0], [7, 0.12, 0.15], [0.85, 0.85, 0.9]),
                         box("Tail", [0, 0.6, -0.45], [0.1, 1.0, 0.1], [0.2, 0.4, 0.8])])], active=False)],
             active=False),
         obj("police_cut_scene", children=[
-            cam("PoliceCamera", 31, "PoliceStop", -12, -8, 5, (8, 0)),
+            cam("PoliceCamera", 31, "PoliceStop", 4, 9, 5, (16, -2)),
             actor("PoliceCar", 31, "PoliceStop", 14, -2.2, [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car),
             actor("ChasedTaxi", 31, "PoliceStop", 22, -2.2, [1.9, 1.4, 4.3], [0.95, 0.8, 0.1])], active=False)]))
     blocks = []

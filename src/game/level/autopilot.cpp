@@ -192,11 +192,12 @@ void Autopilot::step() {
     // Stopped where the level wants: press its button, as a player would.
     if (speed < 0.6f) press(last_button);
   } else {
+    // Gentle pedals with a band between them where the bus coasts, so it neither surges nor bucks.
     float err = target - speed;
     if (err >= 0) {
-      in.throttle = std::clamp(0.35f + 0.4f * err, 0.0f, 1.0f);
-    } else if (err < -0.8f) {
-      in.brake = std::clamp(-0.25f * err, 0.0f, 1.0f);
+      in.throttle = std::clamp(0.2f + 0.3f * err, 0.0f, 1.0f);
+    } else if (err < -1.2f) {
+      in.brake = std::clamp(-0.15f * err, 0.0f, 1.0f);
     }
     if (target < 0.3f) in.handbrake = true;
   }
