@@ -569,9 +569,13 @@ def level_root(n, parking, lay, walkers_on):
         kids.append(volume(name, tag, lay, ev[key], size, color, extra))
 
     if "pick" in ev:
-        vol("PickPoint1", "pickpoint1", "pick", [9, 4, 3], [0.2, 0.6, 1.0] if n == 1 else None)
-        vol("Destination1", "destination1", "drop", [9, 4, 3], [1.0, 0.6, 0.2] if n == 1 else None,
+        vol("PickPoint1", "pickpoint1", "pick", [9, 4, 3])
+        vol("Destination1", "destination1", "drop", [9, 4, 3],
             extra=[{"type": "AudioSource", "clip": "chime", "enabled": False}])
+        for key in ("pick", "drop"):
+            bx, bz, bh = place(lay, ev[key], -7.5, LANE + 0.4)
+            kids.append(obj("BusBay_" + key, [mesh("box", [0.85, 0.7, 0.15])], pos=[bx, 0.05, bz],
+                            rot=[0, round(bh, 1), 0], scale=[3.4, 0.02, 13]))
         if n != 1 and walkers_on:
             count = BOARDING.get(n, 1 + (n % 10) // 4)
             group, names = stop_group(n, lay, ev["pick"], ev["drop"], count, root)
@@ -705,13 +709,17 @@ def landmarks(n, lay, ev, info):
         add(obj("Gym", children=[building("Hall", (p[0], p[2]), [12, 7, 16], [0.3, 0.6, 0.9], h, roof=[0.9, 0.9, 0.95]),
                                  box("Sign", [p[0] - 6.2, 5, p[2]], [0.3, 1.5, 8], [1.0, 0.45, 0.1])]), p[0], p[2], 12)
     if n == 35:
-        p, h = at_side(lay, ev["finish35"], 8, 0)
-        coaches = [coach("Coach%d" % k, (p[0] + dx, p[2] + 6), 0, c)
-                   for k, (dx, c) in enumerate(((-8, [0.9, 0.9, 0.9]), (8, [0.2, 0.5, 0.8]), (13, [0.9, 0.6, 0.1])))]
-        lines = [box("Bay%d" % k, [p[0] + dx, 0.02, p[2] + 6], [0.15, 0.02, 13], WHITE)
-                 for k, dx in enumerate((-10.5, -5.5, -2.5, 2.5, 5.5, 10.5, 15.5))]
-        add(obj("CoachPark", children=[box("Apron", [p[0] + 2.5, 0.01, p[2] + 6], [28, 0.02, 16],
-                                           [0.3, 0.3, 0.32])] + lines + coaches), p[0], p[2], 16)
+        # The bus park lies beside the road's end, on the side with room for it.
+        x_end = lay.at(ev["finish35"])[0]
+        x0, x1, _, _ = lay.bounds()
+        side = -1 if (x_end - (x0 - 13)) > ((x1 + 13) - x_end) else 1
+        p, h = at_side(lay, ev["finish35"], 0, side * 17)
+        coaches = [coach("Coach%d" % k, (p[0] + dx, p[2]), 0, c)
+                   for k, (dx, c) in enumerate(((-5, [0.9, 0.9, 0.9]), (0, [0.2, 0.5, 0.8]), (5, [0.9, 0.6, 0.1])))]
+        lines = [box("Bay%d" % k, [p[0] + dx, 0.03, p[2]], [0.15, 0.02, 13], WHITE)
+                 for k, dx in enumerate((-7.5, -2.5, 2.5, 7.5))]
+        add(obj("CoachPark", children=[box("Apron", [p[0], 0.01, p[2]], [17, 0.02, 16],
+                                           [0.3, 0.3, 0.32])] + lines + coaches), p[0], p[2], 12)
     if n == 36:
         p, h = beside("HospitalStop", 8, 18)
         add(obj("Hospital", children=[
