@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/gameplay.json: the driving scene with its forty levels.
 
-Every level is laid out the same way at its own place along x: a ground slab,
-a straight road, boundary walls tagged "boundry" well clear of the start, and
-the level's own volumes (finish, first stop, missions, parking bay).
+Every level lies at its own place along x (level N at (N - 1) * 100 m) and keeps within 48 m of
+it. Its road is a centre line drawn by a turtle (straights and bends, more of them later in each
+mode); the bus keeps to the right-hand lane, whose waypoints are the level's "Route" (P0..Pn, the
+last one a RoutePoint saying where to stop and which button to press). Along the road sit the
+level's volumes (stops, signs, alerts, cut-scene markers, finish or parking bay), walled in by
+triggers tagged "boundry" with fences along them. Scenery (buildings, trees, lamps) of each mode
+stands in its environment group, placed clear of every road, stop and sight.
 
-Components written by other modules are emitted only when their registration
-exists in the source tree (or when asked for with the flags below), so the
-scene always loads with the code it is built against.
+Components written by other modules are emitted only when their registration exists in the
+source tree (or when asked for with the flags below), so the scene always loads with the code it
+is built against.
 
     tools/make_gameplay_scene.py [--out FILE] [--stop-controller yes|no|auto]
                                  [--walkers yes|no|auto] [--parking yes|no|auto]
+                                 [--route-points yes|no|auto]
 """
 import argparse
 import json
@@ -25,10 +30,7 @@ LEVELS = 40
 ROUTE_POINTS = True  # RoutePoint notes on the waypoints (off when the code lacks the component)
 BUSES = 7
 LEVEL_SPACING = 100.0  # m between the origins of two levels along x
-ROAD_LENGTH = 240.0    # m
-HALF_WIDTH = 19.0      # m from the road's centre line to a side wall
 START_Y = 0.0          # m: a bus object's origin is where its wheels meet the ground
-FINISH_Z = 200.0       # m from the start
 BUS_COLOURS = [[0.9, 0.75, 0.1], [0.85, 0.2, 0.15], [0.2, 0.45, 0.85], [0.2, 0.7, 0.3],
                [0.95, 0.95, 0.95], [0.6, 0.3, 0.7], [0.95, 0.5, 0.1]]
 # Waiting passengers' boarding names (the stop answers compare object names).
@@ -81,7 +83,6 @@ ARC_STEP = 30.0        # degrees of heading per road piece in a bend
 STRIP_HALF = 48.0      # m: everything of a level stays within this of its x
 TURN_RADIUS = 17.0     # m of a right-angle bend's centre line
 BEND_RADIUS = 32.0     # m of a 45-degree bend's centre line
-CRUISE_KMH = 36.0
 
 
 class Layout:
@@ -417,25 +418,18 @@ def look_rot(frm, to):
     return [round(pitch, 2), round(yaw, 2), 0]
 
 
-def camera_at(name, lay, s, along, right, height, look_along=0.0, look_right=0.0, look_y=1.5, active=True):
-    x, z, h = place(lay, s, along, right)
-    tx, tz, _ = place(lay, s, look_along, look_right)
-    return obj(name, [{"type": "Camera", "fov": 55}], pos=[x, height, z], rot=look_rot([x, height, z], [tx, look_y, tz]),
-               active=active)
-
-
 def car(name, pos, heading, color, collider=False):
     comps = [mesh("box", color)]
     if collider:
         comps.append({"type": "BoxCollider"})
     body = obj(name, comps, [box("Cabin", [0, 0.75, -0.1], [0.9, 0.6, 0.55], [0.15, 0.18, 0.22])],
-               pos=[pos[0], 0.55, pos[1]], rot=[0, round(heading, 2), 0], scale=[1.9, 0.8, 4.3])
+               pos=[pos[0], 0.42, pos[1]], rot=[0, round(heading, 2), 0], scale=[1.9, 0.8, 4.3])
     return body
 
 
 def coach(name, pos, heading, color):
     return obj(name, [mesh("box", color)], [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])],
-               pos=[pos[0], 1.6, pos[1]], rot=[0, round(heading, 2), 0], scale=[2.5, 3.0, 11])
+               pos=[pos[0], 1.52, pos[1]], rot=[0, round(heading, 2), 0], scale=[2.5, 3.0, 11])
 
 
 def shelter(name, x, z, h):
@@ -918,12 +912,6 @@ def gameplay_fields():
     comp = {"type": "gameplay"}
     comp.update({k: v for k, v in f.items() if v is not None})
     return comp
-
-
-def cut_scene(name, kids, extra=None, active=False, pos=None):
-    children = [obj("%s_%d" % (name, k), [mesh("box", [0.6, 0.6, 0.7])], pos=[k * 2.0, 1, 0], active=(k == 0))
-                for k in range(kids)]
-    return obj(name, extra, children, pos=pos, active=active)
 
 
 def stop_controller(b, riders):
