@@ -955,7 +955,11 @@ def bus(b, gp, with_stop, riders):
                                             (-0.9, -5.51, [0.9, 0.1, 0.1]), (0.9, -5.51, [0.9, 0.1, 0.1])])]
     # Boarding passengers walk to Door (outside the door), then to Seat; both ride with the bus.
     points = [obj("Door", pos=[1.9, 0, 4.0]), obj("Seat", pos=[0.5, 0, 1.5])]
-    return obj("Bus%d" % b, comps, [body, windows, doors] + tyres + points + wheels + lights, pos=[0, START_Y, 0],
+    # Headlamps: a spot light ahead of the bus, which is what lights the road at night.
+    lamps = [obj("Headlamps", [{"type": "Light", "kind": "spot", "color": [1, 0.95, 0.8, 1], "intensity": 1.6,
+                                "range": 45, "angle": 55}], pos=[0, 1.3, 5.7], rot=[12, 0, 0])]
+    return obj("Bus%d" % b, comps, [body, windows, doors] + tyres + points + wheels + lights + lamps,
+               pos=[0, START_Y, 0],
                active=False)
 
 
