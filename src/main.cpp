@@ -66,16 +66,30 @@ void keep_gl_driver_loaded() {
 #endif
 }
 
+/// What a run without a window needs: recording ads, a logging opener, Bullet physics.
+struct HeadlessRuntime {
+  busline::RecordingAdService ad_service;
+  busline::LoggingUrlOpener opener;
+  busline::Engine engine;
+
+  explicit HeadlessRuntime(busline::PrefsStore& store)
+      : engine(services(store), busline::scene_directory(), busline::scenes::catalogue()) {}
+
+ private:
+  busline::EngineServices services(busline::PrefsStore& store) {
+    busline::EngineServices s;
+    s.prefs = &store;
+    s.ads = &ad_service;
+    s.urls = &opener;
+    s.make_physics = [](busline::Scene&) { return std::make_unique<busline::BulletPhysics>(); };
+    return s;
+  }
+};
+
 int run_headless(const Options& opt, busline::PrefsStore& store) {
   using namespace busline;
-  RecordingAdService ad_service;
-  LoggingUrlOpener opener;
-  EngineServices services;
-  services.prefs = &store;
-  services.ads = &ad_service;
-  services.urls = &opener;
-  services.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-  Engine engine(std::move(services), scene_directory(), scenes::catalogue());
+  HeadlessRuntime runtime(store);
+  Engine& engine = runtime.engine;
   if (!engine.load_now(opt.scene)) return 2;
   int rc = 0;
   if (!opt.script.empty()) {
@@ -105,14 +119,8 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
 /// result screen: 0 when it was completed, 1 when it failed or ran out of time, 2 when it did not load.
 int run_autopilot(int level, busline::PrefsStore& store) {
   using namespace busline;
-  RecordingAdService ad_service;
-  LoggingUrlOpener opener;
-  EngineServices services;
-  services.prefs = &store;
-  services.ads = &ad_service;
-  services.urls = &opener;
-  services.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-  Engine engine(std::move(services), scene_directory(), scenes::catalogue());
+  HeadlessRuntime runtime(store);
+  Engine& engine = runtime.engine;
   // What the mode and level buttons leave behind for the driving scene.
   modeselection::clear_modes();
   bool* modes[4] = {&modeselection::m1, &modeselection::m2, &modeselection::m3, &modeselection::m4};

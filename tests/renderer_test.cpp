@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/math.h"
+#include "platform_xvfb.h"
 #include "platform/audio_mixer.h"
 #include "platform/gl_renderer.h"
 #include "platform/meshes.h"
@@ -273,44 +274,8 @@ TEST(RendererAudio, EnginePitchFollowsSpeedAndLoudnessThrottle) {
 // Starts a private X server when none is set, so the pixel tests run on bare CI machines.
 class RendererFrame : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    // Keep the GL driver mapped after the last context goes, so leak reports can name it.
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-    if (std::getenv("DISPLAY") || access("/usr/bin/Xvfb", X_OK) != 0) return;
-    // -displayfd lets the server pick a free display and tell us which, so parallel test
-    // processes never race for a number.
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);  // before the dup2, which may land on it
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    char ch;
-    while (rc == 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    close(fds[0]);
-    if (rc != 0) return;
-    if (number.empty()) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-      return;
-    }
-    xvfb_pid_ = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    if (!xvfb_pid_) return;
-    kill(xvfb_pid_, SIGTERM);
-    waitpid(xvfb_pid_, nullptr, 0);
-    xvfb_pid_ = 0;
-    unsetenv("DISPLAY");
-  }
+  static void SetUpTestSuite() { display_.start(); }
+  static void TearDownTestSuite() { display_.stop(); }
 
   void SetUp() override {
     if (!SdlWindow::has_display()) GTEST_SKIP() << "no display";
@@ -362,7 +327,7 @@ class RendererFrame : public ::testing::Test {
     return c;
   }
 
-  static inline pid_t xvfb_pid_ = 0;
+  static inline busline::testing::PrivateDisplay display_;
   TextAtlas atlas_;
   std::unique_ptr<SdlWindow> window_;
   std::unique_ptr<GlRenderer> renderer_;
