@@ -44,9 +44,14 @@ struct Game {
   }
 };
 
+// As a player meets it: from the level selection (whose small scene goes first) to the
+// driving scene built, awake and started.
 void BM_LoadDrivingScene(benchmark::State& state) {
   Game game;
   for (auto _ : state) {
+    state.PauseTiming();
+    game.engine->load_now(scenes::LevelSelection);
+    state.ResumeTiming();
     if (!game.start_level(kHeaviestLevel)) {
       state.SkipWithError("scene refused");
       return;
@@ -75,6 +80,19 @@ void BM_HeaviestLevelFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadDrivingScene)->Unit(benchmark::kMillisecond);
+
+// The same load replacing a driving scene (restart): the old scene's teardown is counted too.
+void BM_ReloadDrivingScene(benchmark::State& state) {
+  Game game;
+  for (auto _ : state) {
+    if (!game.start_level(kHeaviestLevel)) {
+      state.SkipWithError("scene refused");
+      return;
+    }
+    benchmark::DoNotOptimize(game.engine->scene());
+  }
+}
+BENCHMARK(BM_ReloadDrivingScene)->Unit(benchmark::kMillisecond);
 // About two minutes of driving: the whole level, stops and cut scenes included.
 BENCHMARK(BM_HeaviestLevelFrame)->Unit(benchmark::kMicrosecond)->Iterations(7000);
 

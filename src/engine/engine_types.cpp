@@ -58,7 +58,7 @@ BUSLINE_COMPONENT(CapsuleCollider) {
 namespace busline {
 template <>
 struct FieldCodec<VehicleTuning> {
-  static void load(VehicleTuning& out, const nlohmann::json& j, LoadContext& ctx) {
+  static void load(VehicleTuning& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
     if (!j.is_object()) return ctx.error("expected an object of tuning values");
     std::string base = ctx.field;
     auto num = [&](const char* key, float& v) {

@@ -26,7 +26,7 @@ void LoadContext::defer_reference(std::string path, std::function<bool(GameObjec
 
 void LoadContext::run_deferred(const Scene& scene) {
   for (auto& d : deferred_) {
-    GameObject* o = scene.find(d.path);
+    GameObject* o = scene.find_indexed(d.path);
     if (!o) {
       error_at(d.object_path, d.where, "no object \"" + d.path + "\"");
       continue;

@@ -21,7 +21,7 @@ class LoadContext;
 struct FieldInfo {
   std::string name;
   /// Reads the field's value from scene data; problems go to the context.
-  std::function<void(Component&, const nlohmann::json&, LoadContext&)> load;
+  std::function<void(Component&, const nlohmann::ordered_json&, LoadContext&)> load;
   /// The value as text (integers, floats, flags, texts; references as paths).
   std::function<std::string(const Component&)> to_text;
   /// For reference fields: the object at `index` (0 for a single reference), else nullptr.

@@ -54,7 +54,7 @@ GameObject* Scene::create_object(std::string name, GameObject* parent) {
   return raw;
 }
 
-void Scene::index_path(GameObject* object) { by_path_[object->path()] = object; }
+void Scene::index_path(GameObject* object, std::string path) { by_path_[std::move(path)] = object; }
 
 GameObject* Scene::find(std::string_view path) const {
   auto it = by_path_.find(std::string(path));

@@ -82,8 +82,13 @@ class Scene {
   /// Number of sequences that are still waiting.
   size_t live_sequences() const { return sequences_.size(); }
 
-  /// Path index, kept by the loader.
-  void index_path(GameObject* object);
+  /// Path index, kept by the loader (which knows each object's path already).
+  void index_path(GameObject* object, std::string path);
+  /// The object the index holds for `path`, trusting it (right after a load nothing has moved).
+  GameObject* find_indexed(const std::string& path) const {
+    auto it = by_path_.find(path);
+    return it == by_path_.end() ? nullptr : it->second;
+  }
   /// Whether the index already holds this path (the loader's duplicate check; no tree walk).
   bool path_indexed(const std::string& path) const { return by_path_.count(path) != 0; }
 

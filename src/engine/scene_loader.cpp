@@ -15,7 +15,7 @@ namespace busline {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // Deeper trees are refused: a hostile file could otherwise nest objects until the
 // recursive walks over parents and children run out of stack. Real scenes use a handful.
@@ -63,7 +63,7 @@ struct Builder {
       return;
     }
     GameObject* o = scene.create_object(name, parent);
-    scene.index_path(o);
+    scene.index_path(o, path);
     for (auto it = j.begin(); it != j.end(); ++it) {
       if (!kObjectKeys.count(it.key())) {
         ctx.field = it.key();

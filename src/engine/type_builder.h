@@ -29,7 +29,7 @@ template <class F, class = void>
 struct FieldCodec;
 
 namespace detail {
-inline std::string json_kind(const nlohmann::json& j) { return j.type_name(); }
+inline std::string json_kind(const nlohmann::ordered_json& j) { return j.type_name(); }
 inline std::string format_float(double v) {
   std::ostringstream s;
   s << v;
@@ -39,7 +39,7 @@ inline std::string format_float(double v) {
 
 template <>
 struct FieldCodec<bool> {
-  static void load(bool& out, const nlohmann::json& j, LoadContext& ctx) {
+  static void load(bool& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
     if (!j.is_boolean()) return ctx.error("expected true or false, got " + detail::json_kind(j));
     out = j.get<bool>();
   }
@@ -53,7 +53,7 @@ struct FieldCodec<bool> {
 
 template <>
 struct FieldCodec<int32_t> {
-  static void load(int32_t& out, const nlohmann::json& j, LoadContext& ctx) {
+  static void load(int32_t& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
     if (!j.is_number_integer()) return ctx.error("expected an integer, got " + detail::json_kind(j));
     // Numbers past INT64_MAX are stored unsigned; read as long long they would wrap to small values.
     if (j.is_number_unsigned() && j.get<unsigned long long>() > uint64_t{std::numeric_limits<int32_t>::max()})
@@ -79,7 +79,7 @@ struct FieldCodec<int32_t> {
 
 template <>
 struct FieldCodec<float> {
-  static void load(float& out, const nlohmann::json& j, LoadContext& ctx) {
+  static void load(float& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
     if (!j.is_number()) return ctx.error("expected a number, got " + detail::json_kind(j));
     double v = j.get<double>();
     if (!std::isfinite(v)) return ctx.error("number is not finite");
@@ -101,7 +101,7 @@ struct FieldCodec<float> {
 
 template <>
 struct FieldCodec<std::string> {
-  static void load(std::string& out, const nlohmann::json& j, LoadContext& ctx) {
+  static void load(std::string& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
     if (!j.is_string()) return ctx.error("expected a text, got " + detail::json_kind(j));
     out = j.get<std::string>();
   }
@@ -114,7 +114,7 @@ struct FieldCodec<std::string> {
 
 template <>
 struct FieldCodec<Vec3> {
-  static void load(Vec3& out, const nlohmann::json& j, LoadContext& ctx) {
+  static void load(Vec3& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
     // Two numbers are a 2D value (z = 0): sizes and anchors on the canvas.
     bool ok = j.is_array() && (j.size() == 2 || j.size() == 3);
     for (size_t i = 0; ok && i < j.size(); ++i) ok = j[i].is_number();
@@ -128,7 +128,7 @@ struct FieldCodec<Vec3> {
 
 template <>
 struct FieldCodec<Color> {
-  static void load(Color& out, const nlohmann::json& j, LoadContext& ctx) {
+  static void load(Color& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
     bool ok = j.is_array() && (j.size() == 3 || j.size() == 4);
     for (size_t i = 0; ok && i < j.size(); ++i) ok = j[i].is_number();
     if (!ok) return ctx.error("expected [r, g, b] or [r, g, b, a]");
@@ -142,7 +142,7 @@ struct FieldCodec<Color> {
 
 template <>
 struct FieldCodec<ObjRef> {
-  static void load(ObjRef& out, const nlohmann::json& j, LoadContext& ctx) {
+  static void load(ObjRef& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
     if (j.is_null()) return;
     if (!j.is_string()) return ctx.error("expected an object path, got " + detail::json_kind(j));
     ObjRef* target = &out;
@@ -157,7 +157,7 @@ struct FieldCodec<ObjRef> {
 
 template <class T>
 struct FieldCodec<CompRef<T>> {
-  static void load(CompRef<T>& out, const nlohmann::json& j, LoadContext& ctx) {
+  static void load(CompRef<T>& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
     if (j.is_null()) return;
     if (!j.is_string()) return ctx.error("expected an object path, got " + detail::json_kind(j));
     CompRef<T>* target = &out;
@@ -178,7 +178,7 @@ struct FieldCodec<CompRef<T>> {
 
 template <class E>
 struct FieldCodec<std::vector<E>> {
-  static void load(std::vector<E>& out, const nlohmann::json& j, LoadContext& ctx) {
+  static void load(std::vector<E>& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
     if (!j.is_array()) return ctx.error("expected a list, got " + detail::json_kind(j));
     out.clear();
     out.resize(j.size());
@@ -216,7 +216,7 @@ class TypeBuilder {
   TypeBuilder& field(const char* name, F B::*member) {
     FieldInfo f;
     f.name = name;
-    f.load = [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+    f.load = [member](Component& c, const nlohmann::ordered_json& j, LoadContext& ctx) {
       FieldCodec<F>::load(static_cast<T&>(c).*member, j, ctx);
     };
     f.to_text = [member](const Component& c) { return FieldCodec<F>::to_text(static_cast<const T&>(c).*member); };
