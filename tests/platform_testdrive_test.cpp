@@ -134,14 +134,17 @@ TEST_F(TestDrive, ChaseCameraStaysBehindAboveAndLooksAtTheBus) {
   EXPECT_LT(d, 20);
 }
 
-TEST_F(TestDrive, ChaseCameraWithoutATargetFollowsTheBusWithShownControls) {
+TEST_F(TestDrive, ChaseCameraWithoutATargetFollowsTheDrivenBus) {
   ChaseCamera* chase = find("/ChaseCam")->get_component<ChaseCamera>();
   chase->target = {};
   drive({.throttle = 1}, 3);
   EXPECT_NEAR(distance(find("/ChaseCam")->position(), chase->desired_position()), 0, 2);
   EXPECT_LT(dot(find("/ChaseCam")->position() - bus->position(), bus->forward()), -5);
+  // At a stop the controls are taken away; the shown bus is still the one being driven.
   find("/Controls")->set_active(false);
-  EXPECT_EQ(chase->followed(), nullptr) << "no bus is driven";
+  EXPECT_EQ(chase->followed(), bus);
+  bus->set_active(false);
+  EXPECT_EQ(chase->followed(), nullptr) << "no bus is shown";
 }
 
 TEST_F(TestDrive, ChaseCameraNeverGoesBelowTheGround) {

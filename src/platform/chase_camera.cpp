@@ -20,11 +20,14 @@ GameObject* ChaseCamera::followed() const {
   GameObject* t = target.get();
   if (t && t->active_in_hierarchy()) return t;
   // The game picks one of several buses at run time; the one it hands the controls to is driven.
+  // At a stop the controls are taken away, so then the shown bus is the driven one.
+  GameObject* shown_bus = nullptr;
   for (const auto& holder : scene().objects())
-    if (const Vehicle* v = holder->get_component<Vehicle>();
-        v && holder->active_in_hierarchy() && v->controls.active_in_hierarchy())
-      return holder.get();
-  return t;
+    if (const Vehicle* v = holder->get_component<Vehicle>(); v && holder->active_in_hierarchy()) {
+      if (v->controls.active_in_hierarchy()) return holder.get();
+      if (!shown_bus) shown_bus = holder.get();
+    }
+  return shown_bus ? shown_bus : t;
 }
 
 Vec3 ChaseCamera::desired_position() const {
