@@ -160,10 +160,10 @@ void BulletPhysics::build_collider(Collider& c) {
     colliders_[&c] = e;  // part of its body's compound
     return;
   }
-  ShapeDesc s = shape_of(c, g.lossy_scale(), g.rotation().rotate(busline::scale(g.lossy_scale(), c.center)), {});
+  // The body sits at the object's pose; the shape's centre is the collider's offset in that frame.
+  Vec3 center = g.rotation().inverse().rotate(g.transform_point(c.center) - g.position());
+  ShapeDesc s = shape_of(c, g.lossy_scale(), center, {});
   if (c.isTrigger) {
-    // Triggers are placed by their own pose; the centre offset is in world axes already.
-    s.center = to_f(g.rotation().inverse().rotate(g.transform_point(c.center) - g.position()));
     e.id = world_.add_trigger({s}, pose_of(g), user_for(g));
     if (e.carrier) {
       auto it = bodies_.find(e.carrier);
@@ -176,7 +176,6 @@ void BulletPhysics::build_collider(Collider& c) {
       }
     }
   } else {
-    s.center = to_f(g.rotation().inverse().rotate(g.transform_point(c.center) - g.position()));
     e.id = world_.add_static({s}, pose_of(g), user_for(g));
   }
   e.version = g.transform_version();
