@@ -1,33 +1,37 @@
 #!/usr/bin/env python3
-"""Writes assets/scenes/gameplay.json: the driving scene with its forty levels.
+"""Writes assets/scenes/gameplay.json, the driving scene with its forty levels, from the level
+records in assets/levels/ (one JSON file a level; assets/levels/README.md says what each field
+means), and the rewards of those records into the result screen's assets/scenes/failcomplete.json.
 
 Every level lies at its own place along x (level N at (N - 1) * 100 m) and keeps within 48 m of
-it. Its road is a centre line drawn by a turtle (straights and bends, more of them later in each
-mode); the bus keeps to the right-hand lane, whose waypoints are the level's "Route" (P0..Pn, the
-last one a RoutePoint saying where to stop and which button to press). Along the road sit the
-level's volumes (stops, signs, alerts, cut-scene markers, finish or parking bay), walled in by
-triggers tagged "boundry" with fences along them. Scenery (buildings, trees, lamps) of each mode
-stands in its environment group, placed clear of every road, stop and sight.
+it. Its road is a centre line drawn by a turtle from the record's "road" (straights and bends);
+the bus keeps to the right-hand lane, whose waypoints are the level's "Route" (P0..Pn, the last
+one a RoutePoint saying where to stop and which button to press). Along the road sit the level's
+volumes (stops, signs, alerts, cut-scene markers, finish or parking bay), walled in by triggers
+tagged "boundry" with fences along them. Scenery (buildings, trees, lamps) of each mode stands in
+its environment group, placed clear of every road, stop and sight.
 
-Components written by other modules are emitted only when their registration exists in the
-source tree (or when asked for with the flags below), so the scene always loads with the code it
-is built against.
+The output depends on the level records and this file only, and is written one scene object a
+line (small groups of them on one line) so that a change to a level shows as a short diff.
 
-    tools/make_gameplay_scene.py [--out FILE] [--stop-controller yes|no|auto]
-                                 [--walkers yes|no|auto] [--parking yes|no|auto]
-                                 [--route-points yes|no|auto]
+    tools/make_gameplay_scene.py                 rewrite both scene files in assets/scenes/
+    tools/make_gameplay_scene.py --out-dir DIR   write them into DIR instead
+    tools/make_gameplay_scene.py --out-dir DIR --check
+                                                 ... and exit 1 when they differ from the committed ones
 """
 import argparse
+import glob
 import json
 import math
 import os
 import re
-import subprocess
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LEVELS_DIR = os.path.join(ROOT, "assets", "levels")
+SCENES_DIR = os.path.join(ROOT, "assets", "scenes")
 
 LEVELS = 40
-ROUTE_POINTS = True  # RoutePoint notes on the waypoints (off when the code lacks the component)
 BUSES = 7
 LEVEL_SPACING = 100.0  # m between the origins of two levels along x
 START_Y = 0.0          # m: a bus object's origin is where its wheels meet the ground
@@ -37,38 +41,120 @@ BUS_COLOURS = [[0.9, 0.75, 0.1], [0.85, 0.2, 0.15], [0.2, 0.45, 0.85], [0.2, 0.7
 BOARDING_NAMES = ["Civilian_Female02", "Civilian_Female021", "Civilian_Female01", "Civilian_Male01",
                   "Model_F_Grandmother", "Civilian_Mother", "Model_M_Salesman_01", "Civilian_Mother1",
                   "NewsReader", "Prisoner_02"]
-INSTRUCTIONS = {
-    30: "PARK THE COACH IN THE MARKED BAY",
-    31: "PICK UP THE TOURIST AND FOLLOW THE POLICE CHASE",
-    32: "DRIVE TO THE FUEL STATION AND REFUEL THE COACH",
-    33: "TAKE THE TOURISTS PAST THE FIRE SAFELY",
-    34: "DROP THE TOURISTS AT THE GYM",
-    35: "FIND A FREE SPACE IN THE BUS PARK",
-    36: "LET THE AMBULANCE PASS, THEN DRIVE ON",
-    37: "WAIT FOR THE CRANE TO CLEAR THE ROAD",
-    38: "STOP FOR THE SCHOOL CHILDREN CROSSING",
-    39: "WATCH OUT FOR THE FAST TAXI",
-    40: "DRIVE THE TOURISTS INTO THE AIRPORT",
-}
 
 
-def registered(component, folder):
-    """True when a committed source file under src/game/FOLDER registers COMPONENT.
+def dumps(value, width=110, indent=0, lead=0, step=2):
+    """JSON text that keeps a value on one line when it fits in `width` and otherwise puts each
+    of its items on a line of its own; `lead` is what already stands on the first line."""
+    flat = json.dumps(value, separators=(", ", ": "), ensure_ascii=False)
+    if indent + lead + len(flat) <= width or not isinstance(value, (dict, list)) or not value:
+        return flat
+    pad = " " * (indent + step)
+    if isinstance(value, dict):
+        items = []
+        for k, v in value.items():
+            key = json.dumps(k, ensure_ascii=False) + ": "
+            items.append(pad + key + dumps(v, width, indent + step, len(key), step))
+        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
+    items = [pad + dumps(v, width, indent + step, 0, step) for v in value]
+    return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
 
-    Committed, not merely present: the scene file is committed beside the code it needs."""
-    pat = re.compile(r"BUSLINE_COMPONENT\(\s*" + re.escape(component) + r"\s*\)")
-    try:
-        files = subprocess.run(["git", "-C", ROOT, "ls-tree", "-r", "--name-only", "HEAD", "src/game/" + folder],
-                               check=True, capture_output=True, text=True).stdout.split()
-        for f in files:
-            if f.endswith(".cpp"):
-                text = subprocess.run(["git", "-C", ROOT, "show", "HEAD:" + f], check=True, capture_output=True,
-                                      text=True).stdout
-                if pat.search(text):
-                    return True
-    except (OSError, subprocess.CalledProcessError):
-        return False
-    return False
+
+def compact(value):
+    return json.dumps(value, separators=(", ", ": "), ensure_ascii=False)
+
+
+def scene_text(scene, width=160):
+    """The scene with one object a line: its own fields and components, then its children on the
+    lines below, indented one space a level. Components that do not fit on the line get one each."""
+    lines = ['{"objects": [']
+
+    def emit(o, depth, last):
+        ind = " " * depth
+        head = compact({k: v for k, v in o.items() if k not in ("components", "children")})[:-1]
+        comps, kids = o.get("components"), o.get("children")
+        end = "}" + ("" if last else ",")
+        if comps:
+            flat = compact(comps)
+            if len(ind) + len(head) + len(flat) <= width:
+                head += ', "components": ' + flat
+            else:
+                lines.append(ind + head + ', "components": [')
+                for i, c in enumerate(comps):
+                    lines.append(ind + "  " + compact(c) + ("," if i + 1 < len(comps) else ""))
+                head = ind + " ]"
+                ind = ""
+        if kids:
+            lines.append(ind + head + ', "children": [')
+            for i, k in enumerate(kids):
+                emit(k, depth + 1, i + 1 == len(kids))
+            lines[-1] += "]" + end
+        else:
+            lines.append(ind + head + end)
+
+    for i, o in enumerate(scene["objects"]):
+        emit(o, 1, i + 1 == len(scene["objects"]))
+    lines.append("]}")
+    return "\n".join(lines) + "\n"
+
+
+class LevelError(Exception):
+    pass
+
+
+def load_levels(folder=LEVELS_DIR):
+    """The level records, keyed by level number; every problem of the folder in one message."""
+    recs, problems = {}, []
+    for path in sorted(glob.glob(os.path.join(folder, "level_*.json"))):
+        name = os.path.basename(path)
+        try:
+            with open(path, encoding="utf-8") as fh:
+                rec = json.load(fh)
+        except (OSError, ValueError) as e:
+            problems.append("%s: %s" % (name, e))
+            continue
+        n = rec.get("level") if isinstance(rec, dict) else None
+        if not isinstance(n, int) or not 1 <= n <= LEVELS:
+            problems.append("%s: \"level\" must be a number from 1 to %d" % (name, LEVELS))
+            continue
+        if n in recs:
+            problems.append("%s: level %d is also in another file" % (name, n))
+            continue
+        for key in ("road", "events", "finish", "reward"):
+            if key not in rec:
+                problems.append("%s: missing \"%s\"" % (name, key))
+        if rec.get("finish") not in ("finish", "refuel", "parking"):
+            problems.append("%s: \"finish\" must be \"finish\", \"refuel\" or \"parking\"" % name)
+        for k, v in rec.get("events", {}).items():
+            if not isinstance(v, (int, float)) and not re.fullmatch(r"end[+-]\d+(\.\d+)?|\d+(\.\d+)?%", str(v)):
+                problems.append("%s: event \"%s\": %r is not metres, \"end-M\", \"end+M\" or \"P%%\"" % (name, k, v))
+        refs = [v.get("at") for v in rec.get("volumes", [])] + [v.get("at") for v in rec.get("sights", [])] + \
+            [v.get("at") for v in rec.get("placements", {}).values()]
+        for r in refs:
+            if r not in rec.get("events", {}):
+                problems.append("%s: \"at\": no event \"%s\"" % (name, r))
+        recs[n] = rec
+    for n in range(1, LEVELS + 1):
+        if n not in recs and not any(p.startswith("level_%02d" % n) for p in problems):
+            problems.append("no record for level %d (assets/levels/level_%02d.json)" % (n, n))
+    if problems:
+        raise LevelError("\n".join(problems))
+    return recs
+
+
+RECORDS = {}
+
+
+def rec_of(n):
+    return RECORDS[n]
+
+
+def placement(name):
+    """(level, placement) of a named cut-scene object: which level's record places it."""
+    for n, rec in RECORDS.items():
+        if name in rec.get("placements", {}):
+            return n, rec["placements"][name]
+    raise LevelError("no level record places \"%s\"" % name)
 
 
 # ---------------------------------------------------------------------------
@@ -162,47 +248,17 @@ def offset(x, z, h, along=0.0, right=0.0):
     return x + f[0] * along + r[0] * right, z + f[1] * along + r[1] * right
 
 
-def bends_for(k, mode):
-    """The bends of the k-th level (0..9) of a mode: more and tighter as the mode goes on."""
-    table = [[], [], ["c", "c"], ["j", "j"], ["c", "j", "c"], ["j", "c", "c"], ["j", "j", "j"],
-             ["c", "j", "c", "j"], ["j", "c", "j", "c", "j"], ["j", "j", "c", "c", "j", "j"]]
-    if mode == 1 and k == 4:
-        return []  # a long straight boulevard between the bendy ones
-    if mode == 3:
-        return table[k][:3] if k != 2 else []
-    if mode == 2:
-        return table[min(9, k + 1)] if k else []
-    return table[k]
-
-
 def build_layout(n):
-    mode, k = (n - 1) // 10 + 1, (n - 1) % 10
+    """The level's road from its record: ["straight", metres] or [side, radius m, degrees]."""
     lay = Layout()
-    if n in (1, 2):
-        lay.straight(200)
-        return lay
-    first = 35 + 3 * k
-    lay.straight(first)
-    lateral, side = 0.0, (1 if n % 2 else -1)
-    gap = 16 - k // 2
-    for b in bends_for(k, mode):
-        want = TURN_RADIUS * 2 if b == "j" else 2 * BEND_RADIUS * (1 - math.cos(math.radians(45)))
-        d = side if abs(lateral + side * want) <= 35 else -side
-        if abs(lateral + d * want) > 35:
-            d = -1 if lateral > 0 else 1
-        if b == "j":
-            lay.turn(d, TURN_RADIUS, 90).turn(-d, TURN_RADIUS, 90)
+    for piece in rec_of(n)["road"]:
+        if piece[0] == "straight":
+            lay.straight(piece[1])
+        elif piece[0] in ("left", "right") and len(piece) == 3:
+            lay.turn(1 if piece[0] == "right" else -1, piece[1], piece[2])
         else:
-            lay.turn(d, BEND_RADIUS, 45).turn(-d, BEND_RADIUS, 45)
-        lateral += d * want
-        side = -side
-        lay.straight(gap)
-    last = {1: 60, 2: 60, 3: 50, 4: 70}[mode] + (110 if mode == 1 and k == 4 else 0)
-    last += 2 * k
-    shortest = 130 if mode == 3 else 180
-    if lay.length + last < shortest:
-        last = shortest - lay.length
-    lay.straight(last)
+            raise LevelError("level_%02d.json: road piece %r is neither [\"straight\", m] nor "
+                             "[\"left\"|\"right\", radius, degrees]" % (n, piece))
     return lay
 
 
@@ -402,7 +458,7 @@ def route_objects(lay, stops, final=None):
         comps = []  # the autopilot slows for bends by itself, from the points' own geometry
         if s >= lay.length - 1e-6 and final:
             comps = [dict({"type": "RoutePoint"}, **final)]
-        pts.append(obj("P%d" % k, (comps or None) if ROUTE_POINTS else None, pos=[x, 0, z]))
+        pts.append(obj("P%d" % k, comps or None, pos=[x, 0, z]))
         if s >= lay.length - 1e-6:
             break
         nxt = min([a for a in lay.arclen if a > s + 0.5] + [lay.length])
@@ -490,53 +546,29 @@ def stop_group(n, lay, s_pick, s_drop, count, root):
     return obj("Stop", children=kids), walkers
 
 
-MARKERS = {31: [("PoliceStop", "police")], 32: [("BusStop", "stop")], 36: [("HospitalStop", "hospital")],
-           37: [("CraneStop", "carane")], 38: [("SchoolStop", "school")], 39: [("TaxiStop", "texi")],
-           40: [("AirportGate", "airport"), ("AirportApron", "airport2")]}
-BOARDING = {31: 1, 33: 2, 34: 4, 36: 4, 37: 3, 38: 3, 39: 4, 40: 4}
-
-
 def level_events(n, lay):
-    """Arc lengths of the level's volumes along its road."""
+    """Arc lengths (m along the road) of the record's events: metres, "end-M", "end+M" or "P%"."""
     L = lay.length
-    first = lay.arclen[[i for i, p in enumerate(lay.pieces) if p[5]][0]] if any(p[5] for p in lay.pieces) else L
-    mode = mode_of(n)
     ev = {}
-    if n == 1:
-        return {"pick": 50.0, "drop": 150.0, "finish": 200.0}
-    if n == 2:
-        return {"goodluck": 30.0, "enter": 60.0, "exit": 90.0, "arrow1": 110.0, "arrow2": 130.0, "pick": 150.0,
-                "drop": 182.0, "finish": 197.0}
-    if mode == 3:
-        return {"bay": L + 24}
-    if mode == 4:
-        ev["alert"] = 22.0
-    if n not in (32, 35):
-        ev["pick"] = min(first - 3, 60.0)
-        ev["drop"] = L - 22
-    ev["finish"] = L - 4
-    if n == 32:
-        ev["finish32"] = L - 8
-        del ev["finish"]
-    if n == 35:
-        ev["finish35"] = L - 14
-    if n == 33:
-        ev["fire"] = 0.55 * L
-    if n == 34:
-        ev["gym"] = 0.55 * L
-    for k, (name, tag) in enumerate(MARKERS.get(n, [])):
-        ev[name] = (0.5 if k == 0 else 0.72) * L if n == 40 else (0.45 if n == 32 else 0.55) * L
+    for key, v in rec_of(n)["events"].items():
+        if isinstance(v, (int, float)):
+            ev[key] = float(v)
+        elif v.endswith("%"):
+            ev[key] = float(v[:-1]) / 100 * L
+        else:
+            ev[key] = L + float(v[3:])
     return ev
 
 
-def level_root(n, parking, lay, walkers_on):
+def level_root(n, lay):
+    rec = rec_of(n)
     mode = mode_of(n)
     root = "/Levels/Level_%d" % n
     ground_c = MODE_LOOK[mode][0]
     ev = level_events(n, lay)
     ex, ez, eh = place(lay, lay.length)
     lot = None
-    if mode == 3:
+    if rec["finish"] == "parking":
         lx = ex + LANE
         lot = (lx - 10, lx + 10, ez, ez + 34)
     walls, fences, rect = level_walls(n, lay)
@@ -570,37 +602,22 @@ def level_root(n, parking, lay, walkers_on):
             bx, bz, bh = place(lay, ev[key], -7.5, LANE + 0.4)
             kids.append(obj("BusBay_" + key, [mesh("box", [0.85, 0.7, 0.15])], pos=[bx, 0.05, bz],
                             rot=[0, round(bh, 1), 0], scale=[3.4, 0.02, 13]))
-        if n != 1 and walkers_on:
-            count = BOARDING.get(n, 1 + (n % 10) // 4)
-            group, names = stop_group(n, lay, ev["pick"], ev["drop"], count, root)
+        if rec.get("walkers", 0):
+            group, names = stop_group(n, lay, ev["pick"], ev["drop"], rec["walkers"], root)
             kids.append(group)
             info["walkers"] = names
         for key in ("pick", "drop"):
             info["keepout"].append(place(lay, ev[key], -3, 8)[:2] + (9.0,))
-    if n == 2:
-        vol("GoodLuck", "goodluck", "goodluck", [9, 4, 1])
-        vol("EnterLeft", "enter", "enter", [9, 4, 1])
-        vol("ExitLeft", "exit", "exit", [9, 4, 1])
-        for k in (1, 2):
-            x, z, h = place(lay, ev["arrow%d" % k], 0, LANE)
-            kids.append(trigger("Arrow%d" % k, "arrow", [x, 1.2, z], [1.6, 1.6, 1.6], [1, 0.9, 0.1]))
-    if "alert" in ev:
-        vol("Alert", "alert", "alert", [9, 4, 1])
-    if "fire" in ev:
-        vol("FireZone", "fire", "fire", [9, 4, 1])
-    if "gym" in ev:
-        vol("GymZone", "gym", "gym", [9, 4, 1])
-    if "finish35" in ev:
-        vol("Finish35", "finish_35", "finish35", [9, 4, 2], [0.4, 1, 0.4])
-    for key in [name for name, _ in MARKERS.get(n, [])] + [k for k in ("fire", "gym") if k in ev]:
-        for side in (-1, 1):
-            info["keepout"].append(place(lay, ev[key], 12, side * 10)[:2] + (11.0,))
-    for name, tag in MARKERS.get(n, []):
-        vol(name, tag, name, [9, 4, 1])
-        info["keepout"].append(place(lay, ev[name], 0, 14)[:2] + (14.0,))
-        info["keepout"].append(place(lay, ev[name], 0, -14)[:2] + (14.0,))
+    for v in rec.get("volumes", []):
+        if v.get("shape") == "arrow":
+            x, z, h = place(lay, ev[v["at"]], 0, LANE)
+            kids.append(trigger(v["name"], v["tag"], [x, 1.2, z], [1.6, 1.6, 1.6], [1, 0.9, 0.1]))
+        else:
+            vol(v["name"], v["tag"], v["at"], v["size"], v.get("color"))
+        for along, right, radius in v.get("clear", []):
+            info["keepout"].append(place(lay, ev[v["at"]], along, right)[:2] + (float(radius),))
     final = None
-    if mode == 3:
+    if rec["finish"] == "parking":
         lx0, lx1, lz0, lz1 = lot
         bz = ez + 24
         slab = box("Lot", [(lx0 + lx1) / 2, 0.025, (lz0 + lz1) / 2], [lx1 - lx0, 0.05, lz1 - lz0], [0.26, 0.26, 0.28])
@@ -614,19 +631,19 @@ def level_root(n, parking, lay, walkers_on):
         for k, dxl in enumerate((-5.0, 5.0)):
             cars.append(car("ParkedCar%d" % k, (ex + LANE + dxl, bz + 1.5), 0, colours[(n + k) % 5], collider=True))
         # Cars parked along the approach on the lot's edge make the bay harder to see.
-        for k in range(min(n - 20, 6)):
+        for k in range(rec.get("kerb_cars", 0)):
             side = -1 if k % 2 == 0 else 1
             cars.append(car("KerbCar%d" % k, (ex + LANE + side * 8.5, ez + 3 + 4.5 * (k // 2)), 0,
                             colours[(n + 2 * k) % 5], collider=True))
         kids.append(obj("ParkingLot", children=[slab] + lines + cars))
         bay = trigger("ParkingBay", None, [ex + LANE, 1.5, bz], [4.6, 3, 13],
-                      extra=[{"type": "stay", "parkbtn": "/HUD/parkbtn/Park_%d" % n}] if parking else [])
+                      extra=[{"type": "stay", "parkbtn": "/HUD/parkbtn/Park_%d" % n}])
         kids.append(bay)
         final = {"wait": True, "press": "/HUD/parkbtn/Park_%d" % n}
         # The route runs on from the road's end into the bay's middle.
         lay = extended(lay, 24)
         info["bay"] = (ex + LANE, bz)
-    elif n == 32:
+    elif rec["finish"] == "refuel":
         vol("Finish_32", "Finish_32", "finish32", [14, 4, 2], [1, 0.3, 0.3])
         final = {"wait": True, "press": "/HUD/refuel_btn"}
     else:
@@ -673,18 +690,27 @@ def landmarks(n, lay, ev, info):
         out.append(o)
         ko.append((x, z, r))
 
-    def beside(key, along, right):
-        p, h = at_side(lay, ev[key], along, right)
-        return p, h
+    for sight in rec_of(n).get("sights", []):
+        kind, at = sight["kind"], ev[sight["at"]]
+        p, h = at_side(lay, at, sight["along"], sight["right"])
+        if kind not in SIGHT_KINDS:
+            raise LevelError("level_%02d.json: no sight of kind \"%s\" (known: %s)" % (n, kind, ", ".join(SIGHT_KINDS)))
+        _sight(kind, lay, sight, p, h, at, add)
+    return out
 
-    if n == 31:
-        p, h = beside("PoliceStop", 6, 16)
+
+SIGHT_KINDS = ("police_station", "fuel_station", "burning_house", "gym", "coach_park", "hospital", "school",
+               "taxi_rank", "airport")
+
+
+def _sight(kind, lay, sight, p, h, at, add):
+    """Builds one sight standing at p (facing heading h), `at` m along the road."""
+    if kind == "police_station":
         add(obj("PoliceStation", children=[building("Block", (p[0], p[2]), [10, 7, 12], [0.85, 0.88, 0.95], h,
                                                     roof=[0.1, 0.2, 0.6]),
                                            box("Sign", [p[0], 7.6, p[2]], [6, 1.2, 0.3], [0.1, 0.25, 0.8])]),
             p[0], p[2], 10)
-    if n == 32:
-        p, h = at_side(lay, ev["finish32"], 4, 0)
+    if kind == "fuel_station":
         add(obj("FuelStation", children=[
             box("Canopy", [p[0] + 3, 5.2, p[2]], [12, 0.4, 10], [0.9, 0.9, 0.92]),
             box("CanopyEdge", [p[0] + 3, 4.8, p[2]], [12.2, 0.5, 10.2], [0.85, 0.15, 0.1]),
@@ -694,54 +720,47 @@ def landmarks(n, lay, ev, info):
             obj("Pole4", [mesh("cylinder", [0.7, 0.7, 0.72])], pos=[p[0] - 2.5, 2.5, p[2] + 4.5], scale=[0.4, 5, 0.4]),
             building("Shop", (p[0] + 16, p[2] + 2), [8, 4, 10], [0.95, 0.9, 0.8], 0, roof=[0.85, 0.15, 0.1])]),
             p[0] + 6, p[2], 14)
-    if n == 33:
-        p, h = beside("fire", 5, 16)
+    if kind == "burning_house":
         add(building("BurningHouse", (p[0], p[2]), [9, 6, 9], [0.45, 0.35, 0.3], h, roof=[0.2, 0.15, 0.12],
                      roof_kind="wedge"), p[0], p[2], 9)
-    if n == 34:
-        p, h = beside("drop", -3, 17)
+    if kind == "gym":
         add(obj("Gym", children=[building("Hall", (p[0], p[2]), [12, 7, 16], [0.3, 0.6, 0.9], h, roof=[0.9, 0.9, 0.95]),
                                  box("Sign", [p[0] - 6.2, 5, p[2]], [0.3, 1.5, 8], [1.0, 0.45, 0.1])]), p[0], p[2], 12)
-    if n == 35:
-        # The bus park lies beside the road's end, on the side with room for it.
-        x_end = lay.at(ev["finish35"])[0]
+    if kind == "coach_park":
+        # The bus park lies beside the road at `at`, on the side with room for it.
+        x_end = lay.at(at)[0]
         x0, x1, _, _ = lay.bounds()
         side = -1 if (x_end - (x0 - 13)) > ((x1 + 13) - x_end) else 1
-        p, h = at_side(lay, ev["finish35"], 0, side * 17)
+        p, h = at_side(lay, at, sight["along"], side * sight["right"])
         coaches = [coach("Coach%d" % k, (p[0] + dx, p[2]), 0, c)
                    for k, (dx, c) in enumerate(((-5, [0.9, 0.9, 0.9]), (0, [0.2, 0.5, 0.8]), (5, [0.9, 0.6, 0.1])))]
         lines = [box("Bay%d" % k, [p[0] + dx, 0.03, p[2]], [0.15, 0.02, 13], WHITE)
                  for k, dx in enumerate((-7.5, -2.5, 2.5, 7.5))]
         add(obj("CoachPark", children=[box("Apron", [p[0], 0.01, p[2]], [17, 0.02, 16],
                                            [0.3, 0.3, 0.32])] + lines + coaches), p[0], p[2], 12)
-    if n == 36:
-        p, h = beside("HospitalStop", 8, 18)
+    if kind == "hospital":
         add(obj("Hospital", children=[
             building("Block", (p[0], p[2]), [14, 12, 14], [0.95, 0.95, 0.95], h, roof=[0.7, 0.75, 0.8]),
             obj("CrossV", [mesh("box", [0.9, 0.1, 0.1], emissive=True)], pos=[p[0], 13.5, p[2]], scale=[1, 3, 0.3]),
             obj("CrossH", [mesh("box", [0.9, 0.1, 0.1], emissive=True)], pos=[p[0], 13.5, p[2]], scale=[3, 1, 0.3])]),
             p[0], p[2], 12)
-    if n == 38:
-        p, h = beside("SchoolStop", 6, 17)
+    if kind == "school":
         stripes = []
         for k in range(5):
-            sp, sh = at_side(lay, ev["SchoolStop"], 3, -3.6 + 1.8 * k, 0.055)
+            sp, sh = at_side(lay, at, 3, -3.6 + 1.8 * k, 0.055)
             stripes.append(obj("Zebra%d" % k, [mesh("box", WHITE)], pos=sp, rot=[0, round(sh, 2), 0],
                                scale=[0.9, 0.02, 3]))
         add(obj("School", children=[building("Block", (p[0], p[2]), [16, 8, 10], [0.95, 0.8, 0.3], h,
                                              roof=[0.6, 0.2, 0.15], roof_kind="wedge")] + stripes), p[0], p[2], 12)
-    if n == 39:
-        p, h = beside("TaxiStop", 10, 13)
+    if kind == "taxi_rank":
         taxis = [car("Taxi%d" % k, (p[0], p[2] + 5.5 * k), h, [0.95, 0.8, 0.1]) for k in range(3)]
         add(obj("TaxiRank", children=taxis), p[0], p[2], 10)
-    if n == 40:
-        p, h = beside("AirportApron", 10, 22)
+    if kind == "airport":
         add(obj("Airport", children=[
             building("Terminal", (p[0], p[2]), [14, 9, 30], [0.75, 0.85, 0.95], h, roof=[0.4, 0.45, 0.5]),
             obj("Tower", [mesh("cylinder", [0.85, 0.85, 0.85])], pos=[p[0] + 2, 11, p[2] - 22], scale=[2.5, 22, 2.5]),
             obj("TowerCab", [mesh("cylinder", [0.2, 0.5, 0.7], emissive=True)], pos=[p[0] + 2, 23, p[2] - 22],
                 scale=[5, 2.5, 5])]), p[0], p[2], 18)
-    return out
 
 
 def decor(n, lay, info, rect):
@@ -841,7 +860,7 @@ def decor(n, lay, info, rect):
     return out
 
 
-def passengers(walkers):
+def passengers():
     kids = []
     for i in range(1, 12):
         stop = i if i <= 10 else 1
@@ -851,7 +870,7 @@ def passengers(walkers):
         comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
                  {"type": "Animator", "motion": "walk", "parameter": "walk"},
                  {"type": "AudioSource", "clip": "chime", "enabled": False}]
-        if walkers and i in (1, 11):
+        if i in (1, 11):
             comps.append(walker_ai("/Passengers/Paths/P%d_Out" % i))
         figure = obj("Figure", [mesh("capsule", PEOPLE[i % len(PEOPLE)])], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6])
         head = obj("Head", [mesh("sphere", [0.85, 0.68, 0.55])], pos=[0, 1.85, 0], scale=[0.32, 0.32, 0.32])
@@ -908,7 +927,7 @@ def gameplay_fields():
               "refuel_btn": "/HUD/refuel_btn"})
     f["BUSES_GAMEPLAY"] = ["/Buses/Bus%d" % b for b in range(BUSES)]
     f["strating_point"] = ["/StartPoints/S%d" % n for n in range(1, LEVELS + 1)]
-    f["instructions"] = [INSTRUCTIONS.get(n, "LEVEL %d" % n) for n in range(1, LEVELS + 1)]
+    f["instructions"] = [rec_of(n).get("instruction", "LEVEL %d" % n) for n in range(1, LEVELS + 1)]
     comp = {"type": "gameplay"}
     comp.update({k: v for k, v in f.items() if v is not None})
     return comp
@@ -928,7 +947,7 @@ def stop_controller(b, riders):
             "pick": "/Sounds/Pick"}
 
 
-def bus(b, gp, with_stop, riders):
+def bus(b, gp, riders):
     tyres = [obj("Tyre%d" % (k + 1), [{"type": "SphereCollider", "isTrigger": True, "radius": 0.5}],
                  pos=p, tag="tyre%d" % (k + 1))
              for k, p in enumerate([[-1.1, 0.5, 3.3], [1.1, 0.5, 3.3], [-1.1, 0.5, -2.7], [1.1, 0.5, -2.7]])]
@@ -939,8 +958,7 @@ def bus(b, gp, with_stop, riders):
              {"type": "BoxCollider", "center": [0, 1.6, 0], "size": [2.5, 3.0, 11.0]},
              {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"mass": 12000}},
              dict(gp)]
-    if with_stop:
-        comps.append(stop_controller(b, riders))
+    comps.append(stop_controller(b, riders))
     body = box("Body", [0, 1.7, 0], [2.5, 2.6, 11], BUS_COLOURS[b])
     glass = [0.15, 0.2, 0.3]
     windows = obj("Windows", [mesh("box", glass)], [
@@ -963,7 +981,7 @@ def bus(b, gp, with_stop, riders):
                active=False)
 
 
-def build(stop, walkers, parking):
+def build():
     gp = gameplay_fields()
     objects = []
     objects.append(obj("LevelController", [gp]))
@@ -988,7 +1006,7 @@ def build(stop, walkers, parking):
     layouts = {n: build_layout(n) for n in range(1, LEVELS + 1)}
     roots, infos, rects = [], {}, {}
     for n in range(1, LEVELS + 1):
-        root, info = level_root(n, parking, layouts[n], walkers)
+        root, info = level_root(n, layouts[n])
         roots.append(root)
         infos[n] = info
         walls = [c for c in root["children"] if c["name"] == "Boundary"][0]["children"]
@@ -1026,8 +1044,8 @@ def build(stop, walkers, parking):
     objects.append(obj("Levels", children=roots))
     objects.append(obj("StartPoints", children=[obj("S%d" % n, pos=[level_x(n) + LANE, START_Y, 0])
                                                 for n in range(1, LEVELS + 1)]))
-    objects.append(passengers(walkers))
-    objects.append(obj("Buses", children=[bus(b, gp, stop, riders) for b in range(BUSES)]))
+    objects.append(passengers())
+    objects.append(obj("Buses", children=[bus(b, gp, riders) for b in range(BUSES)]))
     x2 = level_x(2)
     objects.append(obj("Signs", children=[
         box("gudluck", [x2 + 8, 3, 30], [4, 2, 0.2], [0.1, 0.8, 0.2]),
@@ -1043,19 +1061,27 @@ def build(stop, walkers, parking):
         x, z, h = place(layouts[n], infos[n]["events"][key], along, right)
         return [level_x(n) + x, y, z], h
 
-    def cam(name, n, key, along, right, height, look=(0.0, 0.0), active=True):
-        p, _ = world(n, key, along, right, height)
-        t, _ = world(n, key, look[0], look[1], 1.5)
+    def spot(name, y=None):
+        """World position and heading of a cut-scene object from the record that places it."""
+        n, pl = placement(name)
+        p, h = world(n, pl["at"], pl.get("along", 0.0), pl.get("right", 0.0), pl.get("up", 0.0) if y is None else y)
+        return p, h + pl.get("turn", 0.0)
+
+    def cam(name, active=True):
+        n, pl = placement(name)
+        p, _ = spot(name)
+        look = pl.get("look", (0.0, 0.0))
+        t, _ = world(n, pl["at"], look[0], look[1], 1.5)
         return obj(name, [{"type": "Camera", "fov": 55}], pos=p, rot=look_rot(p, t), active=active)
 
     # Fire (33) and gym (34): the mission scenes stand beside their volumes; each has its own camera.
-    fp, fh = world(33, "fire", 6, 12, 2)
-    tp, th = world(33, "fire", 2, -7, 1.5)
-    pp, _ = world(33, "fire", 6, 12, 5)
-    gp_, gh = world(34, "gym", 8, 16, 4)
+    fp, fh = spot("Flames")
+    tp, th = spot("FireTruck")
+    pp, _ = spot("fire_particles")
+    gp_, gh = spot("GymHall")
     # Refuelling (32): the copy of the bus stands where the real one halts, beside the pump.
-    cp, ch = world(32, "finish32", -5, LANE)
-    pump, _ = world(32, "finish32", -4, LANE + 3.2, 1.2)
+    cp, ch = spot("BusCopies")
+    pump, _ = spot("Pump")
     copies = obj("BusCopies", children=[
         obj("BusCopy%d" % b, [mesh("box", BUS_COLOURS[b])],
             [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])], pos=[0, 1.6, 0], scale=[2.5, 2.9, 11],
@@ -1067,68 +1093,68 @@ def build(stop, walkers, parking):
             obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
                 [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
                 scale=[2.5, 3, 8]),
-            cam("FireCamera", 33, "fire", 18, 3, 8, (-2, 3))], active=False),
+            cam("FireCamera")], active=False),
         obj("gym", children=[box("GymHall", gp_, [10, 8, 14], [0.3, 0.6, 0.9]),
-                             cam("GymCamera", 34, "gym", 16, -4, 6, (0, 8))], active=False),
+                             cam("GymCamera")], active=False),
         box("fire_particles", pp, [2, 2, 2], [1, 0.6, 0.1]),
         obj("Cut_scene_32", children=[
-            cam("Camera32", 32, "finish32", 6, 12, 5, (-4, 2)),
+            cam("Camera32"),
             obj("Pump", [mesh("box", [0.8, 0.1, 0.1])], [box("Screen", [0, 0.25, -0.51], [0.7, 0.2, 0.02],
                                                              [0.2, 0.9, 0.4])], pos=pump, scale=[1, 2.4, 1]),
             copies], active=False)]))
     # Cut scenes of the stop controller, each beside its marker; children in the order it uses them.
     holder_anim = [{"type": "Animator", "motion": "bob", "amount": 0.05, "enabled": False}]
 
-    def actor(name, n, key, along, right, size, color, heading_off=0.0, active=True, kids=None):
-        p, h = world(n, key, along, right, size[1] / 2)
-        return obj(name, [mesh("box", color)], kids, pos=p, rot=[0, round(h + heading_off, 2), 0], scale=size,
+    def actor(name, size, color, active=True, kids=None):
+        p, h = spot(name, size[1] / 2)
+        return obj(name, [mesh("box", color)], kids, pos=p, rot=[0, round(h, 2), 0], scale=size,
                    active=active)
 
     police_car = [box("Bar", [0, 0.6, 0], [0.8, 0.15, 0.1], [0.2, 0.3, 1.0])]
     objects.append(obj("CutScenes", children=[
         obj("cut_scene_bus_stop", children=[
-            cam("StopCamera", 32, "BusStop", 4, 12, 4, (-6, 3)),
-            actor("Shelter", 32, "BusStop", -3, 8.3, [1.6, 2.6, 4], [0.55, 0.7, 0.8]),
-            actor("Rider", 32, "BusStop", -3, 6, [0.6, 1.7, 0.6], [0.8, 0.2, 0.25])], active=False),
+            cam("StopCamera"),
+            actor("Shelter", [1.6, 2.6, 4], [0.55, 0.7, 0.8]),
+            actor("Rider", [0.6, 1.7, 0.6], [0.8, 0.2, 0.25])], active=False),
         obj("drop_35", active=False),
         obj("hospital_cut_scene", children=[
-            actor("Ambulance", 36, "HospitalStop", 6, -2.2, [2.3, 2.6, 6], [0.95, 0.95, 0.95], 90,
+            actor("Ambulance", [2.3, 2.6, 6], [0.95, 0.95, 0.95],
                   kids=[obj("Light", [mesh("box", [1, 0.1, 0.1], emissive=True)], pos=[0, 0.55, 0],
                             scale=[0.3, 0.1, 0.3])]),
-            cam("HospitalCamera", 36, "HospitalStop", 16, -8, 6, (-2, 2))], active=False),
+            cam("HospitalCamera")], active=False),
         obj("carane_cut_scene", holder_anim, [
             obj("Crane", children=[
-                actor("Mast", 37, "CraneStop", 8, 11, [1.2, 22, 1.2], [0.95, 0.75, 0.1]),
-                obj("Jib", [mesh("box", [0.95, 0.75, 0.1])], pos=world(37, "CraneStop", 8, 5, 21.5)[0],
-                    rot=[0, round(world(37, "CraneStop")[1] + 90, 1), 0], scale=[1, 1, 16])]),
+                actor("Mast", [1.2, 22, 1.2], [0.95, 0.75, 0.1]),
+                obj("Jib", [mesh("box", [0.95, 0.75, 0.1])], pos=spot("Jib")[0],
+                    rot=[0, round(spot("Jib")[1], 1), 0], scale=[1, 1, 16])]),
             obj("Load", children=[
-                actor("Beam", 37, "CraneStop", 8, 0, [9, 1.2, 1.2], [0.5, 0.5, 0.55], 90),
-                cam("CraneCamera", 37, "CraneStop", 20, -10, 8, (0, 4))], active=False)]),
+                actor("Beam", [9, 1.2, 1.2], [0.5, 0.5, 0.55]),
+                cam("CraneCamera")], active=False)]),
         obj("school_cut_scene", holder_anim, [
-            cam("SchoolCamera", 38, "SchoolStop", 14, -8, 5, (0, 2)),
-            actor("Guard", 38, "SchoolStop", 3, 5.5, [0.6, 1.8, 0.6], [0.95, 0.5, 0.1]),
-            obj("Children", children=[actor("Child%d" % k, 38, "SchoolStop", 3, -2 + 1.6 * k, [0.5, 1.2, 0.5],
+            cam("SchoolCamera"),
+            actor("Guard", [0.6, 1.8, 0.6], [0.95, 0.5, 0.1]),
+            obj("Children", children=[actor("Child%d" % k, [0.5, 1.2, 0.5],
                                             PEOPLE[k]) for k in range(4)], active=False)], active=False),
         obj("texi_holder", holder_anim, [obj("texi_cut_scene", children=[
-            cam("TaxiCamera", 39, "TaxiStop", 16, 8, 5, (0, -2)),
-            actor("Kerb", 39, "TaxiStop", 10, -8, [0.4, 0.3, 12], [0.8, 0.8, 0.8]),
-            actor("Stand", 39, "TaxiStop", 10, -9.5, [0.2, 2.5, 0.2], [0.95, 0.8, 0.1]),
-            actor("FastTaxi", 39, "TaxiStop", 9, 0, [1.9, 1.4, 4.3], [0.95, 0.8, 0.1], 90, active=False)],
+            cam("TaxiCamera"),
+            actor("Kerb", [0.4, 0.3, 12], [0.8, 0.8, 0.8]),
+            actor("Stand", [0.2, 2.5, 0.2], [0.95, 0.8, 0.1]),
+            actor("FastTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1], active=False)],
             active=False)]),
         obj("airport_enter", children=[
-            cam("GateCamera", 40, "AirportGate", 14, -8, 6, (0, 2)),
-            actor("Barrier", 40, "AirportGate", 3, 0, [9, 0.25, 0.25], [0.9, 0.2, 0.2]),
-            actor("Marshal", 40, "AirportGate", 4, 5.5, [0.6, 1.8, 0.6], [1.0, 0.6, 0.1])], active=False),
+            cam("GateCamera"),
+            actor("Barrier", [9, 0.25, 0.25], [0.9, 0.2, 0.2]),
+            actor("Marshal", [0.6, 1.8, 0.6], [1.0, 0.6, 0.1])], active=False),
         obj("airport_holder", None, [obj("airport", children=[
-            cam("ApronCamera", 40, "AirportApron", 24, -6, 9, (4, 12)),
-            actor("Plane", 40, "AirportApron", 14, 20, [4, 4, 30], [0.95, 0.95, 0.97],
+            cam("ApronCamera"),
+            actor("Plane", [4, 4, 30], [0.95, 0.95, 0.97],
                   kids=[box("Wings", [0, -0.1, 0], [7, 0.12, 0.15], [0.85, 0.85, 0.9]),
                         box("Tail", [0, 0.6, -0.45], [0.1, 1.0, 0.1], [0.2, 0.4, 0.8])])], active=False)],
             active=False),
         obj("police_cut_scene", children=[
-            cam("PoliceCamera", 31, "PoliceStop", 4, 9, 5, (16, -2)),
-            actor("PoliceCar", 31, "PoliceStop", 14, -2.2, [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car),
-            actor("ChasedTaxi", 31, "PoliceStop", 22, -2.2, [1.9, 1.4, 4.3], [0.95, 0.8, 0.1])], active=False)]))
+            cam("PoliceCamera"),
+            actor("PoliceCar", [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car),
+            actor("ChasedTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1])], active=False)]))
     blocks = []
     for n in range(21, 31):
         bx, bz = infos[n]["bay"]
@@ -1145,12 +1171,11 @@ def build(stop, walkers, parking):
         pedal("SteerRight", ">", [0.2, 0.85], "right"),
         pedal("Brake", "BRAKE", [0.8, 0.85], "brake", color=(0.7, 0.2, 0.2)),
         pedal("Accelerator", "GO", [0.92, 0.85], "accelerator", color=(0.2, 0.6, 0.25))]))
-    park = [(bound_button("Park_%d" % n, "PARK", [0.5, 0.7], [220, 80], "/Levels/Level_%d/ParkingBay" % n, "stay",
-                          "Park", active=False) if parking else
-             button("Park_%d" % n, "PARK", [0.5, 0.7], [220, 80], active=False)) for n in range(21, 31)]
+    park = [bound_button("Park_%d" % n, "PARK", [0.5, 0.7], [220, 80], "/Levels/Level_%d/ParkingBay" % n, "stay",
+                         "Park", active=False) for n in range(21, 31)]
     seat = obj("animation_seat", [rect([0.5, 0.4], [200, 200]), {"type": "Image", "color": [1, 1, 1, 0.8]},
                                   {"type": "Animator", "motion": "bob", "amount": 8}] +
-               ([{"type": "anim_seat"}] if walkers else []), active=False)
+               [{"type": "anim_seat"}], active=False)
     objects.append(obj("HUD", [{"type": "Canvas", "sort_order": 10}], [
         bound_button("PauseButton", "II", [0.95, 0.08], [90, 90], "/LevelController", "gameplay", "pause"),
         bound_button("dbtn", "DAY", [0.85, 0.08], [120, 70], "/LevelController", "gameplay", "daymode",
@@ -1196,25 +1221,50 @@ def build(stop, walkers, parking):
     return {"objects": objects}
 
 
-def choice(value, component, folder):
-    return registered(component, folder) if value == "auto" else value == "yes"
+REWARDS = re.compile(r'("TOTAL_POINTS"\s*:\s*)\[[^\]]*\]')
+
+
+def result_scene(text):
+    """The result screen's file with its reward list (index = level, 0 unused) taken from the records."""
+    points = [0] + [rec_of(n)["reward"] for n in range(1, LEVELS + 1)]
+    if len(REWARDS.findall(text)) != 1:
+        raise LevelError("failcomplete.json: expected one \"TOTAL_POINTS\" list")
+    return REWARDS.sub(lambda m: m.group(1) + json.dumps(points), text)
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--out", default=os.path.join(ROOT, "assets", "scenes", "gameplay.json"))
-    for flag in ("stop-controller", "walkers", "parking", "route-points"):
-        p.add_argument("--" + flag, choices=["yes", "no", "auto"], default="auto")
+    p.add_argument("--levels", default=LEVELS_DIR, help="folder of the level records")
+    p.add_argument("--out-dir", default=SCENES_DIR, help="where to write gameplay.json and failcomplete.json")
+    p.add_argument("--check", action="store_true",
+                   help="exit 1 when the files written differ from the committed ones in assets/scenes/")
     a = p.parse_args()
-    global ROUTE_POINTS
-    ROUTE_POINTS = choice(a.route_points, "RoutePoint", "level")
-    scene = build(choice(a.stop_controller, "bus_collision_new", "passengers"),
-                  choice(a.walkers, "PassengerAI", "passengers"),
-                  choice(a.parking, "stay", "results"))
-    with open(a.out, "w", encoding="utf-8") as fh:
-        json.dump(scene, fh, separators=(",", ":"))
-        fh.write("\n")
+    try:
+        RECORDS.update(load_levels(a.levels))
+        with open(os.path.join(SCENES_DIR, "failcomplete.json"), encoding="utf-8") as fh:
+            result = result_scene(fh.read())
+        scene = scene_text(build())
+    except LevelError as e:
+        sys.stderr.write("make_gameplay_scene: %s\n" % e)
+        return 1
+    os.makedirs(a.out_dir, exist_ok=True)
+    written = {"gameplay.json": scene, "failcomplete.json": result}
+    for name, text in written.items():
+        with open(os.path.join(a.out_dir, name), "w", encoding="utf-8") as fh:
+            fh.write(text)
+    if a.check:
+        stale = []
+        for name, text in written.items():
+            with open(os.path.join(SCENES_DIR, name), encoding="utf-8") as fh:
+                if fh.read() != text:
+                    stale.append(name)
+        if stale:
+            sys.stderr.write("make_gameplay_scene: assets/scenes/%s differ from what assets/levels/ and the "
+                             "generator give; run tools/make_gameplay_scene.py and commit the result\n"
+                             % " and ".join(stale))
+            return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
