@@ -71,10 +71,13 @@ TEST_F(GameplayDrive, ParkingLevelShowsTheParkButtonInTheBay) {
 
 TEST_F(GameplayDrive, LevelOneStopsBoardsTheTouristAndCompletesAfterTheDropOff) {
   start_level(1);
+  // A handle: it empties when the boarding answer removes the passenger, wherever it then stands.
+  const ObjRef tourist = find("/Levels/Level_1/Civilian_Female02");
+  ASSERT_TRUE(tourist);
   bool stopped = false, boarded = false;
   drive(120, [&] {
     if (shown("/rcam")) stopped = true;
-    if (stopped && !find("/Passengers/Civilian_Female02")) boarded = true;
+    if (stopped && !tourist) boarded = true;
     return engine->scene_name() == "failcomplete";
   });
   EXPECT_TRUE(stopped);

@@ -154,7 +154,7 @@ TEST_F(GameplayTriggers, StopOnePickUpTurnsBothPassengersToTheSign) {
   GameObject* sign = engine->scene().find_with_tag("see1");
   ASSERT_NE(sign, nullptr);
   touch(marker("pickpoint1"));
-  for (const char* p : {"/Passengers/Civilian_Female02", "/Passengers/Civilian_Male02"}) {
+  for (const char* p : {"/Levels/Level_1/Civilian_Female02", "/Levels/Level_1/Civilian_Male02"}) {
     GameObject* o = find(p);
     Vec3 to = sign->position() - o->position();
     Vec3 f = o->forward();

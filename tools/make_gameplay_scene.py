@@ -861,21 +861,15 @@ def decor(n, lay, info, rect):
 
 
 def passengers():
+    """The scene-wide passenger group: the waiting figures of the stop table (stops 2 to 10 stand
+    idle unless a level's record gives them a stop), the figures shown at their drop-offs, the stop
+    sign they face and level 1's alighting paths. Level 1's own two walkers live in its level root
+    (level1_figures), so that in every other level they are hidden and never walk."""
     kids = []
-    for i in range(1, 12):
+    for i in range(2, 11):
         stop = i if i <= 10 else 1
         name = BOARDING_NAMES[i - 1] if i <= 10 else "Civilian_Male02"
-        x = 7.0 if i in (1, 11) else -10.0
-        z = 50.0 + (2.0 if i == 11 else 0.0) if i in (1, 11) else 50.0 + 10 * stop
-        comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
-                 {"type": "Animator", "motion": "walk", "parameter": "walk"},
-                 {"type": "AudioSource", "clip": "chime", "enabled": False}]
-        if i in (1, 11):
-            comps.append(walker_ai("/Passengers/Paths/P%d_Out" % i))
-        figure = obj("Figure", [mesh("capsule", PEOPLE[i % len(PEOPLE)])], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6])
-        head = obj("Head", [mesh("sphere", [0.85, 0.68, 0.55])], pos=[0, 1.85, 0], scale=[0.32, 0.32, 0.32])
-        kids.append(obj(name if i != 11 else "Civilian_Male02", comps, [figure, head], pos=[x, 0, z],
-                        rot=[0, -90, 0]))
+        kids.append(waiting_figure(i, name, -10.0, 50.0 + 10 * stop))
     for i in range(1, 11):
         kids.append(obj("Tourist%dAtDestination" % i, [mesh("capsule", [0.8, 0.5, 0.3])],
                         pos=[8, 0.9, 150 + 3 * (i - 1)], active=False))
@@ -890,9 +884,54 @@ def passengers():
     return obj("Passengers", children=kids)
 
 
+def waiting_figure(i, name, x, z, walker_out=None):
+    comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+             {"type": "Animator", "motion": "walk", "parameter": "walk"},
+             {"type": "AudioSource", "clip": "chime", "enabled": False}]
+    if walker_out:
+        comps.append(walker_ai(walker_out))
+    figure = obj("Figure", [mesh("capsule", PEOPLE[i % len(PEOPLE)])], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6])
+    head = obj("Head", [mesh("sphere", [0.85, 0.68, 0.55])], pos=[0, 1.85, 0], scale=[0.32, 0.32, 0.32])
+    return obj(name, comps, [figure, head], pos=[x, 0, z], rot=[0, -90, 0])
+
+
+def level1_figures():
+    """Level 1's two walkers at stop 1 (tuorist1 and tuorist11), in level 1's own root (which
+    stands at x = 0, so these are scene positions too)."""
+    return [waiting_figure(1, BOARDING_NAMES[0], 7.0, 50.0, "/Passengers/Paths/P1_Out"),
+            waiting_figure(11, "Civilian_Male02", 7.0, 52.0, "/Passengers/Paths/P11_Out")]
+
+
 def tuorist_path(i):
     names = [c for c in BOARDING_NAMES] + ["Civilian_Male02"]
-    return "/Passengers/" + names[i - 1]
+    return ("/Levels/Level_1/" if i in (1, 11) else "/Passengers/") + names[i - 1]
+
+
+PASSENGER_SLOTS = 26  # the alighting table's highest index is 25
+
+
+def passenger_slots(infos):
+    """The stop controller's `passengers` list: each mode-4 level's walkers at the indices its
+    record's "passenger_slots" names (the alighting table turns those indices in that level). A
+    slot no record claims repeats the entry before it; its walker is told to board twice, which
+    changes nothing, and no alighting row names it."""
+    slots = [None] * PASSENGER_SLOTS
+    for n in range(1, LEVELS + 1):
+        want = rec_of(n).get("passenger_slots")
+        if want is None:
+            continue
+        names = infos[n]["walkers"]
+        if len(want) != len(names):
+            raise LevelError("level_%02d.json: %d passenger_slots for %d walkers" % (n, len(want), len(names)))
+        for i, w in zip(want, names):
+            if not 0 <= i < PASSENGER_SLOTS or slots[i] is not None:
+                raise LevelError("level_%02d.json: passenger slot %d is out of range or taken" % (n, i))
+            slots[i] = w
+    if slots[0] is None:
+        raise LevelError("no level claims passenger slot 0")
+    for i in range(1, PASSENGER_SLOTS):
+        slots[i] = slots[i] or slots[i - 1]
+    return slots
 
 
 def gameplay_fields():
@@ -933,7 +972,7 @@ def gameplay_fields():
     return comp
 
 
-def stop_controller(b, riders):
+def stop_controller(b, riders, slots):
     return {"type": "bus_collision_new", "Bus_Doors": "/Buses/Bus%d/Bus_Doors" % b,
             "camera_pick_drop": "/StopCams/camera_pick_drop", "Rcc_camera_cc": "/rcccam",
             "rcc_convas_cc": "/rcc_convas_gp", "cut_scene_bus_stop": "/CutScenes/cut_scene_bus_stop",
@@ -941,13 +980,13 @@ def stop_controller(b, riders):
             "carane_cut_scene": "/CutScenes/carane_cut_scene", "school_cut_scene": "/CutScenes/school_cut_scene",
             "texi_cut_scene": "/CutScenes/texi_holder/texi_cut_scene", "airport_enter": "/CutScenes/airport_enter",
             "airport": "/CutScenes/airport_holder/airport", "police_cut_scene": "/CutScenes/police_cut_scene",
-            "passengers": [tuorist_path(1) if k % 2 == 0 else tuorist_path(11) for k in range(26)],
+            "passengers": slots,
             "lvl1_10passengers": riders, "paseenger_text": "/HUD/PassengerCount",
             "animation_seat": "/HUD/animation_seat", "Welcome": "/Sounds/Welcome", "drop": "/Sounds/Drop",
             "pick": "/Sounds/Pick"}
 
 
-def bus(b, gp, riders):
+def bus(b, gp, riders, slots):
     tyres = [obj("Tyre%d" % (k + 1), [{"type": "SphereCollider", "isTrigger": True, "radius": 0.5}],
                  pos=p, tag="tyre%d" % (k + 1))
              for k, p in enumerate([[-1.1, 0.5, 3.3], [1.1, 0.5, 3.3], [-1.1, 0.5, -2.7], [1.1, 0.5, -2.7]])]
@@ -958,7 +997,7 @@ def bus(b, gp, riders):
              {"type": "BoxCollider", "center": [0, 1.6, 0], "size": [2.5, 3.0, 11.0]},
              {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"mass": 12000}},
              dict(gp)]
-    comps.append(stop_controller(b, riders))
+    comps.append(stop_controller(b, riders, slots))
     body = box("Body", [0, 1.7, 0], [2.5, 2.6, 11], BUS_COLOURS[b])
     glass = [0.15, 0.2, 0.3]
     windows = obj("Windows", [mesh("box", glass)], [
@@ -1012,7 +1051,12 @@ def build():
         walls = [c for c in root["children"] if c["name"] == "Boundary"][0]["children"]
         xs = [w["position"][0] for w in walls[:2]]
         rects[n] = (xs[0], xs[1], walls[2]["position"][2], walls[3]["position"][2])
-    riders = [w for n in range(1, LEVELS + 1) for w in infos[n]["walkers"]]
+    # The `passengers` list holds mode 4's walkers by index; every other walker alights at each
+    # destination and so belongs in `lvl1_10passengers`, level 1's two figures first.
+    roots[0]["children"] += level1_figures()
+    slots = passenger_slots(infos)
+    riders = [tuorist_path(1), tuorist_path(11)] + [w for n in range(1, LEVELS + 1) for w in infos[n]["walkers"]
+                                                    if "passenger_slots" not in rec_of(n)]
     env_levels = {
         "scene1": list(range(1, 11)), "scene2": list(range(11, 21)), "scene3": list(range(21, 31)),
         "Environmnt_mode4": list(range(31, 41))}
@@ -1045,7 +1089,7 @@ def build():
     objects.append(obj("StartPoints", children=[obj("S%d" % n, pos=[level_x(n) + LANE, START_Y, 0])
                                                 for n in range(1, LEVELS + 1)]))
     objects.append(passengers())
-    objects.append(obj("Buses", children=[bus(b, gp, riders) for b in range(BUSES)]))
+    objects.append(obj("Buses", children=[bus(b, gp, riders, slots) for b in range(BUSES)]))
     x2 = level_x(2)
     objects.append(obj("Signs", children=[
         box("gudluck", [x2 + 8, 3, 30], [4, 2, 0.2], [0.1, 0.8, 0.2]),
@@ -1259,7 +1303,7 @@ def main():
                 if fh.read() != text:
                     stale.append(name)
         if stale:
-            sys.stderr.write("make_gameplay_scene: assets/scenes/%s differ from what assets/levels/ and the "
+            sys.stderr.write("make_gameplay_scene: assets/scenes/%s: not what assets/levels/ and the "
                              "generator give; run tools/make_gameplay_scene.py and commit the result\n"
                              % " and ".join(stale))
             return 1
