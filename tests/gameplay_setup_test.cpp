@@ -67,8 +67,10 @@ TEST_P(GameplaySetupTable, ShowsWhatTheLevelNeeds) {
   EXPECT_EQ(engine->scene().skybox(), find("/Sky/Day")->get_component<SkyMaterial>());
   EXPECT_EQ(main_controller().LEVEL_NUMBER, c.level);
   EXPECT_EQ(main_controller().BUS_NUMBER, 2);
-  EXPECT_EQ(ad_service.calls("hide_top_left"), ad_service.calls("hide_bottom_right"));
-  EXPECT_GE(ad_service.calls("hide_bottom_left"), 1);
+  // Once per load: the chosen bus's own controller does not repeat the level's set-up.
+  EXPECT_EQ(ad_service.calls("hide_top_left"), 1);
+  EXPECT_EQ(ad_service.calls("hide_bottom_left"), 1);
+  EXPECT_EQ(ad_service.calls("hide_bottom_right"), 1);
   EXPECT_EQ(ad_service.calls("hide_top_right"), 0);
 }
 

@@ -319,6 +319,9 @@ class gameplay : public Component {
   Rigidbody* body() const;
   void freeze(bool kinematic) const;
   void run_level_group(int n);
+  /// The level's set-up of the start step (bus on its start point, advertising, panels, level
+  /// groups); runs on the level controller only.
+  void set_up_level(int32_t saved_bus);
 };
 
 }  // namespace busline

@@ -8,6 +8,8 @@
 namespace busline {
 
 void gameplay::update() {
+  // Once a frame, on the level controller; a bus's controller leaves it to that one.
+  if (instance.get() != this) return;
   // The load waits for the end of the frame, so the unlock writes below still happen.
   if (fail || complete) load_scene(scenes::FailComplete);
   for (int n = 1; n <= 40; ++n) {

@@ -58,12 +58,28 @@ void gameplay::start() {
   PrefsStore& store = prefs();
   LEVEL_NUMBER = store.get_int(keys::Level);
   const int32_t saved_bus = store.get_int(keys::BusNo);
-  log_info("gameplay: level " + std::to_string(LEVEL_NUMBER) + ", bus " + std::to_string(saved_bus));
-  // Look-ups stay inside the forty levels ("level" reads 41 after the last one) while the key keeps its value.
-  const int level = std::clamp<int>(LEVEL_NUMBER, kFirstLevel, kLastLevel);
   // A bus number that names no bus of the list puts bus 0 on the road.
   const bool bus_known = saved_bus >= 0 && saved_bus < static_cast<int32_t>(BUSES_GAMEPLAY.size());
   BUS_NUMBER = bus_known ? saved_bus : 0;
+
+  // The chosen bus's own controller starts when the level controller shows it: it keeps its
+  // copies of the level and bus and its look-ups for the trigger answers, but the level's set-up
+  // (and with it the advertising calls) belongs to the level controller alone, once per load.
+  if (instance.get() == this) set_up_level(saved_bus);
+
+  c1 = scene().find_with_tag(tags::See1);
+  const ObjRef walkers[11] = {tuorist1, tuorist2, tuorist3, tuorist4, tuorist5, tuorist6,
+                              tuorist7, tuorist8, tuorist9, tuorist10, tuorist11};
+  CompRef<Animator>* anims[11] = {&anim1, &anim2, &anim3, &anim4, &anim5, &anim6,
+                                  &anim7, &anim8, &anim9, &anim10, &anim11};
+  for (int i = 0; i < 11; ++i) *anims[i] = CompRef<Animator>(walkers[i] ? walkers[i]->get_component<Animator>() : nullptr);
+}
+
+void gameplay::set_up_level(int32_t saved_bus) {
+  PrefsStore& store = prefs();
+  log_info("gameplay: level " + std::to_string(LEVEL_NUMBER) + ", bus " + std::to_string(saved_bus));
+  // Look-ups stay inside the forty levels ("level" reads 41 after the last one) while the key keeps its value.
+  const int level = std::clamp<int>(LEVEL_NUMBER, kFirstLevel, kLastLevel);
 
   if (BUS_NUMBER < static_cast<int32_t>(BUSES_GAMEPLAY.size())) {
     GameObject* bus = BUSES_GAMEPLAY[static_cast<size_t>(BUS_NUMBER)].get();
@@ -100,16 +116,10 @@ void gameplay::start() {
 
   set_time_scale(1);
   ml1 = false;
-  c1 = scene().find_with_tag(tags::See1);
 
+  // Shows the level (and the see1 sign in it, if it has one) before c1 is looked up.
   for (int n = kFirstLevel; n <= kLastLevel; ++n)
     if (*levelselection::level_flag(n)) run_level_group(n);
-
-  const ObjRef walkers[11] = {tuorist1, tuorist2, tuorist3, tuorist4, tuorist5, tuorist6,
-                              tuorist7, tuorist8, tuorist9, tuorist10, tuorist11};
-  CompRef<Animator>* anims[11] = {&anim1, &anim2, &anim3, &anim4, &anim5, &anim6,
-                                  &anim7, &anim8, &anim9, &anim10, &anim11};
-  for (int i = 0; i < 11; ++i) *anims[i] = CompRef<Animator>(walkers[i] ? walkers[i]->get_component<Animator>() : nullptr);
 }
 
 void gameplay::run_level_group(int n) {
