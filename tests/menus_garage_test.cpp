@@ -1,8 +1,10 @@
 // The bus garage and its orbit camera on the real scene file.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "engine/animator.h"
+#include "engine/render_components.h"
 #include "engine/ui.h"
 #include "game/menus/Car.h"
 #include "game/menus/RG_RotateAround.h"
@@ -202,6 +204,25 @@ TEST_F(GarageTest, AdPanelOpensAndCrossClosesBothPanels) {
   EXPECT_FALSE(shown("/Canvas/badnetpanel"));
 }
 
+TEST_F(GarageTest, FreePointsAndShowroomButtonsReachTheirPanels) {
+  load(scenes::CarSelection);
+  ASSERT_EQ(script("expect hidden /Canvas/adpanel\npress /Canvas/FreePoints\nexpect shown /Canvas/adpanel\n"
+                   "press /Canvas/adpanel/Box/Close\nexpect hidden /Canvas/adpanel\n"),
+            "");
+  // The showroom's pair: its three buses are on the garage floor, the next button spins the second.
+  Car& c = car();
+  ASSERT_TRUE(c.car1 && c.car2 && c.car3 && c.nxtbtn && c.prebtn);
+  EXPECT_TRUE(c.car1.active_in_hierarchy());
+  ASSERT_EQ(script("expect shown /Canvas/Showroom/Next\nexpect hidden /Canvas/Showroom/Prev\n"
+                   "press /Canvas/Showroom/Next\nframes 1\nexpect shown /Canvas/Showroom/Prev\n"),
+            "");
+  EXPECT_TRUE(c.car2->get_component<Animator>()->get_bool("bus"));
+  const Quat before = c.car2->rotation();
+  frames(30);
+  EXPECT_LT(std::fabs(dot(before.rotate({0, 0, 1}), c.car2->rotation().rotate({0, 0, 1}))), 0.999f)
+      << "the featured bus turns while it is the one picked";
+}
+
 TEST_F(GarageTest, ThreeBusPairFollowsWhichShowcaseIsShown) {
   struct Case {
     bool car1, car2, car3;  ///< shown before the call
@@ -235,6 +256,67 @@ TEST_F(GarageTest, ThreeBusPairFollowsWhichShowcaseIsShown) {
     EXPECT_EQ(shown("/Nxt"), c.nxt_shown);
     EXPECT_EQ(shown("/Pre"), c.pre_shown);
   }
+}
+
+/// The shown camera that draws: the one shown most recently.
+GameObject* drawing_camera(Scene& scene) {
+  GameObject* best = nullptr;
+  long long stamp = -1;
+  for (auto& o : scene.objects()) {
+    auto* cam = o->get_component<Camera>();
+    if (cam && o->active_in_hierarchy() && cam->shown_stamp > stamp) {
+      stamp = cam->shown_stamp;
+      best = o.get();
+    }
+  }
+  return best;
+}
+
+float ground_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+TEST_F(GarageTest, TheOrbitCameraDrawsAndCirclesTheBusOnShow) {
+  load(scenes::CarSelection);
+  frames(2);
+  GameObject* cam = drawing_camera(engine->scene());
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->path(), "/OrbitCam");
+  const Vec3 first = cam->position();
+  const float radius = ground_distance(first, car().BUSES[0]->position());
+  EXPECT_GT(radius, 8.0f);
+  EXPECT_LT(radius, 20.0f);
+  // 1,000 frames later the view has moved round the same bus (it does not stand still).
+  frames(1000);
+  EXPECT_GT(length(cam->position() - first), 3.0f);
+  EXPECT_NEAR(ground_distance(cam->position(), car().BUSES[0]->position()), radius, 0.5f);
+  // Browsing carries the orbit to the next bus as the garage's glide reaches it.
+  right();
+  frames(240);
+  EXPECT_NEAR(ground_distance(cam->position(), car().BUSES[1]->position()), radius, 0.5f);
+  EXPECT_EQ(drawing_camera(engine->scene()), cam);
+}
+
+TEST_F(GarageTest, WheelsTurnOnTheirAxlesAndTheBadgeSpins) {
+  set_time_scale(0);  // as a paused level would leave it
+  load(scenes::CarSelection);
+  EXPECT_DOUBLE_EQ(time_scale(), 1.0) << "a wheelrotation's start sets the time scale to 1";
+  GameObject* wheel = find("/Buses/Bus1/Wheel1");
+  GameObject* rear = find("/Buses/Bus1/Wheel4");
+  GameObject* badge = find("/Showroom/Badge");
+  ASSERT_TRUE(wheel && rear && badge);
+  const Vec3 axle = wheel->rotation().rotate({1, 0, 0});
+  const Vec3 spoke0 = wheel->child(1)->position() - wheel->position();
+  const Vec3 up0 = rear->rotation().rotate({0, 1, 0});
+  const Vec3 badge0 = badge->rotation().rotate({1, 0, 0});
+  wait(0.25);  // 200 degrees a second: 50 degrees
+  const Vec3 up1 = rear->rotation().rotate({0, 1, 0});
+  EXPECT_NEAR(std::acos(std::clamp(dot(up0, up1), -1.0f, 1.0f)) / kDegToRad, 50.0f, 2.0f);
+  // The axle keeps its direction: the wheel turns about it, not about the bus's height.
+  EXPECT_GT(dot(axle, wheel->rotation().rotate({1, 0, 0})), 0.999f);
+  EXPECT_NEAR(length(wheel->child(1)->position() - wheel->position()), length(spoke0), 1e-3);
+  // The badge turns 10 degrees a second about its own z.
+  wait(0.75);
+  const Vec3 badge1 = badge->rotation().rotate({1, 0, 0});
+  EXPECT_NEAR(std::acos(std::clamp(dot(badge0, badge1), -1.0f, 1.0f)) / kDegToRad, 10.0f, 0.5f);
 }
 
 // ---- orbit camera ----
