@@ -206,8 +206,12 @@ TEST_F(GarageTest, AdPanelOpensAndCrossClosesBothPanels) {
 
 TEST_F(GarageTest, FreePointsAndShowroomButtonsReachTheirPanels) {
   load(scenes::CarSelection);
+  // The panel carries the banner component: opening it brings the interstitial and two banners,
+  // closing it takes the banners away again.
   ASSERT_EQ(script("expect hidden /Canvas/adpanel\npress /Canvas/FreePoints\nexpect shown /Canvas/adpanel\n"
-                   "press /Canvas/adpanel/Box/Close\nexpect hidden /Canvas/adpanel\n"),
+                   "expect ad show_interstitial 1\nexpect ad show_top_left 1\nexpect ad show_bottom_left 1\n"
+                   "press /Canvas/adpanel/Box/Close\nexpect hidden /Canvas/adpanel\n"
+                   "expect ad hide_top_left 1\nexpect ad hide_bottom_left 1\n"),
             "");
   // The showroom's pair: its three buses are on the garage floor, the next button spins the second.
   Car& c = car();

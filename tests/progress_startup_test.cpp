@@ -30,6 +30,21 @@ TEST_F(StartUp, SplashLoadsFirstWhenBothControllersShareAScene) {
   EXPECT_EQ(engine->scene_name(), "mainmenu");
 }
 
+TEST_F(StartUp, TheShippedStartUpSceneRunsBothScreensAndTheSplashLeadsOn) {
+  // The loading screen's start sets the time scale back to 1, so the splash's game-time waits run
+  // even if a previous scene left the game paused; the splash's 4 s come before the 9 s.
+  engine->time().time_scale = 0;
+  load(busline::scenes::Startup);
+  EXPECT_EQ(time_scale(), 1.0);
+  GameObject* controllers = find("/StartUp");
+  ASSERT_NE(controllers, nullptr);
+  EXPECT_NE(controllers->get_component("loading"), nullptr);
+  EXPECT_NE(controllers->get_component("SplashAds"), nullptr);
+  wait(4.0);
+  frames(1);
+  EXPECT_EQ(engine->scene_name(), "mainmenu");
+}
+
 TEST_F(StartUp, BannerComponentShowsAndHidesItsAdvertisements) {
   load_json("panel", R"({"objects": [{"name": "Panel", "active": false, "components": [{"type": "BannerAds"}]}]})");
   // Hidden before any banner exists: nothing to hide, nothing reported.
