@@ -1,7 +1,9 @@
 // Driving the real bus through a level with the real physics: the layout lets it reach its end.
 #include <gtest/gtest.h>
 
+#include "engine/audio.h"
 #include "engine/physics.h"
+#include "game/level/autopilot.h"
 #include "game/level/gameplay.h"
 #include "game/menus/levelselection.h"
 #include "game/progress/saved_keys.h"
@@ -67,6 +69,37 @@ TEST_F(GameplayDrive, ParkingLevelShowsTheParkButtonInTheBay) {
   drive(60, [&] { return shown("/HUD/parkbtn/Park_23"); });
   EXPECT_TRUE(shown("/HUD/parkbtn/Park_23"));
   EXPECT_FALSE(gameplay::fail);
+}
+
+TEST_F(GameplayDrive, TurnPromptsPlayBeforeEachBendOnTheWayThrough) {
+  for (int level : {4, 18}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    start_level(level);
+    // The prompts the road asks for, in order (neighbours with the same side merge, as heard).
+    std::vector<std::string> want;
+    GameObject* prompts = find("/Levels/Level_" + std::to_string(level) + "/TurnPrompts");
+    ASSERT_NE(prompts, nullptr);
+    for (size_t i = 0; prompts->child(i); ++i)
+      if (want.empty() || want.back() != prompts->child(i)->tag()) want.push_back(prompts->child(i)->tag());
+    ASSERT_GE(want.size(), 2u);
+    auto* left = find("/Sounds/TurnLeft")->get_component<AudioSource>();
+    auto* right = find("/Sounds/TurnRight")->get_component<AudioSource>();
+    std::vector<std::string> heard;
+    int l = 0, r = 0;
+    // The autopilot follows the route as a player would (the helper above only drives straight on).
+    Autopilot pilot;
+    for (int i = 0; i < 400 * 60 && engine->scene_name() == "gameplay"; ++i) {
+      if (left->play_count() > l && (heard.empty() || heard.back() != "LEFT")) heard.push_back("LEFT");
+      if (right->play_count() > r && (heard.empty() || heard.back() != "RIGHT")) heard.push_back("RIGHT");
+      l = left->play_count();
+      r = right->play_count();
+      pilot.step();
+      frames(1);
+    }
+    EXPECT_EQ(heard, want) << engine->scene_name() << " " << (find("/Buses/Bus0") ? find("/Buses/Bus0")->position().z : -1)
+                           << " t=" << game_time();
+    *levelselection::level_flag(level) = false;
+  }
 }
 
 TEST_F(GameplayDrive, LevelOneStopsBoardsTheTouristAndCompletesAfterTheDropOff) {

@@ -71,6 +71,31 @@ TEST_F(LevelScene, EveryPassengerEntryIsAWalkerOfTheLevelThatNamesIt) {
   }
 }
 
+TEST_F(LevelScene, WaitingPassengersLookAtTheArrivingBus) {
+  for (int bus : {0, 4}) {
+    SCOPED_TRACE("bus " + std::to_string(bus));
+    start_level(5, bus);
+    frames(120);
+    GameObject* driven = find("/Buses/Bus" + std::to_string(bus));
+    GameObject* watch = find("/rcccam/BusWatch");
+    ASSERT_TRUE(driven && watch);
+    // The point the heads turn to rides with the driving camera at the bus it follows.
+    EXPECT_LT(distance(watch->position(), driven->position() + Vec3{0, 1.5f, 0}), 2.5f);
+    const std::vector<GameObject*> waiting = walkers_of(5);
+    ASSERT_FALSE(waiting.empty());
+    for (GameObject* w : waiting) {
+      GameObject* head = w->child(1);
+      ASSERT_NE(head, nullptr);
+      ASSERT_NE(head->get_component("lookat"), nullptr);
+      const Vec3 to = watch->position() - head->position();
+      EXPECT_GT(dot(head->forward(), to) / length(to), 0.99f) << w->name() << " looks elsewhere";
+      // Its face is on the side it looks to.
+      EXPECT_GT(dot(head->child(0)->position() - head->position(), to), 0.0f);
+    }
+    *levelselection::level_flag(5) = false;
+  }
+}
+
 struct Ride {
   int level;
   size_t boarding;  ///< walkers of the level that board

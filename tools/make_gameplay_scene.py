@@ -511,12 +511,21 @@ def walker_ai(out):
             "Speed": 1.5, "WPradius": 0.3}
 
 
+BUS_WATCH = "/rcccam/BusWatch"  # rides with the driving camera at the point it looks at: the bus
+
+
+def head():
+    """A passenger's head with a face, turned towards the driven bus while the body waits or walks."""
+    return obj("Head", [mesh("sphere", [0.85, 0.68, 0.55]), {"type": "lookat", "target": BUS_WATCH}],
+               [obj("Face", [mesh("box", [0.2, 0.15, 0.12])], pos=[0, 0.08, 0.42], scale=[0.75, 0.22, 0.3])],
+               pos=[0, 1.85, 0], scale=[0.32, 0.32, 0.32])
+
+
 def walker(name, pos, heading, color, out):
     comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
              {"type": "Animator", "motion": "walk", "parameter": "walk"}, walker_ai(out)]
     return obj(name, comps, [obj("Figure", [mesh("capsule", color)], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6]),
-                             obj("Head", [mesh("sphere", [0.85, 0.68, 0.55])], pos=[0, 1.85, 0],
-                                 scale=[0.32, 0.32, 0.32])],
+                             head()],
                pos=[pos[0], 0, pos[1]], rot=[0, round(heading - 90, 2), 0])
 
 
@@ -648,9 +657,37 @@ def level_root(n, lay):
         final = {"wait": True, "press": "/HUD/refuel_btn"}
     else:
         vol("Finish", "finish", "finish", [14, 4, 2], [0.3, 1, 0.3])
+    kids.append(obj("TurnPrompts", children=turn_prompts(lay, ev) or None))
     kids.append(route_objects(lay, ev, final))
     kids += landmarks(n, lay, ev, info)
     return obj("Level_%d" % n, pos=[level_x(n), 0, 0], children=kids, active=False), info
+
+
+PROMPT_LEAD = 25.0   # m before the first bend: clear of a stop volume standing just before it
+HALT_CLEAR = 16.0    # m: a prompt stays this far from any place where the bus is held
+
+
+def turn_prompts(lay, ev):
+    """A marker tagged "LEFT" or "RIGHT" across the road before each bend, in the turning
+    direction of the bend's first arc: before the first bend PROMPT_LEAD metres ahead of it, before
+    later ones at the start of the straight leading to them. None where the bus halts over it (its
+    prompt would repeat for the whole stop)."""
+    out = []
+    halts = list(ev.values())
+    prev_end, k = 0.0, 0
+    for i, (x0, z0, x1, z1, direction, arc) in enumerate(lay.pieces):
+        start = lay.arclen[i]
+        if not arc:
+            continue
+        before = lay.pieces[i - 1] if i else None
+        if before is not None and not before[5]:
+            s = start - PROMPT_LEAD if k == 0 else prev_end + 2.0
+            if s > 4 and not any(s - 4 <= h <= s + HALT_CLEAR for h in halts):
+                tag = "RIGHT" if direction > 0 else "LEFT"
+                out.append(volume("Turn%d" % k, tag, lay, s, [9, 4, 2]))
+            k += 1
+        prev_end = lay.arclen[i + 1]
+    return out
 
 
 class extended(Layout):
@@ -891,8 +928,7 @@ def waiting_figure(i, name, x, z, walker_out=None):
     if walker_out:
         comps.append(walker_ai(walker_out))
     figure = obj("Figure", [mesh("capsule", PEOPLE[i % len(PEOPLE)])], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6])
-    head = obj("Head", [mesh("sphere", [0.85, 0.68, 0.55])], pos=[0, 1.85, 0], scale=[0.32, 0.32, 0.32])
-    return obj(name, comps, [figure, head], pos=[x, 0, z], rot=[0, -90, 0])
+    return obj(name, comps, [figure, head()], pos=[x, 0, z], rot=[0, -90, 0])
 
 
 def level1_figures():
@@ -996,7 +1032,9 @@ def bus(b, gp, riders, slots):
     comps = [{"type": "Rigidbody", "mass": 12000},
              {"type": "BoxCollider", "center": [0, 1.6, 0], "size": [2.5, 3.0, 11.0]},
              {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"mass": 12000}},
-             dict(gp)]
+             dict(gp),
+             # Turn prompts: the level's "LEFT"/"RIGHT" markers before bends play these while the bus is in them.
+             {"type": "VOICES", "LEFT_TURN": "/Sounds/TurnLeft", "RIGHT_TURN": "/Sounds/TurnRight"}]
     comps.append(stop_controller(b, riders, slots))
     body = box("Body", [0, 1.7, 0], [2.5, 2.6, 11], BUS_COLOURS[b])
     glass = [0.15, 0.2, 0.3]
@@ -1034,7 +1072,8 @@ def build():
     # The chase camera follows bus 0 (its target is one object, fixed in the file).
     objects.append(obj("rcccam", [{"type": "Camera", "fov": 60, "far_clip": 600},
                                   {"type": "ChaseCamera", "target": "/Buses/Bus0", "distance": 14, "height": 5,
-                                   "smoothing": 4}], pos=[0, 7, -14], rot=[15, 0, 0]))
+                                   "smoothing": 4}], [obj("BusWatch", pos=[0, 0, 14.4])], pos=[0, 7, -14],
+                                 rot=[15, 0, 0]))
     objects.append(obj("rcam", [{"type": "Camera"}], pos=[10, 4, 44], rot=[10, -60, 0], active=False))
     objects.append(obj("lcam", [{"type": "Camera"}], pos=[-10, 4, 44], rot=[10, 60, 0], active=False))
     # The stop camera looks back at the halted bus from ahead of it, wherever the stop is, so the
@@ -1208,7 +1247,8 @@ def build():
     objects.append(obj("parkingblocks", children=blocks, active=False))
     objects.append(obj("Sounds", children=[
         obj(n, [{"type": "AudioSource", "clip": c, "play_on_awake": False}])
-        for n, c in (("Welcome", "cheer"), ("Drop", "door"), ("Pick", "door"), ("Engine", "engine"))]))
+        for n, c in (("Welcome", "cheer"), ("Drop", "door"), ("Pick", "door"), ("Engine", "engine"),
+                     ("TurnLeft", "left"), ("TurnRight", "right"))]))
     # On-screen driving controls: the vehicle reads them while the canvas is shown.
     objects.append(obj("rcc_convas_gp", [{"type": "Canvas", "sort_order": 5}], [
         pedal("SteerLeft", "<", [0.08, 0.85], "left"),
