@@ -207,5 +207,28 @@ TEST_F(TestDrive, HeldPedalsDriveTheBusAndLettingGoClearsThem) {
   EXPECT_EQ(vehicle->input.throttle, 0);
 }
 
+TEST_F(TestDrive, OrbitButtonSwitchesTheViewToCircleTheBus) {
+  GameObject* cam = find("/ChaseCam");
+  ASSERT_NE(cam, nullptr);
+  frames(30);
+  auto bearing = [&] {
+    Vec3 d = cam->position() - bus->position();
+    return std::atan2(d.x, d.z) / kDegToRad;
+  };
+  const float behind = bearing();
+  frames(60);
+  EXPECT_NEAR(bearing(), behind, 1.0f) << "the chase view stays behind a standing bus";
+  ASSERT_EQ(script("press /Controls/Orbit\nframes 1\n"), "");
+  const float from = bearing();
+  frames(60);  // 20 degrees a second
+  float turned = std::fmod(bearing() - from + 540.0f, 360.0f) - 180.0f;
+  EXPECT_NEAR(std::fabs(turned), 20.0f, 1.5f);
+  Vec3 d = cam->position() - bus->position();
+  EXPECT_NEAR(std::hypot(d.x, d.z), 16.0f, 0.1f);
+  // Pressed again it stays on: nothing switches it back.
+  ASSERT_EQ(script("press /Controls/Orbit\nframes 30\n"), "");
+  EXPECT_TRUE(cam->get_component("OrbitCamera")->enabled());
+}
+
 }  // namespace
 }  // namespace busline::testing
