@@ -102,6 +102,66 @@ TEST_F(GameplayDrive, TurnPromptsPlayBeforeEachBendOnTheWayThrough) {
   }
 }
 
+TEST_F(GameplayDrive, StopsTwoToTenHoldTheBusUntilTheirPassengerBoards) {
+  struct Case {
+    int level, stop;
+    const char* camera;  ///< the stop's pick-up camera
+  } cases[] = {{6, 2, "/StopRig/rcam"}, {7, 3, "/StopRig/lcam"}, {8, 4, "/StopRig/rcam"},
+               {9, 5, "/StopRig/lcam"}, {10, 6, "/StopRig/lcam"}, {16, 7, "/StopRig/lcam"},
+               {17, 8, "/StopRig/lcam"}, {18, 9, "/StopRig/lcam"}, {19, 10, "/StopRig/rcam"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ", stop " + std::to_string(c.stop));
+    start_level(c.level);
+    const std::string stop = "/Levels/Level_" + std::to_string(c.level) + "/Stop" + std::to_string(c.stop);
+    const ObjRef pick = find(stop + "/PickPoint" + std::to_string(c.stop));
+    ASSERT_TRUE(pick);
+    gameplay* g = gameplay::instance.get();
+    const ObjRef rider = std::vector<ObjRef>{g->tuorist1, g->tuorist2, g->tuorist3, g->tuorist4, g->tuorist5,
+                                             g->tuorist6, g->tuorist7, g->tuorist8, g->tuorist9,
+                                             g->tuorist10}[static_cast<size_t>(c.stop - 1)];
+    ASSERT_TRUE(rider);
+    ASSERT_TRUE(rider.active_in_hierarchy()) << "the stop's passenger waits in its level";
+    GameObject* camera = find(c.camera);
+    const ObjRef at_drop = find(stop + "/Tourist" + std::to_string(c.stop) + "AtDestination");
+    ASSERT_TRUE(at_drop);
+    auto* bus = find("/Buses/Bus0");
+    auto* rb = bus->get_component<Rigidbody>();
+    bool held = false, seen = false, boarded = false, released = false, dropped = false;
+    int release_frame = 0;
+    Vec3 held_at{};
+    Autopilot pilot;
+    for (int i = 0; i < 300 * 60 && engine->scene_name() == "gameplay"; ++i) {
+      if (!pick && !held) {
+        held = rb->is_kinematic();
+        held_at = bus->position();
+      }
+      if (held && !released) {
+        seen = seen || camera->active_in_hierarchy();
+        // Brought to rest: the bus stands where it touched the stop until the boarding answer frees it.
+        if (rb->is_kinematic()) {
+          EXPECT_LT(distance(bus->position(), held_at), 0.01f);
+        } else {
+          released = find("/rcccam")->active_in_hierarchy() && !camera->active_in_hierarchy();
+          release_frame = i;
+        }
+      }
+      // The passenger who boarded is taken away 0.7 s after it reached the door.
+      if (released && !boarded && !rider) boarded = i - release_frame <= 45;
+      dropped = dropped || at_drop.active_self();
+      pilot.step();
+      frames(1);
+    }
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(seen) << c.camera << " never showed the stop";
+    EXPECT_TRUE(boarded);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(gameplay::complete);
+    EXPECT_FALSE(gameplay::fail);
+    *levelselection::level_flag(c.level) = false;
+  }
+}
+
 TEST_F(GameplayDrive, LevelOneStopsBoardsTheTouristAndCompletesAfterTheDropOff) {
   start_level(1);
   // A handle: it empties when the boarding answer removes the passenger, wherever it then stands.
@@ -109,7 +169,7 @@ TEST_F(GameplayDrive, LevelOneStopsBoardsTheTouristAndCompletesAfterTheDropOff) 
   ASSERT_TRUE(tourist);
   bool stopped = false, boarded = false;
   drive(120, [&] {
-    if (shown("/rcam")) stopped = true;
+    if (shown("/StopRig/rcam")) stopped = true;
     if (stopped && !tourist) boarded = true;
     return engine->scene_name() == "failcomplete";
   });

@@ -61,8 +61,8 @@ TEST_P(GameplaySetupTable, ShowsWhatTheLevelNeeds) {
   Vec3 want = find("/StartPoints/S" + std::to_string(c.level))->position();
   EXPECT_NEAR(at.x, want.x, 1e-3);
   EXPECT_NEAR(at.z, want.z, 1e-3);
-  EXPECT_FALSE(shown("/rcam"));
-  EXPECT_FALSE(shown("/lcam"));
+  EXPECT_FALSE(shown("/StopRig/rcam"));
+  EXPECT_FALSE(shown("/StopRig/lcam"));
   EXPECT_TRUE(shown("/rcccam"));
   EXPECT_EQ(engine->scene().skybox(), find("/Sky/Day")->get_component<SkyMaterial>());
   EXPECT_EQ(main_controller().LEVEL_NUMBER, c.level);

@@ -104,7 +104,7 @@ class LevelError(Exception):
 
 def load_levels(folder=LEVELS_DIR):
     """The level records, keyed by level number; every problem of the folder in one message."""
-    recs, problems = {}, []
+    recs, problems, stops_seen = {}, [], {}
     for path in sorted(glob.glob(os.path.join(folder, "level_*.json"))):
         name = os.path.basename(path)
         try:
@@ -133,6 +133,16 @@ def load_levels(folder=LEVELS_DIR):
         for r in refs:
             if r not in rec.get("events", {}):
                 problems.append("%s: \"at\": no event \"%s\"" % (name, r))
+        for st in rec.get("stops", []):
+            if st.get("stop") not in range(2, 11):
+                problems.append("%s: stops: \"stop\" must be 2 to 10 (stop 1 is the \"pick\"/\"drop\" events)" % name)
+            elif st["stop"] in stops_seen:
+                problems.append("%s: stop %d is also given in %s" % (name, st["stop"], stops_seen[st["stop"]]))
+            else:
+                stops_seen[st["stop"]] = name
+            for key in ("pick", "drop"):
+                if st.get(key) not in rec.get("events", {}):
+                    problems.append("%s: stops: \"%s\": no event \"%s\"" % (name, key, st.get(key)))
         recs[n] = rec
     for n in range(1, LEVELS + 1):
         if n not in recs and not any(p.startswith("level_%02d" % n) for p in problems):
@@ -657,6 +667,8 @@ def level_root(n, lay):
         final = {"wait": True, "press": "/HUD/refuel_btn"}
     else:
         vol("Finish", "finish", "finish", [14, 4, 2], [0.3, 1, 0.3])
+    for st in rec.get("stops", []):
+        kids.append(extra_stop(n, lay, ev, st, info))
     kids.append(obj("TurnPrompts", children=turn_prompts(lay, ev) or None))
     kids.append(route_objects(lay, ev, final))
     kids += landmarks(n, lay, ev, info)
@@ -904,12 +916,11 @@ def passengers():
     (level1_figures), so that in every other level they are hidden and never walk."""
     kids = []
     for i in range(2, 11):
-        stop = i if i <= 10 else 1
-        name = BOARDING_NAMES[i - 1] if i <= 10 else "Civilian_Male02"
-        kids.append(waiting_figure(i, name, -10.0, 50.0 + 10 * stop))
+        if i not in stop_levels():
+            kids.append(waiting_figure(i, BOARDING_NAMES[i - 1], -10.0, 50.0 + 10 * i))
     for i in range(1, 11):
-        kids.append(obj("Tourist%dAtDestination" % i, [mesh("capsule", [0.8, 0.5, 0.3])],
-                        pos=[8, 0.9, 150 + 3 * (i - 1)], active=False))
+        if i not in stop_levels():
+            kids.append(drop_figure(i, 8, 150 + 3 * (i - 1), 0))
     kids.append(obj("StopSign", [mesh("cylinder", [0.9, 0.9, 0.2])], pos=[5.2, 1.5, 49], scale=[0.2, 3, 0.2],
                     tag="see1"))
     kids.append(shelter("Shelter", 8.3, 47, 0))
@@ -921,14 +932,34 @@ def passengers():
     return obj("Passengers", children=kids)
 
 
-def waiting_figure(i, name, x, z, walker_out=None):
+def drop_figure(i, x, z, h):
+    """The stop's passenger as it stands at its drop-off, shown by the drop-off answer."""
+    return obj("Tourist%dAtDestination" % i, [mesh("capsule", [0.8, 0.5, 0.3])], [head()], pos=[x, 0.9, z],
+               rot=[0, round(h, 2), 0], active=False)
+
+
+def stop_levels():
+    """Stop number (2..10) -> the level whose record gives it a stop."""
+    out = {}
+    for n, rec in RECORDS.items():
+        for st in rec.get("stops", []):
+            out[st["stop"]] = n
+    return out
+
+
+def waiting_figure(i, name, x, z, walker_out=None, slide=None, heading=-90.0):
+    """A waiting passenger. `slide` (direction, metres) makes its animator carry it to the bus
+    when the pick-up sets "walk" (stops 2 to 10 have no walker); else "walk" sways it."""
+    anim = {"type": "Animator", "motion": "walk", "parameter": "walk"}
+    if slide:
+        anim = {"type": "Animator", "motion": "slide", "parameter": "walk", "axis": [round(slide[0][0], 4), 0,
+                round(slide[0][1], 4)], "amount": slide[1], "speed": 0.35}
     comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
-             {"type": "Animator", "motion": "walk", "parameter": "walk"},
-             {"type": "AudioSource", "clip": "chime", "enabled": False}]
+             anim, {"type": "AudioSource", "clip": "chime", "enabled": False}]
     if walker_out:
         comps.append(walker_ai(walker_out))
     figure = obj("Figure", [mesh("capsule", PEOPLE[i % len(PEOPLE)])], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6])
-    return obj(name, comps, [figure, head()], pos=[x, 0, z], rot=[0, -90, 0])
+    return obj(name, comps, [figure, head()], pos=[x, 0, z], rot=[0, round(heading, 2), 0])
 
 
 def level1_figures():
@@ -940,7 +971,48 @@ def level1_figures():
 
 def tuorist_path(i):
     names = [c for c in BOARDING_NAMES] + ["Civilian_Male02"]
-    return ("/Levels/Level_1/" if i in (1, 11) else "/Passengers/") + names[i - 1]
+    if i in (1, 11):
+        return "/Levels/Level_1/" + names[i - 1]
+    if i in stop_levels():
+        return "/Levels/Level_%d/Stop%d/%s" % (stop_levels()[i], i, names[i - 1])
+    return "/Passengers/" + names[i - 1]
+
+
+def drop_path(i):
+    if i in stop_levels():
+        return "/Levels/Level_%d/Stop%d/Tourist%dAtDestination" % (stop_levels()[i], i, i)
+    return "/Passengers/Tourist%dAtDestination" % i
+
+
+def extra_stop(n, lay, ev, st, info):
+    """Stop st["stop"] of the stop table in level n: its pick-up volume, the waiting passenger whose
+    animator carries it the 2.9 m to the halted bus's door, the pole it turns to (this level's
+    "see1", so c1), and its drop-off volume. The drop-off stands on stop 1's destination, so the
+    stop controller's alighting (which ends the level) also frees the bus the drop-off holds."""
+    k = st["stop"]
+    s_pick, s_drop = ev[st["pick"]], ev[st["drop"]]
+    kids = []
+    # The bus halts with its front at the volume's near face, its door 3 m short of the volume.
+    wx, wz, wh = place(lay, s_pick, -3.0, 6.2)
+    _, right = frame(wh)
+    kids.append(waiting_figure(k, BOARDING_NAMES[k - 1], wx, wz, slide=((-right[0], -right[1]), 2.9),
+                               heading=wh - 90))
+    px, pz, _ = place(lay, s_pick, -5.0, 5.0)
+    kids.append(obj("StopPole", [mesh("cylinder", [0.9, 0.9, 0.2])], [
+        obj("Plate", [mesh("box", [0.1, 0.45, 0.85], emissive=True)], pos=[0, 0.45, 0], scale=[3, 0.2, 0.3])],
+        pos=[px, 1.5, pz], scale=[0.12, 3, 0.12], tag="see1"))
+    sx, sz, _ = place(lay, s_pick, -4.0, 8.3)
+    kids.append(shelter("Shelter", sx, sz, wh))
+    bx, bz, bh = place(lay, s_pick, -7.5, LANE + 0.4)
+    kids.append(obj("BusBay", [mesh("box", [0.85, 0.7, 0.15])], pos=[bx, 0.05, bz], rot=[0, round(bh, 1), 0],
+                    scale=[3.4, 0.02, 13]))
+    kids.append(volume("PickPoint%d" % k, "pickpoint%d" % k, lay, s_pick, [9, 4, 3]))
+    kids.append(volume("Destination%d" % k, "destination%d" % k, lay, s_drop, [9, 4, 3],
+                       extra=[{"type": "AudioSource", "clip": "chime", "enabled": False}]))
+    dx, dz, dh = place(lay, s_drop, -1.0, 6.5)
+    kids.append(drop_figure(k, dx, dz, dh))
+    info["keepout"].append(place(lay, s_pick, -3, 8)[:2] + (9.0,))
+    return obj("Stop%d" % k, children=kids)
 
 
 PASSENGER_SLOTS = 26  # the alighting table's highest index is 25
@@ -986,12 +1058,12 @@ def gameplay_fields():
         f[k] = "/Signs/" + k
     for i in range(1, 11):
         f["tuorist%d" % i] = tuorist_path(i)
-        f["tuorist%dd" % i] = "/Passengers/Tourist%dAtDestination" % i
+        f["tuorist%dd" % i] = drop_path(i)
     f["c1"] = None
     f["tuorist11"] = tuorist_path(11)
     for i in range(1, 12):
         f["anim%d" % i] = tuorist_path(i)
-    f.update({"rcam": "/rcam", "lcam": "/lcam", "rcccam": "/rcccam", "pausepanel": "/PauseCanvas/pausepanel",
+    f.update({"rcam": "/StopRig/rcam", "lcam": "/StopRig/lcam", "rcccam": "/rcccam", "pausepanel": "/PauseCanvas/pausepanel",
               "dirlight": "/dirlight", "spotlight": "/spotlight", "dbtn": "/HUD/dbtn", "nbtn": "/HUD/nbtn",
               "m1": "/Sky/Day", "m2": "/Sky/Night", "sound": None, "sound1": None,
               "Advertisement_Panel": "/AdvertCanvas/Advertisement_Panel", "fire": "/Missions/fire", "gym": "/Missions/gym",
@@ -1074,8 +1146,13 @@ def build():
                                   {"type": "ChaseCamera", "target": "/Buses/Bus0", "distance": 14, "height": 5,
                                    "smoothing": 4}], [obj("BusWatch", pos=[0, 0, 14.4])], pos=[0, 7, -14],
                                  rot=[15, 0, 0]))
-    objects.append(obj("rcam", [{"type": "Camera"}], pos=[10, 4, 44], rot=[10, -60, 0], active=False))
-    objects.append(obj("lcam", [{"type": "Camera"}], pos=[-10, 4, 44], rot=[10, 60, 0], active=False))
+    # The stop table's right and left cameras ride on a rig that stands on the driven bus, facing
+    # its way, so a stop shows the bus from its door side or the far side wherever the stop is.
+    objects.append(obj("StopRig", [{"type": "ChaseCamera", "target": "/Buses/Bus0", "distance": 0.01,
+                                    "height": 1.5, "smoothing": 0, "look_height": 1.5}], [
+        obj("rcam", [{"type": "Camera", "fov": 55}], pos=[9, 2.5, 5], rot=[12, -118, 0], active=False),
+        obj("lcam", [{"type": "Camera", "fov": 55}], pos=[-9, 2.5, 5], rot=[12, 118, 0], active=False)],
+        pos=[0, 1.5, 0]))
     # The stop camera looks back at the halted bus from ahead of it, wherever the stop is, so the
     # passengers at its front door are in view.
     objects.append(obj("StopCams", children=[obj("camera_pick_drop", [

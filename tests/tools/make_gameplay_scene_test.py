@@ -42,11 +42,14 @@ class LevelRecords(unittest.TestCase):
         self.edit(33, lambda r: r["volumes"][1].update({"at": "nowhere"}))
         self.edit(21, lambda r: r.update({"finish": "fly"}))
         self.edit(5, lambda r: r.pop("reward"))
+        self.edit(16, lambda r: r.update({"stops": [{"stop": 2, "pick": "stop7", "drop": "drop"}]}))
+        self.edit(17, lambda r: r["stops"][0].update({"pick": "later"}))
         with self.assertRaises(gen.LevelError) as e:
             gen.load_levels(self.dir)
         text = str(e.exception)
         for expected in ("no record for level 7", "level_12.json: event \"drop\"", "level_33.json: \"at\": no event \"nowhere\"",
-                         "level_21.json: \"finish\" must be", "level_05.json: missing \"reward\""):
+                         "level_21.json: \"finish\" must be", "level_05.json: missing \"reward\"",
+                         "stop 2 is also given in", "level_17.json: stops: \"pick\": no event \"later\""):
             self.assertIn(expected, text)
 
     def test_a_broken_file_is_named(self):
