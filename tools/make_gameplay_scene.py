@@ -18,6 +18,7 @@ line (small groups of them on one line) so that a change to a level shows as a s
     tools/make_gameplay_scene.py --out-dir DIR   write them into DIR instead
     tools/make_gameplay_scene.py --out-dir DIR --check
                                                  ... and exit 1 when they differ from the committed ones
+    tools/make_gameplay_scene.py --format-levels lay the level records out the usual way
 """
 import argparse
 import glob
@@ -96,6 +97,11 @@ def scene_text(scene, width=160):
         emit(o, 1, i + 1 == len(scene["objects"]))
     lines.append("]}")
     return "\n".join(lines) + "\n"
+
+
+def record_text(rec):
+    """A level record as the files in assets/levels/ lay it out."""
+    return dumps(rec, width=100) + "\n"
 
 
 class LevelError(Exception):
@@ -1399,7 +1405,16 @@ def main():
     p.add_argument("--out-dir", default=SCENES_DIR, help="where to write gameplay.json and failcomplete.json")
     p.add_argument("--check", action="store_true",
                    help="exit 1 when the files written differ from the committed ones in assets/scenes/")
+    p.add_argument("--format-levels", action="store_true",
+                   help="rewrite the level records in the folder's layout (short values on one line) and stop")
     a = p.parse_args()
+    if a.format_levels:
+        for path in sorted(glob.glob(os.path.join(a.levels, "level_*.json"))):
+            with open(path, encoding="utf-8") as fh:
+                text = record_text(json.load(fh))
+            with open(path, "w", encoding="utf-8") as fh:
+                fh.write(text)
+        return 0
     try:
         RECORDS.update(load_levels(a.levels))
         with open(os.path.join(SCENES_DIR, "failcomplete.json"), encoding="utf-8") as fh:

@@ -52,6 +52,13 @@ class LevelRecords(unittest.TestCase):
                          "stop 2 is also given in", "level_17.json: stops: \"pick\": no event \"later\""):
             self.assertIn(expected, text)
 
+    def test_the_records_keep_their_readable_layout(self):
+        for f in sorted(os.listdir(self.dir)):
+            if f.endswith(".json"):
+                with open(os.path.join(self.dir, f)) as fh:
+                    text = fh.read()
+                self.assertEqual(text, gen.record_text(json.loads(text)), f + ": run --format-levels")
+
     def test_a_broken_file_is_named(self):
         with open(os.path.join(self.dir, "level_09.json"), "w") as fh:
             fh.write("{ not json")
