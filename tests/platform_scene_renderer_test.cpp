@@ -245,5 +245,41 @@ TEST_F(ScenePixels, RedBoxInFrontOfTheCameraAndAGreenPanel) {
   EXPECT_FALSE(near(at(300, 220), {255, 0, 0})) << "the box ends";
 }
 
+TEST_F(ScenePixels, TheGarageViewMovesRoundTheBusOverAThousandFrames) {
+  load(scenes::CarSelection);
+  frames(2);
+  TextAtlas atlas;
+  DrawnAdService ads;
+  // The view the renderer takes is the orbit camera's, wherever it stands.
+  SceneRenderer list(nullptr, &atlas, &ads);
+  EXPECT_EQ(list.build(engine->scene(), 320, 240, 0).camera.position, find("/OrbitCam")->position());
+  if (!SdlWindow::has_display()) GTEST_SKIP() << "no display";
+  WindowOptions o;
+  o.width = 320;
+  o.height = 240;
+  o.vsync = false;
+  o.hidden = true;
+  std::string err;
+  auto window = SdlWindow::create(o, &err);
+  ASSERT_TRUE(window) << err;
+  GlRenderer gl(&atlas);
+  ASSERT_TRUE(gl.ok()) << gl.error();
+  SceneRenderer renderer(&gl, &atlas, nullptr);
+  renderer.render(engine->scene(), 320, 240, 0);
+  const std::vector<uint8_t> before = window->read_pixels_rgba();
+  frames(1000);
+  renderer.render(engine->scene(), 320, 240, 0);
+  const std::vector<uint8_t> after = window->read_pixels_rgba();
+  ASSERT_EQ(before.size(), after.size());
+  size_t changed = 0;
+  for (size_t i = 0; i + 3 < before.size(); i += 4)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(before[i + c]) - int(after[i + c])) > 24) {
+        ++changed;
+        break;
+      }
+  EXPECT_GT(changed, before.size() / 4 / 10) << "not a fixed view: at least a tenth of the picture changes";
+}
+
 }  // namespace
 }  // namespace busline::testing
