@@ -126,6 +126,9 @@ def load_levels(folder=LEVELS_DIR):
         if n in recs:
             problems.append("%s: level %d is also in another file" % (name, n))
             continue
+        if rec.get("mode") != (n - 1) // 10 + 1:
+            problems.append("%s: level %d belongs to mode %d (the game picks a mode's scenery by level number)"
+                            % (name, n, (n - 1) // 10 + 1))
         for key in ("road", "events", "finish", "reward"):
             if key not in rec:
                 problems.append("%s: missing \"%s\"" % (name, key))
@@ -1197,10 +1200,10 @@ def build():
     # The cross street behind the start line of the levels that show it.
     road1 = obj("scene1road", children=[
         box("Ring_%d" % n, [level_x(n), 0.02, -28], [LEVEL_SPACING, 0.04, 9], [0.22, 0.22, 0.24])
-        for n in list(range(1, 13)) + list(range(31, 41))])
+        for n in range(1, LEVELS + 1) if rec_of(n).get("cross_street")])
     # A kiosk beside the road's end in the levels that show it.
     kiosks = []
-    for n in list(range(1, 11)) + list(range(31, 41)):
+    for n in [n for n in range(1, LEVELS + 1) if rec_of(n).get("kiosk")]:
         x, z, h = place(layouts[n], layouts[n].length, 6, -11)
         kiosks.append(obj("Cube_%d" % n, [mesh("box", [0.9, 0.3, 0.5])],
                           [box("Awning", [0, 0.55, -0.1], [1.2, 0.1, 1.3], [1, 1, 1])],
@@ -1212,13 +1215,21 @@ def build():
                                                 for n in range(1, LEVELS + 1)]))
     objects.append(passengers())
     objects.append(obj("Buses", children=[bus(b, gp, riders, slots) for b in range(BUSES)]))
-    x2 = level_x(2)
-    objects.append(obj("Signs", children=[
-        box("gudluck", [x2 + 8, 3, 30], [4, 2, 0.2], [0.1, 0.8, 0.2]),
-        box("par1", [x2 + 8, 3, 35], [1, 1, 0.2], [0.9, 0.9, 0.1], active=False),
-        box("par2", [x2 + 8, 3, 38], [1, 1, 0.2], [0.9, 0.9, 0.1], active=False),
-        box("par3", [x2 + 8, 3, 41], [1, 1, 0.2], [0.9, 0.9, 0.1], active=False),
-        box("left", [x2 + 8, 3, 70], [2, 2, 0.2], [0.2, 0.4, 1.0], active=False)]))
+    # The signs the "goodluck", "enter" and "exit" answers show and hide, where a record puts them.
+    sign_look = {"gudluck": ([4, 2, 0.2], [0.1, 0.8, 0.2], True), "par1": ([1, 1, 0.2], [0.9, 0.9, 0.1], False),
+                 "par2": ([1, 1, 0.2], [0.9, 0.9, 0.1], False), "par3": ([1, 1, 0.2], [0.9, 0.9, 0.1], False),
+                 "left": ([2, 2, 0.2], [0.2, 0.4, 1.0], False)}
+    signs = {}
+    for n in range(1, LEVELS + 1):
+        for name, at in rec_of(n).get("signs", {}).items():
+            if name not in sign_look:
+                raise LevelError("level_%02d.json: no sign \"%s\" (known: %s)" % (n, name, ", ".join(sign_look)))
+            signs[name] = [level_x(n) + at[0], at[1], at[2]]
+    missing = [k for k in sign_look if k not in signs]
+    if missing:
+        raise LevelError("no level record places the signs %s" % ", ".join(missing))
+    objects.append(obj("Signs", children=[box(k, signs[k], sign_look[k][0], sign_look[k][1], active=sign_look[k][2])
+                                          for k in sign_look]))
     for o in objects[-1]["children"]:
         o["children"] = [obj("Pole", [mesh("cylinder", [0.5, 0.5, 0.52])], pos=[0, -1.0 / o["scale"][1] - 0.5, 0],
                              scale=[0.08 / o["scale"][0], 2.0 / o["scale"][1], 0.5 / o["scale"][2]])]
@@ -1322,7 +1333,7 @@ def build():
             actor("PoliceCar", [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car),
             actor("ChasedTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1])], active=False)]))
     blocks = []
-    for n in range(21, 31):
+    for n in [n for n in range(1, LEVELS + 1) if rec_of(n)["finish"] == "parking"]:
         bx, bz = infos[n]["bay"]
         for k in range(2):
             blocks.append(box("Block%d_%d" % (n, k), [level_x(n) + bx + (-2.45 if k else 2.45), 0.08, bz],
@@ -1359,8 +1370,7 @@ def build():
     for k in range(1, 11):
         intro.append(obj("d%d" % k, [{"type": "UiRect", "stretch": True}, {"type": "Image", "color": [0, 0, 0, 0.7]}], [
             obj("Text", [rect([0.5, 0.4], [900, 200]),
-                         {"type": "Text", "text": "LEVEL %d: PARK THE BUS IN THE MARKED BAY" % (20 + k),
-                          "font_size": 34}]),
+                         {"type": "Text", "text": rec_of(20 + k).get("intro", ""), "font_size": 34}]),
             bound_button("OK", "OK", [0.5, 0.7], [200, 80], "/LevelController", "gameplay", "ok")]))
     objects.append(obj("Intro", [{"type": "Canvas", "sort_order": 20}], intro))
     objects.append(canvas("InstructionsCanvas", 20, obj("insructions_panel", [{"type": "UiRect", "stretch": True},
