@@ -54,7 +54,7 @@ TEST_F(DesktopLoop, RunsTheFramesAndWritesTheLastOneAsAPng) {
 TEST_F(DesktopLoop, ARefusedFirstSceneEndsTheRun) {
   PrefsStore store(dir.path() / "prefs.txt");
   DesktopApp app(store, options("no_such_scene"));
-  EXPECT_EQ(app.run(), 2);
+  EXPECT_EQ(app.run(), 3);  // a scene file was refused
   EXPECT_EQ(app.stats().frames, 0);
 }
 

@@ -102,8 +102,8 @@ class FaultyOps : public FileOps {
   int make_directories(const fs::path& d) override {
     return fault("make_directories") ? -1 : FileOps::make_directories(d);
   }
-  int read_file(const fs::path& f, std::string& out) override {
-    return fault("read_file") ? -1 : FileOps::read_file(f, out);
+  int read_file(const fs::path& f, std::string& out, std::size_t max_bytes) override {
+    return fault("read_file") ? -1 : FileOps::read_file(f, out, max_bytes);
   }
 
  private:
