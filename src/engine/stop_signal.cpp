@@ -30,6 +30,11 @@ void install_stop_handlers() {
 
 int stop_signal() { return received; }
 
+void reset_stop_signal() {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
+  received = 0;
+}
+
 const char* signal_name(int sig) {
   switch (sig) {
     case SIGTERM: return "SIGTERM";

@@ -9,6 +9,8 @@ namespace busline {
 void install_stop_handlers();
 /// The signal that asked for a stop, 0 when none came.
 int stop_signal();
+/// Forgets a received signal and puts the default handlers back (tests).
+void reset_stop_signal();
 /// "SIGTERM" for SIGTERM, and so on.
 const char* signal_name(int signal);
 
