@@ -9,6 +9,7 @@
 #include "engine/file_ops.h"
 #include "engine/game_object.h"
 #include "engine/load_context.h"
+#include "engine/physics.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
 
@@ -210,6 +211,16 @@ SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view 
   ctx.component.clear();
   ctx.field.clear();
   ctx.run_deferred(*scene);
+  if (ctx.ok()) {
+    // Moving bodies piled in one spot make the physics keep a contact record per pair: a few
+    // thousand cost gigabytes. No scene of the game needs more than a handful.
+    std::size_t moving = 0;
+    for (Component* c : builder.created)
+      if (const auto* rb = dynamic_cast<const Rigidbody*>(c); rb && !rb->is_kinematic()) ++moving;
+    if (moving > kMaxMovingBodies)
+      ctx.error("expected at most " + std::to_string(kMaxMovingBodies) + " moving rigid bodies, got " +
+                std::to_string(moving));
+  }
   if (ctx.ok()) {
     for (Component* c : builder.created) {
       if (!c->type() || !c->type()->validate) continue;

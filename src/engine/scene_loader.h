@@ -17,6 +17,8 @@ namespace busline {
 
 /// The largest scene file read; the biggest shipped scene is a small fraction of it.
 constexpr std::size_t kMaxSceneFileBytes = 32u * 1024 * 1024;
+/// The most non-kinematic rigid bodies a scene may hold.
+constexpr std::size_t kMaxMovingBodies = 256;
 
 class Scene;
 
