@@ -80,6 +80,12 @@ void fill_input(const WindowInput& w, InputState& out) {
 }
 
 bool finish_saving(Engine& engine, PrefsStore& store) {
+  if (store.group_open()) {
+    // The frames below must not deliver the last poll's tap a second time.
+    InputState& in = engine.input();
+    in.pointer_pressed = in.pointer_released = in.pointer_down = false;
+    in.touches.clear();
+  }
   for (int i = 0; store.group_open() && i < PrefsStore::kMaxGroupFrames; ++i) engine.frame();
   store.commit_group();  // never completed: what it holds was still earned
   return store.flush();
