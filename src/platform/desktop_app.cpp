@@ -1,5 +1,7 @@
 #include "platform/desktop_app.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
+#include "engine/stop_signal.h"
 #include "platform/audio_mixer.h"
 #include "platform/bullet_physics.h"
 #include "platform/drawn_ad_service.h"
@@ -76,6 +79,50 @@ void fill_input(const WindowInput& w, InputState& out) {
   }
 }
 
+bool finish_saving(Engine& engine, PrefsStore& store) {
+  if (store.group_open()) {
+    // The frames below must not deliver the last poll's tap a second time.
+    InputState& in = engine.input();
+    in.pointer_pressed = in.pointer_released = in.pointer_down = false;
+    in.touches.clear();
+  }
+  for (int i = 0; store.group_open() && i < PrefsStore::kMaxGroupFrames; ++i) engine.frame();
+  store.commit_group();  // never completed: what it holds was still earned
+  return store.flush();
+}
+
+void show_error_box(const std::string& title, const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
+void SaveNotice::update(const PrefsStore& store, double now) {
+  if (store.last_error().empty()) {
+    told_ = false;
+    return;
+  }
+  if (told_) return;
+  told_ = true;
+  until_ = now + kSeconds;
+  ++times_shown_;
+  text_ = "Progress could not be saved. The game goes on and tries again; check the free space and the folder " +
+          store.path().parent_path().string();
+}
+
+void SaveNotice::append_canvas(FrameDrawList& out, float width, float height, double now) const {
+  if (!shown(now)) return;
+  const float s = std::min(width / 1280.0f, height / 720.0f);
+  const CanvasRect r{width * 0.1f, height - 120 * s, width * 0.8f, 90 * s};
+  out.add_fill({r, {0.55f, 0.08f, 0.08f, 0.92f}, 10 * s, std::max(1.0f, 2 * s), {1, 0.85f, 0.3f, 1}});
+  CanvasText t;
+  t.text = text_;
+  t.rect = {r.x + 16 * s, r.y, r.w - 32 * s, r.h};
+  t.px = 22 * s;
+  t.color = {1, 1, 1, 1};
+  t.bold = true;
+  t.wrap = true;
+  out.add_text(t);
+}
+
 DesktopApp::DesktopApp(PrefsStore& prefs, DesktopOptions options) : prefs_(prefs), options_(std::move(options)) {}
 
 int DesktopApp::run() {
@@ -111,11 +158,16 @@ int DesktopApp::run() {
   services.audio = &sound;
   services.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
   SdlWindow* win = window.get();
-  services.render = [&scene_renderer, win](Scene& scene) {
-    scene_renderer.render(scene, win->width(), win->height(), real_time());
+  SaveNotice notice;
+  FrameDrawList draw_list;  // reused between frames
+  services.render = [&scene_renderer, &gl, &notice, &draw_list, win](Scene& scene) {
+    const double now = real_time();
+    scene_renderer.build_into(scene, win->width(), win->height(), now, draw_list);
+    notice.append_canvas(draw_list, static_cast<float>(win->width()), static_cast<float>(win->height()), now);
+    gl.render(draw_list, win->width(), win->height());
   };
   Engine engine(std::move(services), options_.scene_dir, options_.catalogue);
-  if (!engine.load_now(options_.scene)) return 2;
+  if (!engine.load_now(options_.scene)) return 3;
 
   const bool fixed_step = options_.frames >= 0;
   WindowInput in;
@@ -125,11 +177,12 @@ int DesktopApp::run() {
   auto last = loop_start;
   while (options_.frames < 0 || stats_.frames < options_.frames) {
     window->poll_events(in);
-    if (in.quit_requested) break;
+    // SIGTERM, SIGINT and SIGHUP end the game like closing its window: saved, exit 0.
+    if (in.quit_requested || stop_signal()) break;
     if (in.focus_lost) {
       // The player may not come back: keep what they reached, and stop the noise.
       mixer.pause(true);
-      prefs_.flush();
+      finish_saving(engine, prefs_);
     }
     if (in.focus_gained) mixer.pause(false);
     InputState& state = engine.input();
@@ -156,12 +209,16 @@ int DesktopApp::run() {
     if (!options_.screenshot.empty() && stats_.frames == options_.frames) {
       if (!window->save_png(options_.screenshot)) log_error("cannot write " + options_.screenshot);
     }
+    notice.update(prefs_, engine.time().real_time);
     window->swap();
     if (engine.quit_requested()) break;
   }
   stats_.seconds = std::chrono::duration<double>(clock::now() - loop_start).count();
-  prefs_.flush();
-  return engine.any_load_failed() ? 2 : 0;
+  if (!finish_saving(engine, prefs_)) {
+    log_error("progress could not be saved: " + prefs_.last_error());
+    return 4;
+  }
+  return engine.any_load_failed() ? 3 : 0;
 }
 
 bool screenshot_scene(const Scene& scene, const std::string& path, int width, int height, std::string* error) {

@@ -14,6 +14,9 @@ void gameplay::update() {
   if (fail || complete) load_scene(scenes::FailComplete);
   for (int n = 1; n <= 40; ++n) {
     if (!(level_root(n).active_in_hierarchy() && complete)) continue;
+    // The unlock waits in a group for the result screen's reward and next level, so the store's
+    // own flush, a few frames earlier, never saves the unlock without what the win pays.
+    prefs().begin_group();
     prefs().set_int(keys::level_unlock(n), 1);
     if (n == 10 || n == 20 || n == 30) ml1 = true;
   }
