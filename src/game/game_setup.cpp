@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/asset_paths.h"
 #include "engine/script_runner.h"
 #include "game/level/autopilot.h"
 #include "game/progress/process_flags.h"
@@ -14,10 +15,7 @@ namespace {
 constexpr double kDriveTimeout = 600;
 }  // namespace
 
-std::filesystem::path scene_directory() {
-  if (const char* dir = std::getenv("BUSLINE_ASSETS"); dir && *dir) return std::filesystem::path(dir) / "scenes";
-  return std::filesystem::path(BUSLINE_ASSET_DIR) / "scenes";
-}
+std::filesystem::path scene_directory() { return asset_dir() / "scenes"; }
 
 void add_game_script_steps(ScriptRunner& runner) {
   runner.find_flag = [](std::string_view name) { return ProcessFlags::find(name); };

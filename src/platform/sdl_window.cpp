@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/log.h"
+#include "platform/app_icon.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -15,6 +16,16 @@
 
 namespace busline {
 namespace {
+
+/// The task bar and window switcher show the game's own icon, the one the desktop entry uses.
+void set_app_icon(SDL_Window* window) {
+  constexpr int kSize = 64;
+  std::vector<uint8_t> rgba = app_icon_rgba(kSize);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);  // SDL copies the pixels
+  SDL_FreeSurface(icon);
+}
 
 constexpr SDL_Scancode kScancodes[kKeyCount] = {
     SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN,
@@ -131,6 +142,7 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const WindowOptions& opt, std::stri
     return fail(why);
   }
   im.fullscreen = opt.fullscreen;
+  set_app_icon(im.window);
 
   std::string tried;
   for (const ContextAttempt& a : kAttempts) {
