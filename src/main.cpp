@@ -184,6 +184,10 @@ int main(int argc, char** argv) {
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
   app.add_option("--autopilot", opt.autopilot, "Play level N (1..40) headless with the autopilot; exit 0 when completed")
       ->check(CLI::Range(1, 40));
+  app.footer(
+      "Exit status: 0 success; 1 a script step or the autopilot's level failed; 2 usage error;\n"
+      "3 a scene file was refused; 4 progress could not be saved; 5 another instance owns the data folder.\n"
+      "See busline(6).");
   CLI11_PARSE(app, argc, argv);
 
   busline::set_log_quiet(!opt.verbose);
