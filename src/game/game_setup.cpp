@@ -2,9 +2,15 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/asset_paths.h"
+#include "engine/engine.h"
+#include "engine/game_object.h"
 #include "engine/script_runner.h"
+#include "engine/ui.h"
+#include "engine/ui_focus.h"
 #include "game/level/autopilot.h"
 #include "game/progress/process_flags.h"
 
@@ -18,6 +24,32 @@ constexpr double kDriveTimeout = 600;
 std::filesystem::path scene_directory() { return asset_dir() / "scenes"; }
 
 void add_game_script_steps(ScriptRunner& runner) {
+  // nav up|down|left|right|press|back: a key or pad button of a player without a pointer.
+  runner.add_step("nav", [](ScriptRunner& r, const std::vector<std::string>& args) -> std::string {
+    static const std::pair<const char*, NavAction> kActions[] = {
+        {"up", NavAction::up},       {"down", NavAction::down},   {"left", NavAction::left},
+        {"right", NavAction::right}, {"press", NavAction::press}, {"back", NavAction::back}};
+    if (args.size() != 1) return "expected \"nav up|down|left|right|press|back\"";
+    for (auto& [name, action] : kActions) {
+      if (args[0] != name) continue;
+      const InputState& in = r.engine().input();
+      navigate(r.engine().scene(), action, static_cast<float>(in.screen_width), static_cast<float>(in.screen_height));
+      return "";
+    }
+    return "expected up, down, left, right, press or back, got " + args[0];
+  });
+  // focused OBJ: the keyboard focus is on OBJ's button ("focused none": on no button).
+  runner.add_step("focused", [](ScriptRunner& r, const std::vector<std::string>& args) -> std::string {
+    if (args.size() != 1) return "expected \"focused OBJ\"";
+    Button* b = focused_button(r.engine().scene());
+    std::string now = b ? b->game_object().path() : "none";
+    if (args[0] == "none") return b ? "expected no focus, got " + now : "";
+    std::string why;
+    GameObject* o = r.resolve(args[0], why);
+    if (!o) return why;
+    return b && &b->game_object() == o ? "" : "expected the focus on " + o->path() + ", got " + now;
+  });
+
   runner.find_flag = [](std::string_view name) { return ProcessFlags::find(name); };
   // drive: the autopilot follows the level's route until the result screen shows.
   // drive SECONDS: the same for at most that many game seconds, still on the road after them is fine.

@@ -27,6 +27,11 @@ namespace {
 constexpr float kStickDeadZone = 0.15f;   ///< stick travel ignored around the centre, 0..1
 constexpr double kMaxFrameSeconds = 0.1;  ///< a longer stall (window drag, debugger) counts as this
 
+/// Trigger travel read as released: worn triggers rest a little above zero and would creep the bus.
+constexpr float kTriggerDeadZone = 0.06f;
+
+float trigger_dead_zone(float v) { return v < kTriggerDeadZone ? 0.0f : std::min(v, 1.0f); }
+
 float dead_zone(float v) {
   float a = std::fabs(v);
   if (a < kStickDeadZone) return 0;
@@ -51,10 +56,11 @@ const Vehicle* driven_vehicle(const Scene& scene) {
 
 }  // namespace
 
-void fill_input(const WindowInput& w, InputState& out) {
+void fill_input(const WindowInput& w, InputState& out, bool driving) {
   out.keys_held.clear();
   for (int k = 0; k < kKeyCount; ++k)
     if (w.keys_held[static_cast<size_t>(k)]) out.keys_held.insert(key_name(static_cast<Key>(k)));
+  out.keys_held.insert(w.named_keys_held.begin(), w.named_keys_held.end());
   out.pointer_x = w.pointer_x;
   out.pointer_y = w.pointer_y;
   out.pointer_down = w.pointer_down;
@@ -65,8 +71,8 @@ void fill_input(const WindowInput& w, InputState& out) {
     out.touches.push_back({static_cast<int>(t.id), t.x, t.y, phase_of(t.phase)});
   if (w.gamepad.connected) {
     out.gamepad_steer = dead_zone(w.gamepad.left_x);
-    out.gamepad_throttle = std::max(w.gamepad.right_trigger, w.gamepad.a ? 1.0f : 0.0f);
-    out.gamepad_brake = std::max(w.gamepad.left_trigger, w.gamepad.b ? 1.0f : 0.0f);
+    out.gamepad_throttle = std::max(trigger_dead_zone(w.gamepad.right_trigger), w.gamepad.a ? 1.0f : 0.0f);
+    out.gamepad_brake = std::max(trigger_dead_zone(w.gamepad.left_trigger), w.gamepad.b ? 1.0f : 0.0f);
   } else {
     out.gamepad_steer = out.gamepad_throttle = out.gamepad_brake = 0;
   }
@@ -74,6 +80,22 @@ void fill_input(const WindowInput& w, InputState& out) {
     out.screen_width = w.width;
     out.screen_height = w.height;
   }
+  // Menus: arrows and Enter, or the D-pad and A, unless they drive the bus; Escape and Start
+  // always lead back (in a level: pause), B only when it is not the brake.
+  out.nav.clear();
+  const GamepadState& g = w.gamepad;
+  auto add = [&](bool pressed, NavAction a) {
+    if (pressed) out.nav.push_back(a);
+  };
+  if (!driving) {
+    add(w.pressed(Key::up) || g.up_pressed, NavAction::up);
+    add(w.pressed(Key::down) || g.down_pressed, NavAction::down);
+    add(w.pressed(Key::left) || g.left_pressed, NavAction::left);
+    add(w.pressed(Key::right) || g.right_pressed, NavAction::right);
+    add(w.pressed(Key::enter) || g.a_pressed, NavAction::press);
+    add(g.b_pressed, NavAction::back);
+  }
+  add(w.pressed(Key::escape) || g.start_pressed, NavAction::back);
 }
 
 DesktopApp::DesktopApp(PrefsStore& prefs, DesktopOptions options) : prefs_(prefs), options_(std::move(options)) {}
@@ -133,7 +155,7 @@ int DesktopApp::run() {
     }
     if (in.focus_gained) mixer.pause(false);
     InputState& state = engine.input();
-    fill_input(in, state);
+    fill_input(in, state, driven_vehicle(engine.scene()) != nullptr);
     ad_service.take_input(state, engine.time().real_time);
 
     auto t = clock::now();

@@ -33,8 +33,9 @@ struct DesktopStats {
   double fps() const { return seconds > 0 ? static_cast<double>(frames) / seconds : 0; }
 };
 
-/// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size.
-void fill_input(const WindowInput& window, InputState& out);
+/// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size,
+/// and menu navigation (`driving`: the arrows, Enter and the pad's A and B drive the bus instead).
+void fill_input(const WindowInput& window, InputState& out, bool driving = false);
 
 class DesktopApp {
  public:

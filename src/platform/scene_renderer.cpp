@@ -18,6 +18,9 @@ Rgba rgba(Color c) { return {c.r, c.g, c.b, c.a}; }
 Rgba scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 CanvasRect canvas_rect(Rect r) { return {r.x, r.y, r.w, r.h}; }
 
+constexpr float kFocusRingGap = 6;          ///< reference px between a focused button and its ring
+constexpr float kFocusRingWidth = 4;        ///< reference px
+constexpr Rgba kFocusRingColor{1.0f, 0.85f, 0.2f, 1};
 constexpr float kButtonCorner = 12;        ///< reference px, buttons without an Image of their own
 constexpr float kPressedShade = 0.7f;      ///< colour factor while a button shows its press
 constexpr float kMinTextShrink = 0.55f;    ///< text shrinks at most to this share to fit its box
@@ -159,6 +162,17 @@ void SceneRenderer::build_canvas(const Scene& scene, int width, int height, doub
       fill.border_color = scaled(button->color, 0.6f);
       fill.border_color.a = fill.color.a;
       f.add_fill(fill);
+      if (button->focused) {
+        // Keyboard and gamepad players see where Enter / A will press: a ring just outside.
+        CanvasFill ring;
+        const float grow = kFocusRingGap * s;
+        ring.rect = canvas_rect(Rect{r.x - grow, r.y - grow, r.w + 2 * grow, r.h + 2 * grow});
+        ring.corner_radius = fill.corner_radius + grow;
+        ring.color = Rgba{0, 0, 0, 0};
+        ring.border_width = std::max(2.0f, kFocusRingWidth * s);
+        ring.border_color = kFocusRingColor;
+        f.add_fill(ring);
+      }
     } else if (img && img->enabled() && img->color.a > 0) {
       CanvasFill fill;
       fill.rect = canvas_rect(r);

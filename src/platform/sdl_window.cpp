@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +39,14 @@ int key_index(SDL_Scancode sc) {
   for (int i = 0; i < kKeyCount; ++i)
     if (kScancodes[i] == sc) return i;
   return -1;
+}
+
+/// A key's lower-case SDL name, with Return called "enter" as the fixed keys call it.
+std::string key_name_of(SDL_Scancode sc) {
+  if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) return "enter";
+  std::string n = SDL_GetScancodeName(sc);
+  for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return n;
 }
 
 float axis01(Sint16 v) { return static_cast<float>(v) / 32767.0f; }
@@ -188,6 +197,9 @@ void SdlWindow::poll_events(WindowInput& in) {
   in.focus_lost = in.focus_gained = false;
   in.resized = false;
   in.gamepad.a_pressed = in.gamepad.b_pressed = false;
+  in.gamepad.up_pressed = in.gamepad.down_pressed = in.gamepad.left_pressed = in.gamepad.right_pressed = false;
+  in.gamepad.start_pressed = false;
+  in.named_key_pressed.clear();
   // Lifted fingers were reported last frame; the rest start this frame as stationary.
   std::erase_if(im.fingers, [](const WindowTouch& t) { return t.phase == TouchPhase::ended; });
   for (WindowTouch& t : im.fingers) t.phase = TouchPhase::stationary;
@@ -221,6 +233,7 @@ void SdlWindow::poll_events(WindowInput& in) {
         int k = key_index(e.key.keysym.scancode);
         bool down = e.type == SDL_KEYDOWN;
         if (down && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) set_fullscreen(!im.fullscreen);
+        if (down && !e.key.repeat) in.named_key_pressed = key_name_of(e.key.keysym.scancode);
         if (k < 0 || e.key.repeat) break;
         if (down && !in.keys_held[static_cast<size_t>(k)]) in.keys_pressed[static_cast<size_t>(k)] = true;
         if (!down && in.keys_held[static_cast<size_t>(k)]) in.keys_released[static_cast<size_t>(k)] = true;
@@ -258,11 +271,23 @@ void SdlWindow::poll_events(WindowInput& in) {
         if (e.cbutton.which != im.pad_id) break;
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) in.gamepad.a_pressed = true;
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) in.gamepad.b_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP) in.gamepad.up_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) in.gamepad.down_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) in.gamepad.left_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) in.gamepad.right_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) in.gamepad.start_pressed = true;
         break;
       default: break;
     }
   }
   in.touches = im.fingers;
+  in.named_keys_held.clear();
+  {
+    int count = 0;
+    const Uint8* held = SDL_GetKeyboardState(&count);
+    for (int sc = 0; sc < count; ++sc)
+      if (held[sc]) in.named_keys_held.push_back(key_name_of(static_cast<SDL_Scancode>(sc)));
+  }
 
   GamepadState& g = in.gamepad;
   g.connected = im.pad != nullptr;
