@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/prefs_store.h"
 #include "engine/script_runner.h"
+#include "engine/settings.h"
 #include "game/game_setup.h"
 #include "game/level/autopilot.h"
 #include "game/menus/levelselection.h"
@@ -45,6 +46,7 @@ struct Options {
   bool verbose = false;
   bool fps = false;
   std::string size = "1280x720";
+  bool size_given = false;  ///< --size was on the command line (it overrides the settings)
   bool no_vsync = false;
   int autopilot = 0;
 };
@@ -153,7 +155,13 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   if (!d.screenshot.empty() && d.frames < 0) d.frames = 120;  // a screenshot needs a last frame
   d.mute = opt.mute;
   d.vsync = !opt.no_vsync;
-  if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
+  // The settings' window, unless the command line asks for a size of its own.
+  if (const SettingsStore* settings = settings_store()) {
+    d.fullscreen = settings->get().fullscreen;
+    if (!opt.size_given) std::tie(d.width, d.height) = std::pair{settings->get().window_width, settings->get().window_height};
+  }
+  if (opt.size_given)
+    if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
   DesktopApp app(store, d);
   int rc = app.run();
   if (opt.verbose || opt.fps)
@@ -174,7 +182,7 @@ int main(int argc, char** argv) {
   app.add_option("--seconds", opt.seconds, "Game seconds to run, then quit")->check(CLI::NonNegativeNumber);
   app.add_option("--script", opt.script, "Run a script of steps (headless)")->check(CLI::ExistingFile);
   app.add_option("--scene", opt.scene, "Scene to start with");
-  app.add_option("--data-dir", opt.data_dir, "Folder of the saved progress");
+  app.add_option("--data-dir", opt.data_dir, "Folder of the saved progress and settings");
   app.add_option("--screenshot", opt.screenshot, "Write a PNG of the last frame (window: after --frames N, default 120)");
   app.add_flag("--mute", opt.mute, "No sound");
   app.add_flag("--verbose", opt.verbose, "Log every info line");
@@ -189,11 +197,16 @@ int main(int argc, char** argv) {
       "3 a scene file was refused; 4 progress could not be saved; 5 another instance owns the data folder.\n"
       "See busline(6).");
   CLI11_PARSE(app, argc, argv);
+  opt.size_given = app.count("--size") > 0;
 
   busline::set_log_quiet(!opt.verbose);
   std::filesystem::path prefs_file =
       opt.data_dir.empty() ? busline::PrefsStore::default_path() : std::filesystem::path(opt.data_dir) / "prefs.txt";
   busline::PrefsStore store(prefs_file);
+  // Settings live apart from the progress (a --data-dir run keeps both in its folder).
+  busline::SettingsStore settings(opt.data_dir.empty() ? busline::SettingsStore::default_path()
+                                                       : std::filesystem::path(opt.data_dir) / "settings.txt");
+  busline::set_settings_store(&settings);
   busline::link_platform_components();
   if (opt.autopilot > 0) return run_autopilot(opt.autopilot, store);
   // Scripted runs are headless by nature: their time is the fixed frame.

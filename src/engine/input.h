@@ -29,6 +29,7 @@ struct InputState {
   float gamepad_throttle = 0;  ///< 0..1
   float gamepad_brake = 0;     ///< 0..1
   std::vector<NavAction> nav;  ///< navigation presses of this frame, in order
+  std::string key_pressed;     ///< the last key that went down this frame, by name ("" none)
   bool key(const std::string& k) const { return keys_held.count(k) != 0; }
 };
 

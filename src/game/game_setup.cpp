@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/script_runner.h"
+#include "engine/settings.h"
 #include "engine/ui.h"
 #include "engine/ui_focus.h"
 #include "game/level/autopilot.h"
@@ -37,6 +38,30 @@ void add_game_script_steps(ScriptRunner& runner) {
       return "";
     }
     return "expected up, down, left, right, press or back, got " + args[0];
+  });
+  // setting NAME V: a value of the player's settings (music_volume, fullscreen, quality,
+  // key_throttle, ...): numbers and flags as numbers, the quality as Low/Medium/High, keys by name.
+  runner.add_step("setting", [](ScriptRunner&, const std::vector<std::string>& args) -> std::string {
+    if (args.size() != 2) return "expected \"setting NAME VALUE\"";
+    SettingsStore* store = settings_store();
+    if (!store) return "expected settings, got none in this run";
+    const Settings& s = store->get();
+    std::string got;
+    const std::string& name = args[0];
+    if (name == "music_volume") got = std::to_string(s.music_volume);
+    else if (name == "effects_volume") got = std::to_string(s.effects_volume);
+    else if (name == "fullscreen") got = s.fullscreen ? "1" : "0";
+    else if (name == "window_width") got = std::to_string(s.window_width);
+    else if (name == "window_height") got = std::to_string(s.window_height);
+    else if (name == "vsync") got = s.vsync ? "1" : "0";
+    else if (name == "quality") got = quality_name(s.quality);
+    else if (name == "camera_sensitivity") got = std::to_string(s.camera_sensitivity);
+    else {
+      for (int i = 0; i < kDriveActionCount; ++i)
+        if (name == std::string("key_") + drive_action_name(static_cast<DriveAction>(i))) got = s.keys[static_cast<size_t>(i)];
+      if (got.empty()) return "expected a setting name, got " + name;
+    }
+    return got == args[1] ? "" : "expected setting " + name + " " + args[1] + ", got " + got;
   });
   // focused OBJ: the keyboard focus is on OBJ's button ("focused none": on no button).
   runner.add_step("focused", [](ScriptRunner& r, const std::vector<std::string>& args) -> std::string {

@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
+#include "engine/settings.h"
 #include "platform/audio_mixer.h"
 #include "platform/bullet_physics.h"
 #include "platform/drawn_ad_service.h"
@@ -61,6 +62,7 @@ void fill_input(const WindowInput& w, InputState& out, bool driving) {
   for (int k = 0; k < kKeyCount; ++k)
     if (w.keys_held[static_cast<size_t>(k)]) out.keys_held.insert(key_name(static_cast<Key>(k)));
   out.keys_held.insert(w.named_keys_held.begin(), w.named_keys_held.end());
+  out.key_pressed = w.named_key_pressed;
   out.pointer_x = w.pointer_x;
   out.pointer_y = w.pointer_y;
   out.pointer_down = w.pointer_down;
@@ -102,10 +104,12 @@ DesktopApp::DesktopApp(PrefsStore& prefs, DesktopOptions options) : prefs_(prefs
 
 int DesktopApp::run() {
   link_platform_components();
+  SettingsStore* settings = settings_store();
   WindowOptions wo;
   wo.width = options_.width;
   wo.height = options_.height;
-  wo.vsync = options_.vsync;
+  wo.vsync = options_.vsync && (!settings || settings->get().vsync);
+  wo.fullscreen = options_.fullscreen;
   wo.hidden = options_.hidden;
   std::string error;
   std::unique_ptr<SdlWindow> window = SdlWindow::create(wo, &error);
@@ -125,6 +129,30 @@ int DesktopApp::run() {
   DrawnAdService ad_service;
   XdgUrlOpener opener;
   SceneRenderer scene_renderer(&gl, &atlas, &ad_service);
+
+  // The settings screen's changes take effect at once: volumes, quality, vsync, window.
+  struct ListenerGuard {
+    SettingsStore* store;
+    int id = 0;
+    ~ListenerGuard() {
+      if (store && id) store->remove_listener(id);
+    }
+  } settings_listener{settings};
+  if (settings) {
+    SdlWindow* w = window.get();
+    settings_listener.id = settings->add_listener([&, w, first = true](const Settings& s) mutable {
+      mixer.set_channel_volume(SoundChannel::music, static_cast<float>(s.music_volume) / 100.0f);
+      mixer.set_channel_volume(SoundChannel::effects, static_cast<float>(s.effects_volume) / 100.0f);
+      scene_renderer.quality = quality_preset(s.quality);
+      // The window opened as the command line and the settings asked; later changes move it.
+      if (!first) {
+        w->set_vsync(s.vsync && options_.vsync);
+        if (w->fullscreen() != s.fullscreen) w->set_fullscreen(s.fullscreen);
+        if (!s.fullscreen) w->set_size(s.window_width, s.window_height);
+      }
+      first = false;
+    });
+  }
 
   EngineServices services;
   services.prefs = &prefs_;

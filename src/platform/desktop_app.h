@@ -22,7 +22,8 @@ struct DesktopOptions {
   std::string screenshot;      ///< PNG of the last frame (with `frames`)
   bool mute = false;           ///< open no audio device
   bool hidden = false;         ///< never show the window
-  bool vsync = true;
+  bool vsync = true;           ///< false: never wait for the display (--no-vsync), whatever the settings say
+  bool fullscreen = false;     ///< open full screen
   int width = 1280;            ///< initial window size, screen coordinates
   int height = 720;
 };

@@ -104,7 +104,8 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
   // Only the nearest lamps fit the renderer's budget.
   for (auto& s : spots) s.distance = distance(s.light->game_object().position(), f.camera.position);
   std::sort(spots.begin(), spots.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
-  for (size_t i = 0; i < spots.size() && i < static_cast<size_t>(kMaxSpotLights); ++i) {
+  const size_t light_budget = static_cast<size_t>(std::clamp(quality.max_lights, 0, kMaxSpotLights));
+  for (size_t i = 0; i < spots.size() && i < light_budget; ++i) {
     const Light& l = *spots[i].light;
     SpotLight s;
     s.position = l.game_object().position();
@@ -132,7 +133,22 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     f.fog.enabled = false;
     f.ambient = Rgba{0.35f, 0.35f, 0.4f, 1};
   }
-  f.shadows.enabled = f.sun.enabled;
+  f.shadows.enabled = f.sun.enabled && quality.shadows;
+  if (quality.draw_distance > 0) {
+    // Nothing is drawn past the fog's end, so a nearer fog is what shortens the view; without a
+    // fog of its own the scene fades into its horizon colour.
+    const float far = quality.draw_distance;
+    if (!f.fog.enabled) {
+      f.fog.enabled = true;
+      f.fog.color = f.sky.horizon;
+      f.fog.start = far * 0.6f;
+      f.fog.end = far;
+    } else if (f.fog.end > far) {
+      f.fog.end = far;
+      f.fog.start = std::min(f.fog.start, far * 0.6f);
+    }
+    f.camera.far_clip = std::min(f.camera.far_clip, far);
+  }
   f.shadows.plane_y = shadow_plane_y;
 
   build_canvas(scene, width, height, now, f);

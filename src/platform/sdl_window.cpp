@@ -323,6 +323,14 @@ void SdlWindow::set_fullscreen(bool on) {
 
 bool SdlWindow::fullscreen() const { return impl_->fullscreen; }
 
+void SdlWindow::set_size(int width, int height) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->window, &w, &h);
+  if (w == width && h == height) return;
+  SDL_SetWindowSize(impl_->window, width, height);
+  SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
 void SdlWindow::set_title(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
 
 int SdlWindow::width() const {

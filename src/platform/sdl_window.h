@@ -99,6 +99,8 @@ class SdlWindow {
   void set_vsync(bool on);
   void set_fullscreen(bool on);
   bool fullscreen() const;
+  /// Window size in screen coordinates when not full screen; recentres the window.
+  void set_size(int width, int height);
   void set_title(const std::string& title);
   /// Drawable size in pixels.
   int width() const;

@@ -22,6 +22,7 @@ expected=(
   games/busline
   share/games/busline/scenes/startup.json
   share/games/busline/scenes/mainmenu.json
+  share/games/busline/scenes/settings.json
   share/games/busline/config/web_links.json
   share/applications/org.busline.Busline.desktop
   share/metainfo/org.busline.Busline.metainfo.xml
