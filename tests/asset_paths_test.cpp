@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/font_lookup.h"
 #include "test_support.h"
 
 namespace busline {
@@ -53,6 +54,24 @@ TEST(AssetLookup, PicksTheFirstPlaceThatHoldsTheData) {
 
 TEST(AssetLookup, ThisProcessFindsTheShippedScenes) {
   EXPECT_TRUE(fs::is_regular_file(asset_dir() / "scenes" / "mainmenu.json")) << asset_dir();
+}
+
+}  // namespace
+}  // namespace busline
+
+namespace busline {
+namespace {
+
+TEST(FontLookup, FindsReadableUiFonts) {
+  for (bool bold : {false, true}) {
+    const std::string path = ui_font_path(bold);
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  }
+  testing::TempDir tmp;
+  const std::string there = (tmp.path() / "there.ttf").string();
+  std::ofstream(there) << "x";
+  EXPECT_EQ(first_readable({"", (tmp.path() / "missing.ttf").string(), there}), there);
+  EXPECT_EQ(first_readable({(tmp.path() / "missing.ttf").string()}), "");
 }
 
 }  // namespace
