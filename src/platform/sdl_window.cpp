@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +51,9 @@ std::string key_name_of(SDL_Scancode sc) {
   return n;
 }
 
+constexpr float kStickPush = 0.6f;  ///< left stick travel that counts as a menu move, 0..1
+constexpr float kStickRest = 0.3f;  ///< back under this, the next push counts again
+
 float axis01(Sint16 v) { return static_cast<float>(v) / 32767.0f; }
 float clamp_axis(float v) { return v < -1 ? -1 : v > 1 ? 1 : v; }
 
@@ -83,6 +88,7 @@ struct SdlWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   SDL_GameController* pad = nullptr;
+  bool stick_pushed = false;  ///< the left stick is out past kStickPush since its last move
   SDL_JoystickID pad_id = -1;
   bool controller_subsystem = false;
   bool fullscreen = false;
@@ -298,6 +304,16 @@ void SdlWindow::poll_events(WindowInput& in) {
     g.right_trigger = clamp_axis(axis01(SDL_GameControllerGetAxis(im.pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)));
     g.a = SDL_GameControllerGetButton(im.pad, SDL_CONTROLLER_BUTTON_A) != 0;
     g.b = SDL_GameControllerGetButton(im.pad, SDL_CONTROLLER_BUTTON_B) != 0;
+    // A firm push of the left stick moves a menu's focus once, like the D-pad; it must come back
+    // near the centre before the next push counts.
+    const float ax = std::fabs(g.left_x), ay = std::fabs(g.left_y);
+    if (!im.stick_pushed && std::max(ax, ay) > kStickPush) {
+      im.stick_pushed = true;
+      if (ax > ay) (g.left_x < 0 ? g.left_pressed : g.right_pressed) = true;
+      else (g.left_y < 0 ? g.up_pressed : g.down_pressed) = true;
+    } else if (std::max(ax, ay) < kStickRest) {
+      im.stick_pushed = false;
+    }
   } else {
     g = GamepadState{};
   }

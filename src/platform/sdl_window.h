@@ -37,7 +37,7 @@ struct GamepadState {
   bool b = false;           ///< Held.
   bool a_pressed = false;   ///< Went down this frame.
   bool b_pressed = false;   ///< Went down this frame.
-  bool up_pressed = false;     ///< D-pad, went down this frame.
+  bool up_pressed = false;     ///< D-pad (or a firm push of the left stick), went down this frame.
   bool down_pressed = false;
   bool left_pressed = false;
   bool right_pressed = false;
