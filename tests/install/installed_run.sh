@@ -29,6 +29,7 @@ expected=(
   share/icons/hicolor/scalable/apps/busline.svg
   share/man/man6/busline.6.gz
   share/doc/busline/copyright
+  share/doc/busline/changelog.gz
 )
 for size in 16 22 24 32 48 64 128 256 512; do expected+=("share/icons/hicolor/${size}x${size}/apps/busline.png"); done
 
