@@ -125,6 +125,28 @@ TEST_F(Focus, EnterPressesTheFocusedButtonAndEscapeTheWayBack) {
   EXPECT_EQ(focused(), "");
 }
 
+TEST_F(Focus, KeyPlayersSeeTheFocusOnEveryNewScreenUntilThePointerIsUsed) {
+  InputState& in = engine->input();
+  in.nav = {NavAction::right};
+  frames(1);
+  in.nav.clear();
+  EXPECT_EQ(focused(), "TL");
+  load_json("again", grid_scene());  // a new screen
+  frames(1);
+  EXPECT_EQ(focused(), "TL") << "shown at once, nothing pressed";
+  EXPECT_TRUE(NavLog::calls.empty());
+  find("/Canvas/TL")->set_active(false);  // the focused button goes away
+  frames(1);
+  EXPECT_EQ(focused(), "TM");
+  in.pointer_pressed = true;
+  in.pointer_x = in.pointer_y = 5;
+  frames(1);
+  in.pointer_pressed = false;
+  load_json("third", grid_scene());
+  frames(1);
+  EXPECT_EQ(focused(), "") << "a pointer player sees no ring";
+}
+
 TEST(FocusBack, PicksTheScreensWayBackByHandler) {
   struct Case {
     std::vector<std::pair<std::string, bool>> buttons;  // handler, cancel flag

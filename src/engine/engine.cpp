@@ -107,9 +107,16 @@ void Engine::deliver_pointer() {
       pointed = true;
       press_at(t.x, t.y);
     }
-  if (pointed) clear_focus(*scene_);
-  for (NavAction a : input_.nav)
-    navigate(*scene_, a, static_cast<float>(input_.screen_width), static_cast<float>(input_.screen_height));
+  const float w = static_cast<float>(input_.screen_width), h = static_cast<float>(input_.screen_height);
+  if (pointed) {
+    clear_focus(*scene_);
+    input_.navigating = false;
+  }
+  for (NavAction a : input_.nav) {
+    navigate(*scene_, a, w, h);
+    input_.navigating = true;
+  }
+  if (input_.navigating) keep_focus_shown(*scene_, w, h);
 }
 
 void Engine::frame(double real_seconds) {

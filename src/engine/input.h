@@ -30,6 +30,9 @@ struct InputState {
   float gamepad_brake = 0;     ///< 0..1
   std::vector<NavAction> nav;  ///< navigation presses of this frame, in order
   std::string key_pressed;     ///< the last key that went down this frame, by name ("" none)
+  /// The player moves through menus with keys or a pad (since their last navigation press, until
+  /// a pointer or touch press): every screen then shows a focus from its first frame.
+  bool navigating = false;
   bool key(const std::string& k) const { return keys_held.count(k) != 0; }
 };
 

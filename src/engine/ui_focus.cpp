@@ -57,6 +57,14 @@ void clear_focus(Scene& scene) {
   each_button(scene, [](Button& b) { b.focused = false; });
 }
 
+void keep_focus_shown(Scene& scene, float width, float height) {
+  Button* current = focused_button(scene);
+  if (current && current->game_object().active_in_hierarchy()) return;
+  std::vector<Button*> reachable = focusable_buttons(scene, width, height);
+  clear_focus(scene);
+  if (!reachable.empty()) reachable.front()->focused = true;
+}
+
 Button* back_button(const std::vector<Button*>& candidates) {
   for (Button* b : candidates)
     if (b->cancel) return b;

@@ -30,4 +30,8 @@ bool navigate(Scene& scene, NavAction action, float width, float height);
 /// A pointer or touch press ends keyboard navigation: the ring goes until the next arrow.
 void clear_focus(Scene& scene);
 
+/// For a player navigating by keys: puts the focus on the first reachable button when none is
+/// shown (a new screen, a closed panel), without pressing anything.
+void keep_focus_shown(Scene& scene, float width, float height);
+
 }  // namespace busline

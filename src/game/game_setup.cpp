@@ -33,8 +33,9 @@ void add_game_script_steps(ScriptRunner& runner) {
     if (args.size() != 1) return "expected \"nav up|down|left|right|press|back\"";
     for (auto& [name, action] : kActions) {
       if (args[0] != name) continue;
-      const InputState& in = r.engine().input();
+      InputState& in = r.engine().input();
       navigate(r.engine().scene(), action, static_cast<float>(in.screen_width), static_cast<float>(in.screen_height));
+      in.navigating = true;
       return "";
     }
     return "expected up, down, left, right, press or back, got " + args[0];
