@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -140,17 +141,19 @@ int DesktopApp::run() {
   } settings_listener{settings};
   if (settings) {
     SdlWindow* w = window.get();
-    settings_listener.id = settings->add_listener([&, w, first = true](const Settings& s) mutable {
+    settings_listener.id = settings->add_listener([&, w, last = std::optional<Settings>()](const Settings& s) mutable {
       mixer.set_channel_volume(SoundChannel::music, static_cast<float>(s.music_volume) / 100.0f);
       mixer.set_channel_volume(SoundChannel::effects, static_cast<float>(s.effects_volume) / 100.0f);
       scene_renderer.quality = quality_preset(s.quality);
-      // The window opened as the command line and the settings asked; later changes move it.
-      if (!first) {
-        w->set_vsync(s.vsync && options_.vsync);
-        if (w->fullscreen() != s.fullscreen) w->set_fullscreen(s.fullscreen);
-        if (!s.fullscreen) w->set_size(s.window_width, s.window_height);
+      // The window opened as the command line and the settings asked; later changes move it, and
+      // only the one that changed (F11 may have left full screen since, a volume change keeps it so).
+      if (last) {
+        if (s.vsync != last->vsync) w->set_vsync(s.vsync && options_.vsync);
+        if (s.fullscreen != last->fullscreen) w->set_fullscreen(s.fullscreen);
+        if ((s.window_width != last->window_width || s.window_height != last->window_height) && !w->fullscreen())
+          w->set_size(s.window_width, s.window_height);
       }
-      first = false;
+      last = s;
     });
   }
 
