@@ -17,6 +17,7 @@
 #include "engine/prefs_store.h"
 #include "engine/script_runner.h"
 #include "engine/stop_signal.h"
+#include "engine/settings.h"
 #include "game/game_setup.h"
 #include "game/level/autopilot.h"
 #include "game/menus/levelselection.h"
@@ -63,6 +64,7 @@ struct Options {
   bool verbose = false;
   bool fps = false;
   std::string size = "1280x720";
+  bool size_given = false;  ///< --size was on the command line (it overrides the settings)
   bool no_vsync = false;
   int autopilot = 0;
 };
@@ -222,7 +224,13 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   if (!d.screenshot.empty() && d.frames < 0) d.frames = 120;  // a screenshot needs a last frame
   d.mute = opt.mute;
   d.vsync = !opt.no_vsync;
-  if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
+  // The settings' window, unless the command line asks for a size of its own.
+  if (const SettingsStore* settings = settings_store()) {
+    d.fullscreen = settings->get().fullscreen;
+    if (!opt.size_given) std::tie(d.width, d.height) = std::pair{settings->get().window_width, settings->get().window_height};
+  }
+  if (opt.size_given)
+    if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
   DesktopApp app(store, d);
   int rc = app.run();
   if (opt.verbose || opt.fps)
@@ -246,7 +254,7 @@ int main(int argc, char** argv) {
   app.add_option("--seconds", opt.seconds_text, "Game seconds to run, then quit")->type_name("S")->excludes(frames);
   app.add_option("--script", opt.script, "Run a script of steps (headless)")->check(CLI::ExistingFile);
   app.add_option("--scene", opt.scene, "Scene to start with");
-  app.add_option("--data-dir", opt.data_dir, "Folder of the saved progress");
+  app.add_option("--data-dir", opt.data_dir, "Folder of the saved progress and settings");
   app.add_option("--screenshot", opt.screenshot, "Write a PNG of the last frame (window: after --frames N, default 120)");
   app.add_flag("--mute", opt.mute, "No sound");
   app.add_flag("--verbose", opt.verbose, "Log every info line");
@@ -256,6 +264,10 @@ int main(int argc, char** argv) {
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
   app.add_option("--autopilot", opt.autopilot_text, "Play level N (1..40) headless with the autopilot; exit 0 when completed")
       ->type_name("N");
+  app.footer(
+      "Exit status: 0 success; 1 a script step or the autopilot's level failed; 2 usage error;\n"
+      "3 a scene file was refused; 4 progress could not be saved; 5 another instance owns the data folder.\n"
+      "See busline(6).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -281,6 +293,7 @@ int main(int argc, char** argv) {
     if (!v) return usage_error("--autopilot: expected a level number from 1 to 40, got \"" + opt.autopilot_text + "\"");
     opt.autopilot = static_cast<int>(*v);
   }
+  opt.size_given = app.count("--size") > 0;
   if (app.count("--scene") && opt.scene.empty()) return usage_error("--scene: expected a scene name, got \"\"");
   if (app.count("--script") && opt.script.empty()) return usage_error("--script: expected a file, got \"\"");
   if (app.count("--screenshot") && opt.screenshot.empty()) return usage_error("--screenshot: expected a file, got \"\"");
@@ -317,6 +330,13 @@ int main(int argc, char** argv) {
   busline::install_stop_handlers();
   PrefsStore store(prefs_file);
   if (lock.status() == PrefsLock::Status::owned) store.remove_stale_temp_files();
+  // Settings live apart from the progress (a --data-dir run keeps both in its folder; without a
+  // config folder they sit beside the progress rather than under the current folder).
+  std::filesystem::path settings_file =
+      opt.data_dir.empty() ? busline::SettingsStore::default_path() : std::filesystem::path(opt.data_dir) / "settings.txt";
+  if (settings_file.is_relative()) settings_file = prefs_file.parent_path() / "settings.txt";
+  busline::SettingsStore settings(settings_file);
+  busline::set_settings_store(&settings);
   busline::link_platform_components();
   if (opt.autopilot > 0) return run_autopilot(opt.autopilot, store);
   // Scripted runs are headless by nature: their time is the fixed frame.

@@ -8,6 +8,7 @@
 #include "engine/render_components.h"
 #include "engine/scene_loader.h"
 #include "engine/ui.h"
+#include "engine/ui_focus.h"
 
 namespace busline {
 
@@ -99,9 +100,23 @@ void Engine::deliver_pointer() {
                             static_cast<float>(input_.screen_height));
     if (hit.button) hit.button->press();
   };
+  bool pointed = input_.pointer_pressed;
   if (input_.pointer_pressed) press_at(input_.pointer_x, input_.pointer_y);
   for (auto& t : input_.touches)
-    if (t.phase == TouchPoint::began) press_at(t.x, t.y);
+    if (t.phase == TouchPoint::began) {
+      pointed = true;
+      press_at(t.x, t.y);
+    }
+  const float w = static_cast<float>(input_.screen_width), h = static_cast<float>(input_.screen_height);
+  if (pointed) {
+    clear_focus(*scene_);
+    input_.navigating = false;
+  }
+  for (NavAction a : input_.nav) {
+    navigate(*scene_, a, w, h);
+    input_.navigating = true;
+  }
+  if (input_.navigating) keep_focus_shown(*scene_, w, h);
 }
 
 void Engine::frame(double real_seconds) {

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/scene.h"
+#include "engine/settings.h"
 
 namespace busline {
 
@@ -45,14 +46,18 @@ void Vehicle::update() {
   const InputState& in = busline::input();
   DriveInput d;
   if (controls.active_in_hierarchy()) {
-    bool fwd = in.key("up") || in.key("w");
-    bool back = in.key("down") || in.key("s");
-    bool left = in.key("left") || in.key("a");
-    bool right = in.key("right") || in.key("d");
+    // The arrows always drive; the other keys are the player's (W, S, A, D, space unless rebound).
+    static const Settings kDefaults;
+    const auto& keys = settings_store() ? settings_store()->get().keys : kDefaults.keys;
+    auto bound = [&](DriveAction a) { return in.key(keys[static_cast<size_t>(a)]); };
+    bool fwd = in.key("up") || bound(DriveAction::throttle);
+    bool back = in.key("down") || bound(DriveAction::brake);
+    bool left = in.key("left") || bound(DriveAction::left);
+    bool right = in.key("right") || bound(DriveAction::right);
     d.throttle = std::max(fwd ? 1.0f : 0.0f, in.gamepad_throttle);
     d.brake = std::max(back ? 1.0f : 0.0f, in.gamepad_brake);
     d.steer = std::clamp((right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f) + in.gamepad_steer, -1.0f, 1.0f);
-    d.handbrake = in.key("space");
+    d.handbrake = bound(DriveAction::handbrake);
     // On-screen pedals and wheel add to the keys; the platform sets them on the canvas buttons.
     d.throttle = std::max(d.throttle, screen_input.throttle);
     d.brake = std::max(d.brake, screen_input.brake);

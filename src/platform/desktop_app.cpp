@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
 #include "engine/stop_signal.h"
+#include "engine/settings.h"
 #include "platform/audio_mixer.h"
 #include "platform/bullet_physics.h"
 #include "platform/drawn_ad_service.h"
@@ -29,6 +31,11 @@ namespace {
 
 constexpr float kStickDeadZone = 0.15f;   ///< stick travel ignored around the centre, 0..1
 constexpr double kMaxFrameSeconds = 0.1;  ///< a longer stall (window drag, debugger) counts as this
+
+/// Trigger travel read as released: worn triggers rest a little above zero and would creep the bus.
+constexpr float kTriggerDeadZone = 0.06f;
+
+float trigger_dead_zone(float v) { return v < kTriggerDeadZone ? 0.0f : std::min(v, 1.0f); }
 
 float dead_zone(float v) {
   float a = std::fabs(v);
@@ -54,10 +61,12 @@ const Vehicle* driven_vehicle(const Scene& scene) {
 
 }  // namespace
 
-void fill_input(const WindowInput& w, InputState& out) {
+void fill_input(const WindowInput& w, InputState& out, bool driving) {
   out.keys_held.clear();
   for (int k = 0; k < kKeyCount; ++k)
     if (w.keys_held[static_cast<size_t>(k)]) out.keys_held.insert(key_name(static_cast<Key>(k)));
+  out.keys_held.insert(w.named_keys_held.begin(), w.named_keys_held.end());
+  out.key_pressed = w.named_key_pressed;
   out.pointer_x = w.pointer_x;
   out.pointer_y = w.pointer_y;
   out.pointer_down = w.pointer_down;
@@ -68,8 +77,8 @@ void fill_input(const WindowInput& w, InputState& out) {
     out.touches.push_back({static_cast<int>(t.id), t.x, t.y, phase_of(t.phase)});
   if (w.gamepad.connected) {
     out.gamepad_steer = dead_zone(w.gamepad.left_x);
-    out.gamepad_throttle = std::max(w.gamepad.right_trigger, w.gamepad.a ? 1.0f : 0.0f);
-    out.gamepad_brake = std::max(w.gamepad.left_trigger, w.gamepad.b ? 1.0f : 0.0f);
+    out.gamepad_throttle = std::max(trigger_dead_zone(w.gamepad.right_trigger), w.gamepad.a ? 1.0f : 0.0f);
+    out.gamepad_brake = std::max(trigger_dead_zone(w.gamepad.left_trigger), w.gamepad.b ? 1.0f : 0.0f);
   } else {
     out.gamepad_steer = out.gamepad_throttle = out.gamepad_brake = 0;
   }
@@ -77,6 +86,22 @@ void fill_input(const WindowInput& w, InputState& out) {
     out.screen_width = w.width;
     out.screen_height = w.height;
   }
+  // Menus: arrows and Enter, or the D-pad and A, unless they drive the bus; Escape and Start
+  // always lead back (in a level: pause), B only when it is not the brake.
+  out.nav.clear();
+  const GamepadState& g = w.gamepad;
+  auto add = [&](bool pressed, NavAction a) {
+    if (pressed) out.nav.push_back(a);
+  };
+  if (!driving) {
+    add(w.pressed(Key::up) || g.up_pressed, NavAction::up);
+    add(w.pressed(Key::down) || g.down_pressed, NavAction::down);
+    add(w.pressed(Key::left) || g.left_pressed, NavAction::left);
+    add(w.pressed(Key::right) || g.right_pressed, NavAction::right);
+    add(w.pressed(Key::enter) || g.a_pressed, NavAction::press);
+    add(g.b_pressed, NavAction::back);
+  }
+  add(w.pressed(Key::escape) || g.start_pressed, NavAction::back);
 }
 
 bool finish_saving(Engine& engine, PrefsStore& store) {
@@ -127,10 +152,12 @@ DesktopApp::DesktopApp(PrefsStore& prefs, DesktopOptions options) : prefs_(prefs
 
 int DesktopApp::run() {
   link_platform_components();
+  SettingsStore* settings = settings_store();
   WindowOptions wo;
   wo.width = options_.width;
   wo.height = options_.height;
-  wo.vsync = options_.vsync;
+  wo.vsync = options_.vsync && (!settings || settings->get().vsync);
+  wo.fullscreen = options_.fullscreen;
   wo.hidden = options_.hidden;
   std::string error;
   std::unique_ptr<SdlWindow> window = SdlWindow::create(wo, &error);
@@ -150,6 +177,32 @@ int DesktopApp::run() {
   DrawnAdService ad_service;
   XdgUrlOpener opener;
   SceneRenderer scene_renderer(&gl, &atlas, &ad_service);
+
+  // The settings screen's changes take effect at once: volumes, quality, vsync, window.
+  struct ListenerGuard {
+    SettingsStore* store;
+    int id = 0;
+    ~ListenerGuard() {
+      if (store && id) store->remove_listener(id);
+    }
+  } settings_listener{settings};
+  if (settings) {
+    SdlWindow* w = window.get();
+    settings_listener.id = settings->add_listener([&, w, last = std::optional<Settings>()](const Settings& s) mutable {
+      mixer.set_channel_volume(SoundChannel::music, static_cast<float>(s.music_volume) / 100.0f);
+      mixer.set_channel_volume(SoundChannel::effects, static_cast<float>(s.effects_volume) / 100.0f);
+      scene_renderer.quality = quality_preset(s.quality);
+      // The window opened as the command line and the settings asked; later changes move it, and
+      // only the one that changed (F11 may have left full screen since, a volume change keeps it so).
+      if (last) {
+        if (s.vsync != last->vsync) w->set_vsync(s.vsync && options_.vsync);
+        if (s.fullscreen != last->fullscreen) w->set_fullscreen(s.fullscreen);
+        if ((s.window_width != last->window_width || s.window_height != last->window_height) && !w->fullscreen())
+          w->set_size(s.window_width, s.window_height);
+      }
+      last = s;
+    });
+  }
 
   EngineServices services;
   services.prefs = &prefs_;
@@ -186,7 +239,7 @@ int DesktopApp::run() {
     }
     if (in.focus_gained) mixer.pause(false);
     InputState& state = engine.input();
-    fill_input(in, state);
+    fill_input(in, state, driven_vehicle(engine.scene()) != nullptr);
     ad_service.take_input(state, engine.time().real_time);
 
     auto t = clock::now();

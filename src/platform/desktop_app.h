@@ -24,7 +24,8 @@ struct DesktopOptions {
   std::string screenshot;      ///< PNG of the last frame (with `frames`)
   bool mute = false;           ///< open no audio device
   bool hidden = false;         ///< never show the window
-  bool vsync = true;
+  bool vsync = true;           ///< false: never wait for the display (--no-vsync), whatever the settings say
+  bool fullscreen = false;     ///< open full screen
   int width = 1280;            ///< initial window size, screen coordinates
   int height = 720;
 };
@@ -35,8 +36,9 @@ struct DesktopStats {
   double fps() const { return seconds > 0 ? static_cast<double>(frames) / seconds : 0; }
 };
 
-/// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size.
-void fill_input(const WindowInput& window, InputState& out);
+/// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size,
+/// and menu navigation (`driving`: the arrows, Enter and the pad's A and B drive the bus instead).
+void fill_input(const WindowInput& window, InputState& out, bool driving = false);
 
 class DesktopApp {
  public:
