@@ -53,6 +53,12 @@ Module.preRun.push(function () {
   };
 })();
 
+// The main loop keeps its caller's stack frames in use (main_loop_web.cpp): once main has been
+// left, the stack pointer goes back below them, so no later call writes over them.
+Module.postRun.unshift(function () {
+  if (Module.buslineLoopStack) stackRestore(Module.buslineLoopStack);
+});
+
 // A run that ends by itself (the autopilot) leaves its progress in the folder: store it.
 Module.postRun.push(function () { Module.buslineSyncData(); });
 

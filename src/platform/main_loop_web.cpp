@@ -73,7 +73,12 @@ void run_main_loop(Engine& engine, PrefsStore& prefs, std::function<bool()> fram
     the_loop->saved_inode = st.st_ino;
     the_loop->saved_size = st.st_size;
   }
-  // 0: the browser's display rate; true: this call does not return, so the caller's locals live on.
+  // `frame` refers to its caller's locals, so their stack must outlive this call. Starting the loop
+  // "never returns" by throwing out of main, and a frame that catches exceptions on the way puts
+  // the stack pointer back above these locals; the page moves it below them again once main has
+  // gone (pre.js), before the first frame runs.
+  EM_ASM({ Module.buslineLoopStack = stackSave(); });
+  // 0: the browser's display rate; true: this call does not return.
   emscripten_set_main_loop_arg(one_frame, nullptr, 0, true);
 }
 
