@@ -17,8 +17,9 @@ foreach(dir nlohmann CLI stb)
   endif()
 endforeach()
 
-set(web_common_flags -sUSE_SDL=0)
-add_compile_options(${web_common_flags})
+# No emscripten SDL port (it would download); the coroutine shim leans on the experimental names
+# on purpose; EM_ASM's JavaScript names its arguments $0, $1.
+add_compile_options(-sUSE_SDL=0 -Wno-deprecated-experimental-coroutine -Wno-dollar-in-identifier-extension)
 include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/web/include")
 include_directories(SYSTEM "${web_headers}" "${web_headers}/stb" "${BUSLINE_WEB_DEPS}/include"
                     "${BUSLINE_WEB_DEPS}/include/SDL2" "${BUSLINE_WEB_DEPS}/include/bullet")

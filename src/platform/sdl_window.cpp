@@ -102,12 +102,13 @@ bool SdlWindow::has_display() {
 #if defined(__EMSCRIPTEN__)
   // A browser page always has its canvas; the same build run by node has none.
   return EM_ASM_INT({ return typeof window !== "undefined" && typeof document !== "undefined" ? 1 : 0; }) != 0;
-#endif
+#else
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   bool ok = SDL_GetNumVideoDisplays() > 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return ok;
+#endif
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::create(const WindowOptions& opt, std::string* error) {
