@@ -9,6 +9,7 @@ web links keep the desktop's allow-list; a tap on PLAY reaches the garage and ta
 held keys drive the bus; two fingers hold a pedal and the wheel together; a finger sliding off a
 pedal lets go of it; the page takes no scroll, zoom or long-press menu; a level completed by the
 autopilot writes "l1" = 1, which is still there after a reload; and the console shows no error.
+A second, short session checks that a high-DPI screen gets a full-resolution canvas.
 Prints the goals it sees: download size and the first frames' times.
 """
 import gzip
@@ -265,6 +266,26 @@ def run(t):
     ok(f"no console errors ({len(t.console)} console lines)")
 
 
+def run_high_dpi(base):
+    """A screen of two pixels per CSS pixel: the game draws at the full pixel count."""
+    browser = webdriver.Browser(extra_args=["--force-device-scale-factor=2"])
+    try:
+        t = Test(browser, base)
+        t.load_page()
+        t.wait("return Module.buslineScenes && Module.buslineScenes.startup;", "the first frame at scale 2")
+        size = t.page("var c = Module.canvas; return [devicePixelRatio, c.width, c.height, c.clientWidth, c.clientHeight];")
+        ratio, width, height, css_width, css_height = size
+        if ratio != 2 or width != 2 * css_width or height != 2 * css_height:
+            raise Failure(f"high-DPI: devicePixelRatio {ratio}, canvas {width}x{height} for {css_width}x{css_height} CSS pixels")
+        t.collect_console()
+        errors = [m for level, m in t.console if level == "SEVERE"]
+        if errors:
+            raise Failure("console errors at scale 2:\n  " + "\n  ".join(errors))
+        print(f"ok - at two pixels per CSS pixel the game draws {width}x{height} for a {css_width}x{css_height} page", flush=True)
+    finally:
+        browser.close()
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -281,6 +302,8 @@ def main():
     t = Test(browser, f"http://127.0.0.1:{server.server_port}")
     try:
         run(t)
+        browser.close()
+        run_high_dpi(t.base)
     except (Failure, AssertionError, webdriver.WebDriverError, KeyError, TypeError) as e:
         try:
             t.collect_console()

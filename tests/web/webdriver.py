@@ -29,7 +29,7 @@ class WebDriverError(Exception):
 class Browser:
     """Headless chromium driven through chromedriver, with a new empty profile each time."""
 
-    def __init__(self, width=1280, height=720):
+    def __init__(self, width=1280, height=720, extra_args=()):
         self.profile = tempfile.mkdtemp(prefix="busline-chromium-")
         port = free_port()
         self.base = f"http://127.0.0.1:{port}"
@@ -50,6 +50,7 @@ class Browser:
                 "--disable-component-update", "--disable-sync", f"--user-data-dir={self.profile}",
                 "--use-angle=swiftshader", "--enable-unsafe-swiftshader", f"--window-size={width},{height}",
                 "--disable-dev-shm-usage", "--autoplay-policy=user-gesture-required"]
+        args += list(extra_args)
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # chromium refuses to run as root with its sandbox
         caps = {"browserName": "chrome", "goog:chromeOptions": {"binary": CHROMIUM, "args": args},
@@ -106,11 +107,16 @@ class Browser:
         return [(e["level"], e["message"]) for e in self._s("POST", "/se/log", {"type": "browser"})]
 
     def close(self):
+        """Ends the browser and the driver; calling it again does nothing."""
         try:
             if getattr(self, "session", None):
                 self._s("DELETE", "")
         except (OSError, WebDriverError):
             pass
+        self.session = None
+        if self.driver.poll() is not None:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            return
         self.driver.terminate()
         try:
             self.driver.wait(10)
