@@ -152,18 +152,20 @@ def run(t):
     t.page("""
       var table = JSON.parse(FS.readFile('/assets/config/web_links.json', {encoding: 'utf8'}));
       table.links.rate_us = 'javascript:alert(1)';
+      table.links.more_us = 'https://example.org/busline/more\u0007games';
       FS.writeFile('/assets/config/web_links.json', JSON.stringify(table));
       window.bl_opened = [];
       window.open = function (url, target, features) { window.bl_opened.push([url, target, features]); return null; };
     """)
     t.tap("/Canvas/menupanel/Rate")
+    t.tap("/Canvas/menupanel/More")
     t.tap("/Canvas/menupanel/Privacy")
     opened = t.wait("return window.bl_opened.length ? window.bl_opened : null;", "the privacy page to open", 10)
     time.sleep(0.2)
     opened = t.page("return window.bl_opened;")
     if opened != [["https://example.org/busline/privacy", "_blank", "noopener,noreferrer"]]:
         raise Failure(f"web links: expected only the privacy page in a new tab without opener, got {opened}")
-    ok("a javascript: address is refused; the privacy page opens in a new tab without opener")
+    ok("javascript: and control-character addresses are refused; the privacy page opens in a new tab without opener")
 
     # Menus by touch, as a player: PLAY, select the bus, mode 1, level 1.
     t.tap("/Canvas/menupanel/Play")
