@@ -181,23 +181,28 @@ def run(t):
     time.sleep(1.0)  # let the bus settle on its wheels
     ok("taps through the garage, mode and level selection load level 1")
 
-    # Held keys drive the bus.
+    # Held keys drive the bus. A loaded machine draws few frames a second, so the key stays down
+    # until the bus has gone a few metres (or long enough to be sure it does not move).
     before = t.page("return bl_vehicle();")
-    t.b.actions([{"type": "key", "id": "keys", "actions": [{"type": "keyDown", "value": "\ue013"}, {"type": "pause", "duration": 2500}]}])
-    during = t.page("return bl_vehicle();")
+    t.b.actions([{"type": "key", "id": "keys", "actions": [{"type": "keyDown", "value": "\ue013"}]}])
+    deadline = time.monotonic() + 20
+    while True:
+        time.sleep(0.2)
+        during = t.page("return bl_vehicle();")
+        moved = ((during["x"] - before["x"]) ** 2 + (during["z"] - before["z"]) ** 2) ** 0.5
+        if (moved >= 3 and during["throttle"] >= 0.99) or time.monotonic() > deadline:
+            break
     t.b.release()
-    time.sleep(0.3)
-    after = t.page("return bl_vehicle();")
-    moved = ((after["x"] - before["x"]) ** 2 + (after["z"] - before["z"]) ** 2) ** 0.5
-    if during["throttle"] < 0.99 or moved < 2 or after["throttle"] != 0:
-        raise Failure(f"holding the up arrow: throttle {during['throttle']} then {after['throttle']}, moved {moved:.2f} m")
-    ok(f"holding the up arrow drives the bus ({moved:.1f} m, {during['speed']:.0f} km/h)")
+    t.wait("var v = bl_vehicle(); return v && v.throttle === 0;", "the throttle to close after the key is let go", 10)
+    if during["throttle"] < 0.99 or moved < 3:
+        raise Failure(f"holding the up arrow: throttle {during['throttle']}, moved {moved:.2f} m")
+    ok(f"holding the up arrow drives the bus ({moved:.1f} m, {during['speed']:.0f} km/h), letting go closes the throttle")
 
     # A finger that slides off a pedal stops pressing it, though it stays on the glass.
     bx, by, pedal = t.centre("/rcc_convas_gp/Brake")
     t.page("bl_record();")
-    t.b.actions([webdriver.touch("slide", [("down", bx, by), ("pause", 400),
-                                           ("move", pedal["x"] + pedal["w"] + 150, pedal["y"] - 150, 200), ("pause", 500)])])
+    t.b.actions([webdriver.touch("slide", [("down", bx, by), ("pause", 1000),
+                                           ("move", pedal["x"] + pedal["w"] + 150, pedal["y"] - 150, 200), ("pause", 1500)])])
     frames = t.page("bl_recording.on = false; return bl_recording.frames;")
     t.b.release()
     on_pedal = [f["brake"] for f in frames if f["fingers"] == 1 and f["moves"] == 0]
