@@ -125,7 +125,12 @@ def run(t):
     t.wait("return Module.buslineScenes && Module.buslineScenes.mainmenu;", "the main menu")
     times = t.page("return Module.buslineScenes;")
     t.check("expect scene mainmenu")
-    ok(f"start-up drew its first frame {times['startup']:.0f} ms after navigation, the main menu at {times['mainmenu']:.0f} ms")
+    loading = t.page("""return {bar: document.getElementById('fill').style.width,
+                                 shown: getComputedStyle(document.getElementById('loading')).display};""")
+    if loading != {"bar": "100%", "shown": "none"}:
+        raise Failure(f"the loading screen should have filled its bar and gone: {loading}")
+    ok(f"the progress bar filled; start-up drew its first frame {times['startup']:.0f} ms after navigation, "
+       f"the main menu at {times['mainmenu']:.0f} ms")
 
     # The menu is really drawn: many colours, and the PLAY button stands out from what surrounds it.
     px, py, play = t.centre("/Canvas/menupanel/Play")
