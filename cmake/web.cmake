@@ -65,7 +65,10 @@ target_link_options(busline PRIVATE ${web_link_common}
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
   "--preload-file=${font_dir}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
   "--preload-file=${font_dir}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
-set_property(TARGET busline APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html" "${CMAKE_SOURCE_DIR}/web/pre.js")
+# The data file is packed at link time: a changed scene or page part links the page again.
+file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+set_property(TARGET busline APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html" "${CMAKE_SOURCE_DIR}/web/pre.js"
+             "${CMAKE_SOURCE_DIR}/web/library_funcs.json" ${web_assets})
 
 # The engine under node, reading the source tree's files directly: the headless runs and the
 # autopilot, timed against the native build.
