@@ -8,7 +8,8 @@ Checks, in one browser session: the start-up and main menu draw (pixels, not onl
 web links keep the desktop's allow-list; a tap on PLAY reaches the garage and taps reach a level;
 held keys drive the bus; two fingers hold a pedal and the wheel together; a finger sliding off a
 pedal lets go of it; the page takes no scroll, zoom or long-press menu; a level completed by the
-autopilot writes "l1" = 1, which is still there after a reload; and the console shows no error.
+autopilot writes "l1" = 1, which is still there after a reload; the exit button ends the game
+with a notice; and the console shows no error.
 A second, short session checks that a high-DPI screen gets a full-resolution canvas.
 Prints the goals it sees: download size and the first frames' times.
 """
@@ -270,6 +271,14 @@ def run(t):
     if '"l1" 1\n' not in saved:
         raise Failure(f"prefs file after the reload: {saved!r}")
     ok('after a reload the saved "l1" is still 1')
+
+    # The game's exit button ends the loop; the page says how to come back.
+    t.wait("return Module.buslineScenes.mainmenu;", "the main menu after the reload")
+    t.tap("/Canvas/menupanel/Exit")
+    t.tap("/Canvas/exitpanel/Box/Yes")
+    t.wait("return getComputedStyle(document.getElementById('loading')).display === 'flex' && "
+           "/Reload the page/.test(document.getElementById('status').textContent);", "the page's end notice", 10)
+    ok("the exit button ends the game and the page says how to play again")
 
     t.collect_console()
     errors = [m for level, m in t.console if level == "SEVERE"]
