@@ -18,12 +18,17 @@
 #include "platform/bullet_physics.h"
 #include "platform/drawn_ad_service.h"
 #include "platform/gl_renderer.h"
+#include "platform/main_loop.h"
 #include "platform/mixer_audio_backend.h"
 #include "platform/platform_components.h"
 #include "platform/scene_renderer.h"
 #include "platform/sdl_window.h"
 #include "platform/text_atlas.h"
+#if defined(__EMSCRIPTEN__)
+#include "platform/url_opener_web.h"
+#else
 #include "platform/xdg_url_opener.h"
+#endif
 
 namespace busline {
 
@@ -175,7 +180,11 @@ int DesktopApp::run() {
   AudioMixer mixer(options_.mute);
   MixerAudioBackend sound(mixer);
   DrawnAdService ad_service;
+#if defined(__EMSCRIPTEN__)
+  BrowserUrlOpener opener;
+#else
   XdgUrlOpener opener;
+#endif
   SceneRenderer scene_renderer(&gl, &atlas, &ad_service);
 
   // The settings screen's changes take effect at once: volumes, quality, vsync, window.
@@ -228,10 +237,12 @@ int DesktopApp::run() {
   using clock = std::chrono::steady_clock;
   const auto loop_start = clock::now();
   auto last = loop_start;
-  while (options_.frames < 0 || stats_.frames < options_.frames) {
+  // One frame per call; the loop itself is the platform's (a callback per display frame in a browser).
+  run_main_loop(engine, prefs_, [&]() -> bool {
+    if (options_.frames >= 0 && stats_.frames >= options_.frames) return false;
     window->poll_events(in);
     // SIGTERM, SIGINT and SIGHUP end the game like closing its window: saved, exit 0.
-    if (in.quit_requested || stop_signal()) break;
+    if (in.quit_requested || stop_signal()) return false;
     if (in.focus_lost) {
       // The player may not come back: keep what they reached, and stop the noise.
       mixer.pause(true);
@@ -264,8 +275,8 @@ int DesktopApp::run() {
     }
     notice.update(prefs_, engine.time().real_time);
     window->swap();
-    if (engine.quit_requested()) break;
-  }
+    return !engine.quit_requested();
+  });
   stats_.seconds = std::chrono::duration<double>(clock::now() - loop_start).count();
   if (!finish_saving(engine, prefs_)) {
     log_error("progress could not be saved: " + prefs_.last_error());

@@ -1,7 +1,10 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+#include "platform/gl_api.h"
 
 #include <algorithm>
 #include <cctype>
@@ -72,8 +75,8 @@ constexpr ContextAttempt kAttempts[] = {
 };
 
 bool context_usable() {
-  int v = epoxy_gl_version();
-  return epoxy_is_desktop_gl() ? v >= 33 : v >= 30;
+  int v = gl_version();
+  return gl_is_desktop() ? v >= 33 : v >= 30;
 }
 
 }  // namespace
@@ -122,11 +125,16 @@ struct SdlWindow::Impl {
 };
 
 bool SdlWindow::has_display() {
+#if defined(__EMSCRIPTEN__)
+  // A browser page always has its canvas; the same build run by node has none.
+  return EM_ASM_INT({ return typeof window !== "undefined" && typeof document !== "undefined" ? 1 : 0; }) != 0;
+#else
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   bool ok = SDL_GetNumVideoDisplays() > 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return ok;
+#endif
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::create(const WindowOptions& opt, std::string* error) {
