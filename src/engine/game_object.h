@@ -89,10 +89,11 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   T* add_component() {
     auto c = std::make_shared<T>();
     T* raw = c.get();
-    attach(std::move(c), std::type_index(typeid(T)));
+    attach(std::move(c), std::type_index(typeid(T)), callins_of<T>());
     return raw;
   }
-  void attach(std::shared_ptr<Component> component, std::type_index type);
+  /// `callins`: the CallIn bits of the component's type (unknown: those of its registered type, else all).
+  void attach(std::shared_ptr<Component> component, std::type_index type, unsigned callins = ~0u);
 
   /// Destroys the object (and its children) at the end of the frame. Again: nothing.
   void destroy();

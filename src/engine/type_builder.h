@@ -271,6 +271,7 @@ template <class T>
 TypeBuilder<T> register_component(const char* name) {
   TypeInfo& info = TypeRegistry::instance().add(name, std::type_index(typeid(T)),
                                                [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); });
+  info.callins = callins_of<T>();
   return TypeBuilder<T>(info);
 }
 
