@@ -91,6 +91,14 @@ struct TriggerHarness {
   }
   BodyId sphere(char name, Pose p, float radius = 0.25f) { return world.add_dynamic({sphere_shape(radius)}, p, 1, name); }
   BodyId ground() { return fixed('G', at(0, -0.5f, 0), {20, 0.5f, 20}); }
+  /// A trigger at `p` carried by a small kinematic body `carrier` 5 m behind it along x, which
+  /// touches nothing itself; moving the carrier moves the trigger. Returns the carrier.
+  BodyId carried(char name, char carrier, Pose p, Vec3f half = {1, 1, 1}) {
+    BodyId c = kinematic(carrier, at(p.pos.x - 5, p.pos.y, p.pos.z));
+    BodyId t = trigger(name, p, half);
+    world.attach_trigger(t, c, at(5, 0, 0));
+    return c;
+  }
 };
 
 struct TriggerCase {
@@ -173,32 +181,50 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.step(2);
        },
        "1 T+K 1 U+K"},
-      {"trigger moved into another trigger",
+      {"carried trigger moved into a level trigger",
        [](TriggerHarness& h) {
          h.trigger('T', at(0, 10, 0));
-         BodyId u = h.trigger('U', at(10, 10, 0));
+         BodyId c = h.carried('U', 'C', at(10, 10, 0));
          h.step(1);
-         h.world.set_pose(u, at(1.5f, 10, 0));
+         h.world.set_pose(c, at(-3.5f, 10, 0));
          h.step(2);
-         h.world.set_pose(u, at(10, 10, 0));
+         h.world.set_pose(c, at(5, 10, 0));
          h.step(1);
        },
        "2 T+U 4 T-U"},
       {"of two triggers the lower id reports, whichever moved",
        [](TriggerHarness& h) {
          h.trigger('U', at(10, 10, 0));
-         BodyId t = h.trigger('T', at(0, 10, 0));
+         BodyId c = h.carried('T', 'C', at(0, 10, 0));
          h.step(1);
-         h.world.set_pose(t, at(9, 10, 0));
+         h.world.set_pose(c, at(4, 10, 0));
          h.step(1);
        },
        "2 U+T"},
       {"trigger removed while another trigger touches it",
        [](TriggerHarness& h) {
-         h.trigger('T', at(0, 10, 0));
-         BodyId u = h.trigger('U', at(1.5f, 10, 0));
+         BodyId t = h.trigger('T', at(0, 10, 0));
+         h.carried('U', 'C', at(1.5f, 10, 0));
          h.step(1);
-         h.world.remove(u);
+         h.world.remove(t);
+         h.step(1);
+       },
+       "1 T+U 2 T-U"},
+      {"level triggers see neither static bodies nor each other",
+       [](TriggerHarness& h) {
+         h.ground();
+         h.trigger('T', at(0, 0.9f, 0));  // dips into the ground
+         h.trigger('U', at(1.5f, 0.9f, 0));
+         h.fixed('W', at(0, 1, 0));
+         h.step(3);
+       },
+       ""},
+      {"a trigger left behind by its removed carrier becomes a level trigger",
+       [](TriggerHarness& h) {
+         h.trigger('T', at(0, 10, 0));
+         BodyId c = h.carried('U', 'C', at(1.5f, 10, 0));
+         h.step(1);
+         h.world.remove(c);
          h.step(1);
        },
        "1 T+U 2 T-U"},
@@ -232,7 +258,7 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.step(1);
        },
        "3 T+S"},
-      {"trigger moved onto a static body",
+      {"level trigger moved onto a static body",
        [](TriggerHarness& h) {
          h.fixed('W', at(0, 0.5f, 0));
          BodyId t = h.trigger('T', at(20, 10, 0));
@@ -240,8 +266,17 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.world.set_pose(t, at(0, 1, 0));
          h.step(1);
        },
+       ""},
+      {"carried trigger moved onto a static body",
+       [](TriggerHarness& h) {
+         h.fixed('W', at(0, 0.5f, 0));
+         BodyId c = h.carried('T', 'C', at(20, 10, 0));
+         h.step(1);
+         h.world.set_pose(c, at(-5, 1, 0));
+         h.step(1);
+       },
        "2 T+W"},
-      {"static body moved into a trigger",
+      {"static body moved into a level trigger",
        [](TriggerHarness& h) {
          h.trigger('T', at(0, 10, 0));
          BodyId w = h.fixed('W', at(20, 0.5f, 0));
@@ -249,7 +284,7 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.world.set_pose(w, at(0, 10, 0));
          h.step(1);
        },
-       "2 T+W"},
+       ""},
       {"carried triggers ignore their carrier and each other",
        [](TriggerHarness& h) {
          h.trigger('T', at(0, 10, 1.7f));
@@ -296,9 +331,11 @@ TEST(BulletWorldTriggers, SleepingBodyOnGroundKeepsStaying) {
   h.trigger('T', at(0, 0.9f, 0));  // dips 0.1 m into the ground
   h.sphere('S', at(0, 3, 0));
   h.step(300);  // long enough for the sphere to fall asleep
-  EXPECT_EQ(h.log.substr(0, 6), "1 T+G ");
+  // The ground itself is never reported: a level trigger does not pair with static bodies.
+  EXPECT_EQ(h.log.find("T+G"), std::string::npos) << h.log;
+  EXPECT_NE(h.log.find("T+S"), std::string::npos) << h.log;
   EXPECT_EQ(h.log.find('-'), std::string::npos) << h.log;
-  EXPECT_EQ(h.inside.size(), 2u);
+  EXPECT_EQ(h.inside.size(), 1u);
 }
 
 TEST(BulletWorldBodies, CarriedTriggerFollowsFallingBody) {
