@@ -275,7 +275,17 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.world.set_pose(c, at(-5, 1, 0));
          h.step(1);
        },
-       "2 T+W"},
+       ""},
+      {"carried trigger on a falling body meets a level trigger, not the ground",
+       [](TriggerHarness& h) {
+         h.ground();
+         h.trigger('T', at(0, 0.9f, 0));
+         BodyId s = h.sphere('S', at(0, 3, 4));
+         BodyId u = h.trigger('U', at(0, 0, 0), {0.4f, 0.4f, 0.4f});
+         h.world.attach_trigger(u, s, at(0, 0, -3.2f));
+         h.step(90);  // it comes to rest inside T with the ground below
+       },
+       "24 T+U"},
       {"static body moved into a level trigger",
        [](TriggerHarness& h) {
          h.trigger('T', at(0, 10, 0));

@@ -37,10 +37,11 @@ ShapeDesc capsule_shape(float radius, float height, Vec3f center) {
 namespace {
 
 // Collision groups. A pair is only made where someone listens to it: static and kinematic
-// bodies never pair with each other; a trigger standing in the level (no carrier) pairs only
-// with moving bodies and with triggers a body carries, never with static bodies (the ground)
-// or other level triggers; a carried trigger pairs with everything except its own carrier and
-// the triggers on the same carrier (the filter below).
+// bodies never pair with each other, and no trigger pairs with a static body (the ground, parked
+// cars: what the bus must notice, boundaries included, is a trigger). A trigger standing in the
+// level (no carrier) pairs with moving bodies and with triggers a body carries, never with other
+// level triggers; a carried trigger also meets other carried triggers, except those on its own
+// carrier, and never its carrier (the filter below).
 constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kFixedGroup = btBroadphaseProxy::StaticFilter;
 constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
@@ -49,10 +50,10 @@ constexpr int kCarriedTriggerGroup = btBroadphaseProxy::CharacterFilter;
 constexpr int kAll = btBroadphaseProxy::AllFilter;
 constexpr int kTriggerGroups = kLevelTriggerGroup | kCarriedTriggerGroup;
 constexpr int kDynamicMask = kAll;
-constexpr int kFixedMask = kDynamicGroup | kCarriedTriggerGroup;
+constexpr int kFixedMask = kDynamicGroup;
 constexpr int kKinematicMask = kDynamicGroup | kTriggerGroups;
 constexpr int kLevelTriggerMask = kDynamicGroup | kKinematicGroup | kCarriedTriggerGroup;
-constexpr int kCarriedTriggerMask = kAll;
+constexpr int kCarriedTriggerMask = kAll & ~kFixedGroup;
 
 btVector3 to_bt(Vec3f v) { return {v.x, v.y, v.z}; }
 Vec3f from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }

@@ -114,9 +114,9 @@ class BulletWorld {
 
   /// Makes a trigger follow `body` at `local` (in the body's frame) from now on, inside step().
   /// A trigger never reports the body carrying it, nor other triggers on the same carrier.
-  /// Pairs nobody listens to are never made: a trigger that is not carried sees neither static
-  /// bodies nor other triggers that are not carried; it does see moving (dynamic and kinematic)
-  /// bodies and carried triggers.
+  /// Pairs nobody listens to are never made: no trigger sees static bodies, and a trigger that is
+  /// not carried does not see other triggers that are not carried; every trigger sees moving
+  /// (dynamic and kinematic) bodies and carried triggers.
   void attach_trigger(BodyId trigger, BodyId body, const Pose& local);
   void detach_trigger(BodyId trigger);
 
