@@ -135,9 +135,8 @@ T* GameObject::get_component_in_children() const {
 
 template <class T>
 T* CompRef<T>::get() const {
-  auto p = ptr_.lock();
-  if (!p || p->destroyed()) return nullptr;
-  return p.get();
+  if (ptr_.expired() || raw_->destroyed()) return nullptr;
+  return raw_;
 }
 
 template <class T>

@@ -252,21 +252,21 @@ void Scene::late_update() {
 }
 
 void Scene::add_sequence(Component& owner, Sequence::Handle handle) {
-  incoming_sequences_.push_back({owner.weak_from_this(), handle});
+  incoming_sequences_.push_back({owner.weak_from_this(), &owner, handle});
 }
 
 void Scene::add_invoke(Component& owner, std::string_view name, double delay, double period) {
-  invokes_.push_back({owner.weak_from_this(), std::string(name), sequence_clock().game_time + delay, period, false});
+  invokes_.push_back({owner.weak_from_this(), &owner, std::string(name), sequence_clock().game_time + delay, period, false});
 }
 
 void Scene::cancel_invoke(const Component& owner, std::string_view name) {
   for (auto& e : invokes_)
-    if (e.owner.lock().get() == &owner && (name.empty() || e.name == name)) e.cancelled = true;
+    if (e.raw == &owner && !e.owner.expired() && (name.empty() || e.name == name)) e.cancelled = true;
 }
 
 bool Scene::is_invoking(const Component& owner, std::string_view name) const {
   for (auto& e : invokes_)
-    if (!e.cancelled && e.owner.lock().get() == &owner && e.name == name) return true;
+    if (!e.cancelled && e.raw == &owner && !e.owner.expired() && e.name == name) return true;
   return false;
 }
 
@@ -276,12 +276,13 @@ void Scene::run_scheduled() {
   const size_t n_invokes = invokes_.size();
   for (size_t i = 0; i < n_invokes; ++i) {
     if (invokes_[i].cancelled) continue;
-    auto owner = invokes_[i].owner.lock();
-    if (!owner || owner->destroyed_) {
+    // Most entries are not due: only the cheap checks for them, the owner is locked when it runs.
+    if (invokes_[i].owner.expired() || invokes_[i].raw->destroyed_) {
       invokes_[i].cancelled = true;
       continue;
     }
     if (invokes_[i].due > clock.game_time + kTimeEpsilon) continue;
+    auto owner = invokes_[i].owner.lock();
     std::string name = invokes_[i].name;
     if (invokes_[i].period > 0)
       invokes_[i].due += invokes_[i].period;
@@ -295,13 +296,12 @@ void Scene::run_scheduled() {
   for (auto& s : incoming_sequences_) sequences_.push_back(s);
   incoming_sequences_.clear();
   for (auto& s : sequences_) {
-    auto owner = s.owner.lock();
-    if (!owner || owner->destroyed_) {
+    if (s.owner.expired() || s.raw->destroyed_) {
       s.handle.destroy();
       s.handle = {};
       continue;
     }
-    if (!owner->game_object().active_in_hierarchy()) continue;  // paused while hidden
+    if (!s.raw->game_object().active_in_hierarchy()) continue;  // paused while hidden
     auto& p = s.handle.promise();
     bool due = false;
     switch (p.wait_kind) {
@@ -311,6 +311,7 @@ void Scene::run_scheduled() {
       case WaitKind::none: due = true; break;
     }
     if (!due) continue;
+    auto owner = s.owner.lock();  // kept for the resumed step
     s.handle.resume();
     if (s.handle.done()) {
       s.handle.destroy();

@@ -98,12 +98,15 @@ class Scene {
 
  private:
   friend class GameObject;
+  // `raw` is read only while `owner` has not expired.
   struct SequenceEntry {
     std::weak_ptr<Component> owner;
+    Component* raw = nullptr;
     Sequence::Handle handle;
   };
   struct InvokeEntry {
     std::weak_ptr<Component> owner;
+    Component* raw = nullptr;
     std::string name;
     double due = 0;      ///< game seconds
     double period = -1;  ///< < 0: once
