@@ -176,7 +176,16 @@ void Scene::walk(PassList& list, F&& f) {
   // Qualification is read at each visit: one hidden earlier in the pass is skipped, one shown
   // later in scene order is visited; components added during the walk are not started yet.
   list.walking = true;
+  // Components lie scattered in memory: asking for one a few places ahead keeps a long walk
+  // from waiting on each in turn.
+  constexpr size_t kAhead = 16;
   for (list.walk = 0; list.walk < list.items.size(); ++list.walk) {
+    if (list.walk + kAhead < list.items.size()) {
+      // Its state and a derived type's first fields may well span two cache lines.
+      const char* ahead = reinterpret_cast<const char*>(list.items[list.walk + kAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(Component));
+    }
     Component* c = list.items[list.walk];
     if (qualifies(list, *c)) f(*c);
   }
