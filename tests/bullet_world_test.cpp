@@ -394,6 +394,23 @@ TEST(BulletWorldBodies, DisabledBodyKeepsItsStateAndResumes) {
   EXPECT_LT(world.get_pose(s).pos.y, before.pos.y);
 }
 
+// More resting contacts than the world's contact pools hold: the rest come from the heap.
+TEST(BulletWorldBodies, CrowdBeyondTheContactPoolsStillRests) {
+  BulletWorld world;
+  world.add_static({box_shape({40, 0.5f, 40})}, at(0, -0.5f, 0), 1);
+  std::vector<BodyId> crates;
+  for (int i = 0; i < 600; ++i)
+    crates.push_back(world.add_dynamic({box_shape({0.3f, 0.3f, 0.3f})},
+                                       at(float(i % 30) * 0.62f - 9, 0.3f + float(i / 300) * 0.61f, float(i / 30 % 10) * 0.62f), 5, 2));
+  std::vector<TriggerEvent> events;
+  for (int i = 0; i < 60; ++i) world.step(kDt, events);
+  for (BodyId c : crates) {
+    Pose p = world.get_pose(c);
+    ASSERT_GT(p.pos.y, 0.2f) << "crate " << c << " sank";
+    ASSERT_LT(p.pos.y, 1.3f) << "crate " << c << " was thrown";
+  }
+}
+
 TEST(BulletWorldBodies, FrozenRotationIgnoresSpinAndContacts) {
   BulletWorld world;
   world.add_static({box_shape({10, 0.5f, 10})}, at(0, -0.5f, 0), 1);
