@@ -210,35 +210,48 @@ inline void run(benchmark::State& state, World& world) {
 }
 
 /// Prints the console table as usual, then each engine figure beside its raw baseline's with
-/// the ratio, all from this one run.
+/// the ratio, all from this one run. With --benchmark_repetitions the medians are compared.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        seconds_[r.benchmark_name()] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      Figure& f = seconds_[plain_name(r.run_name.str())];
+      if (median || !f.median) f = {r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit), median};
+    }
   }
   /// Pairs runs named `engine`… and `raw`… that share the same arguments (the part after the name).
   void print_ratios(const std::string& engine, const std::string& raw) const {
-    for (const auto& [name, t] : seconds_) {
+    for (const auto& [name, f] : seconds_) {
       if (name.rfind(engine, 0) != 0) continue;
-      const std::string args = name.substr(engine.size());
-      auto it = seconds_.find(raw + strip_iterations(args));
-      if (it == seconds_.end()) it = seconds_.find(raw + args);
+      auto it = seconds_.find(raw + name.substr(engine.size()));
       if (it == seconds_.end()) continue;
-      std::printf("%-44s %9.2f us   raw Bullet baseline %9.2f us   ratio %.2f\n", name.c_str(), t * 1e6,
-                  it->second * 1e6, t / it->second);
+      const double t = f.seconds, base = it->second.seconds;
+      std::printf("%-40s %9.2f us   raw Bullet baseline %9.2f us   ratio %.2f%s\n", name.c_str(), t * 1e6, base * 1e6,
+                  t / base, f.median ? "   (medians)" : "");
     }
     std::fflush(stdout);
   }
 
  private:
-  static std::string strip_iterations(const std::string& args) {
-    const size_t at = args.find("/iterations:");
-    return at == std::string::npos ? args : args.substr(0, at);
+  struct Figure {
+    double seconds = 0;
+    bool median = false;
+  };
+  /// The name without the parts that only say how it was run.
+  static std::string plain_name(std::string name) {
+    for (const char* part : {"/iterations:", "/repeats:"}) {
+      const size_t at = name.find(part);
+      if (at == std::string::npos) continue;
+      const size_t end = name.find('/', at + 1);
+      name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return name;
   }
-  std::map<std::string, double> seconds_;
+  std::map<std::string, Figure> seconds_;
 };
 
 }  // namespace raw_bullet
