@@ -2,6 +2,9 @@
 // in scene order, and stay right through show/hide, destroys, additions and scene changes.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "engine/component_pool.h"
 #include "engine/reflection.h"
 #include "engine/render_components.h"
 #include "engine/type_builder.h"
@@ -199,6 +202,39 @@ TEST_F(FramePasses, DestroyedAndReplacedScenesLeaveNothingBehind) {
   load_json("other", R"({"objects": [{"name": "Z", "components": [{"type": "PassProbe", "label": "z"}]}]})");
   EXPECT_EQ(updates(), 1u);
   EXPECT_EQ(frame_log(), (Log{"z.update", "z.late"}));
+}
+
+TEST(ComponentPool, BlocksAreAdjacentAlignedAndReusedOnceFree) {
+  pool_detail::BlockPool pool(40, 16);
+  char* a = static_cast<char*>(pool.take());
+  char* b = static_cast<char*>(pool.take());
+  char* c = static_cast<char*>(pool.take());
+  EXPECT_EQ(b - a, 48);  // rounded up to the alignment, side by side
+  EXPECT_EQ(c - b, 48);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+  pool.give(b);
+  EXPECT_EQ(pool.take(), b);  // the freed block first
+  EXPECT_EQ(static_cast<char*>(pool.take()), c + 48);
+  // Past one slab the pool opens another; every block stays distinct.
+  std::set<void*> seen{a, b, c};
+  for (int i = 0; i < 5000; ++i) EXPECT_TRUE(seen.insert(pool.take()).second);
+}
+
+TEST(ComponentPool, HandlesOutliveTheComponentAndFreedSlotsServeNewOnes) {
+  std::weak_ptr<PassProbe> left;
+  {
+    auto first = make_component<PassProbe>();
+    first->label = "first";
+    left = first;
+  }
+  EXPECT_TRUE(left.expired());
+  std::vector<std::shared_ptr<PassProbe>> many;
+  for (int i = 0; i < 3000; ++i) {
+    many.push_back(make_component<PassProbe>());
+    many.back()->label = std::to_string(i);
+  }
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(many[static_cast<size_t>(i)]->label, std::to_string(i));
+  EXPECT_TRUE(left.expired());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/component_pool.h"
 #include "engine/handles.h"
 #include "engine/math.h"
 
@@ -87,7 +88,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   /// Attaches a new component; it is awoken and enabled as the engine's rules say.
   template <class T>
   T* add_component() {
-    auto c = std::make_shared<T>();
+    auto c = make_component<T>();
     T* raw = c.get();
     attach(std::move(c), std::type_index(typeid(T)), callins_of<T>());
     return raw;
