@@ -1,6 +1,9 @@
 #include "engine/engine.h"
 
 #include <cassert>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -69,6 +72,11 @@ bool Engine::build(std::string_view name, std::optional<std::string_view> text, 
   scene_ = std::move(r.scene);
   scene_index_ = index;
   if (services_.make_physics) scene_->set_physics(services_.make_physics(*scene_));
+#if defined(__GLIBC__)
+  // The scene file's parse tree and the old scene were freed among the new scene's objects; give
+  // those pages back instead of keeping them resident for the rest of the run.
+  malloc_trim(0);
+#endif
   return true;
 }
 
