@@ -15,6 +15,7 @@
 #include "engine/script_runner.h"
 #include "game/game_setup.h"
 #include "game/level/autopilot.h"
+#include "game/level/gameplay.h"
 #include "game/menus/levelselection.h"
 #include "game/menus/modeselection.h"
 #include "game/progress/saved_keys.h"
@@ -115,18 +116,23 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
   return rc;
 }
 
+/// What the mode and level buttons leave behind for the driving scene to start `level`.
+void start_level_flags(int level, busline::PrefsStore& store) {
+  using namespace busline;
+  modeselection::clear_modes();
+  bool* modes[4] = {&modeselection::m1, &modeselection::m2, &modeselection::m3, &modeselection::m4};
+  *modes[(level - 1) / 10] = true;
+  *levelselection::level_flag(level) = true;
+  store.set_int(keys::Level, level);
+}
+
 /// Plays level `level` as the level selection starts it, with the autopilot at the wheel, until the
 /// result screen: 0 when it was completed, 1 when it failed or ran out of time, 2 when it did not load.
 int run_autopilot(int level, busline::PrefsStore& store) {
   using namespace busline;
   HeadlessRuntime runtime(store);
   Engine& engine = runtime.engine;
-  // What the mode and level buttons leave behind for the driving scene.
-  modeselection::clear_modes();
-  bool* modes[4] = {&modeselection::m1, &modeselection::m2, &modeselection::m3, &modeselection::m4};
-  *modes[(level - 1) / 10] = true;
-  *levelselection::level_flag(level) = true;
-  store.set_int(keys::Level, level);
+  start_level_flags(level, store);
   if (!engine.load_now(scenes::Gameplay)) return 2;
   const int32_t points_before = store.get_int(keys::Points);
   double seconds = 0;
@@ -154,11 +160,28 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   d.mute = opt.mute;
   d.vsync = !opt.no_vsync;
   if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
+  // --autopilot with a window: the level plays on screen until its result screen shows.
+  std::unique_ptr<Autopilot> pilot;
+  if (opt.autopilot > 0) {
+    start_level_flags(opt.autopilot, store);
+    d.scene = scenes::Gameplay;
+    pilot = std::make_unique<Autopilot>();
+    d.before_frame = [&pilot](Engine& engine) {
+      if (engine.scene_name() == scenes::FailComplete) return false;
+      pilot->step();
+      return true;
+    };
+  }
   DesktopApp app(store, d);
   int rc = app.run();
-  if (opt.verbose || opt.fps)
+  if (pilot && rc == 0 && !gameplay::complete) rc = 1;
+  if (opt.verbose || opt.fps) {
     std::printf("busline: %lld frames in %.2f s, %.1f frames a second\n", app.stats().frames, app.stats().seconds,
                 app.stats().fps());
+    if (pilot)
+      std::printf("busline: level %d %s; fps min %.1f median %.1f\n", opt.autopilot,
+                  gameplay::complete ? "completed" : "not completed", app.stats().min_fps(), app.stats().median_fps());
+  }
   std::fflush(stdout);
   return rc;
 }
@@ -182,7 +205,7 @@ int main(int argc, char** argv) {
   app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames");
   app.add_option("--size", opt.size, "Window size, WIDTHxHEIGHT")
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
-  app.add_option("--autopilot", opt.autopilot, "Play level N (1..40) headless with the autopilot; exit 0 when completed")
+  app.add_option("--autopilot", opt.autopilot, "Play level N (1..40) with the autopilot, headless (in the window with --fps); exit 0 when completed")
       ->check(CLI::Range(1, 40));
   CLI11_PARSE(app, argc, argv);
 
@@ -191,7 +214,9 @@ int main(int argc, char** argv) {
       opt.data_dir.empty() ? busline::PrefsStore::default_path() : std::filesystem::path(opt.data_dir) / "prefs.txt";
   busline::PrefsStore store(prefs_file);
   busline::link_platform_components();
-  if (opt.autopilot > 0) return run_autopilot(opt.autopilot, store);
+  // The autopilot plays headless unless a window run was asked for (--fps or --screenshot without --headless).
+  if (opt.autopilot > 0 && (opt.headless || !(opt.fps || !opt.screenshot.empty()) || !busline::SdlWindow::has_display()))
+    return run_autopilot(opt.autopilot, store);
   // Scripted runs are headless by nature: their time is the fixed frame.
   if (!opt.headless && opt.script.empty()) {
     if (busline::SdlWindow::has_display()) return run_window(opt, store);

@@ -123,6 +123,7 @@ int DesktopApp::run() {
   using clock = std::chrono::steady_clock;
   const auto loop_start = clock::now();
   auto last = loop_start;
+  auto frame_start = loop_start;
   while (options_.frames < 0 || stats_.frames < options_.frames) {
     window->poll_events(in);
     if (in.quit_requested) break;
@@ -139,6 +140,7 @@ int DesktopApp::run() {
     auto t = clock::now();
     double dt = fixed_step ? 1.0 / 60 : std::min(std::chrono::duration<double>(t - last).count(), kMaxFrameSeconds);
     last = t;
+    if (options_.before_frame && !options_.before_frame(engine)) break;
     engine.frame(dt);
     ++stats_.frames;
 
@@ -157,11 +159,27 @@ int DesktopApp::run() {
       if (!window->save_png(options_.screenshot)) log_error("cannot write " + options_.screenshot);
     }
     window->swap();
+    const auto shown = clock::now();
+    // The first frame carries the scene's start-up; it is not a frame rate.
+    if (stats_.frames > 1) stats_.frame_seconds.push_back(static_cast<float>(std::chrono::duration<double>(shown - frame_start).count()));
+    frame_start = shown;
     if (engine.quit_requested()) break;
   }
   stats_.seconds = std::chrono::duration<double>(clock::now() - loop_start).count();
   prefs_.flush();
   return engine.any_load_failed() ? 2 : 0;
+}
+
+double DesktopStats::min_fps() const {
+  if (frame_seconds.empty()) return 0;
+  return 1.0 / std::max(1e-6f, *std::max_element(frame_seconds.begin(), frame_seconds.end()));
+}
+
+double DesktopStats::median_fps() const {
+  if (frame_seconds.empty()) return 0;
+  std::vector<float> s = frame_seconds;
+  std::nth_element(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2), s.end());
+  return 1.0 / std::max(1e-6f, s[s.size() / 2]);
 }
 
 bool screenshot_scene(const Scene& scene, const std::string& path, int width, int height, std::string* error) {
