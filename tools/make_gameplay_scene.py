@@ -1103,38 +1103,68 @@ def stop_controller(b, riders, slots):
             "pick": "/Sounds/Pick"}
 
 
+# The modelled buses in bus order (the renderer builds them): mesh, length, roof height, bonnet
+# length, windscreen set-back, windscreen foot, front door hinge (z). Wheels are at z 3.3 and -2.7.
+BUS_MODELS = [("bus_city", 11.0, 3.0, 0.0, 0.45, 1.2, 4.0), ("bus_lowfloor", 11.0, 2.95, 0.0, 0.25, 0.9, 4.0),
+              ("bus_articulated", 12.0, 3.0, 0.0, 0.45, 1.2, 4.0), ("bus_doubledecker", 11.0, 4.2, 0.0, 0.15, 1.15, 4.0),
+              ("bus_coach", 12.0, 3.45, 0.0, 0.9, 1.3, 4.0), ("bus_minibus", 8.6, 2.7, 0.9, 0.55, 1.2, 1.8),
+              ("bus_school", 11.0, 3.05, 1.6, 0.1, 1.6, 2.65)]
+WHEELS = [(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)]
+
+
+def bus_look(b, colour, root):
+    """A bus model's drawn parts: body, lit destination sign, doors, wheels, lamps. `root` is the
+    bus object's path (lamps and wheels are driven through it)."""
+    kind, length, height, bonnet, nose, screen, door_z = BUS_MODELS[b]
+    front, back = length / 2, -length / 2
+    body = obj("Body", [mesh(kind, colour) | {"cast_shadow": True}])
+    sign_y = height - 0.26
+    sign_z = front - bonnet - nose * (sign_y - screen) / (height - 0.12 - screen) + 0.03
+    sign = obj("RouteSign", [mesh("box", [1.0, 0.75, 0.2], emissive=True)], pos=[0, sign_y, sign_z],
+               scale=[1.7, 0.2, 0.06])
+    doors = obj("Bus_Doors", [{"type": "Animator", "motion": "swing", "parameter": "doors", "axis": [0, 1, 0],
+                               "amount": 80}],
+                [obj("Door", [mesh("bus_door", colour)], pos=[0.0, 0, 0.45])], pos=[1.3, 1.4, door_z])
+    wheels = [obj("Wheel%d" % (k + 1), children=[
+                  obj("Rim", [mesh("wheel", [1, 1, 1])], rot=[0, 0, 90], scale=[1.0, 0.36, 1.0])], pos=[x, 0.5, z])
+              for k, (x, z) in enumerate(WHEELS)]
+    lamp = lambda name, x, z, c, size=(0.4, 0.25): obj(name, [mesh("box", c, emissive=True)], pos=[x, 0.9, z],
+                                                        scale=[size[0], size[1], 0.05])
+    lights = [lamp("Light%d" % k, x, z, c)
+              for k, (x, z, c) in enumerate([(-0.9, front + 0.01, [1, 1, 0.85]), (0.9, front + 0.01, [1, 1, 0.85]),
+                                            (-0.9, back - 0.01, [0.35, 0.04, 0.04]),
+                                            (0.9, back - 0.01, [0.35, 0.04, 0.04])])]
+    blinkers = [lamp("Indicator%d" % k, x, z, [0.35, 0.22, 0.05], (0.14, 0.18))
+                for k, (x, z) in enumerate([(-1.17, front + 0.01), (1.17, front + 0.01), (-1.17, back - 0.01),
+                                            (1.17, back - 0.01)])]
+    lamps = {"type": "BusLamps", "brake": [root + "/Light2", root + "/Light3"],
+             "left": [root + "/Indicator0", root + "/Indicator2"], "right": [root + "/Indicator1", root + "/Indicator3"]}
+    return [body, sign, doors] + wheels + lights + blinkers, lamps
+
+
 def bus(b, gp, riders, slots):
+    root = "/Buses/Bus%d" % b
     tyres = [obj("Tyre%d" % (k + 1), [{"type": "SphereCollider", "isTrigger": True, "radius": 0.5}],
                  pos=p, tag="tyre%d" % (k + 1))
              for k, p in enumerate([[-1.1, 0.5, 3.3], [1.1, 0.5, 3.3], [-1.1, 0.5, -2.7], [1.1, 0.5, -2.7]])]
-    doors = obj("Bus_Doors", [{"type": "Animator", "motion": "swing", "parameter": "doors", "axis": [0, 1, 0],
-                               "amount": 80}],
-                [box("Door", [0.0, 0, 0.4], [0.08, 2.2, 0.9], [0.15, 0.15, 0.2])], pos=[1.3, 1.4, 4.0])
+    look, lamps = bus_look(b, BUS_COLOURS[b], root)
     comps = [{"type": "Rigidbody", "mass": 12000},
              {"type": "BoxCollider", "center": [0, 1.6, 0], "size": [2.5, 3.0, 11.0]},
-             {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"mass": 12000}},
+             # The vehicle poses the wheel visuals (spin with speed, steer at the front).
+             {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"mass": 12000},
+              "wheels": [root + "/Wheel%d" % (k + 1) for k in range(4)]},
              dict(gp),
              # Turn prompts: the level's "LEFT"/"RIGHT" markers before bends play these while the bus is in them.
-             {"type": "VOICES", "LEFT_TURN": "/Sounds/TurnLeft", "RIGHT_TURN": "/Sounds/TurnRight"}]
+             {"type": "VOICES", "LEFT_TURN": "/Sounds/TurnLeft", "RIGHT_TURN": "/Sounds/TurnRight"}, lamps]
     comps.append(stop_controller(b, riders, slots))
-    body = box("Body", [0, 1.7, 0], [2.5, 2.6, 11], BUS_COLOURS[b])
-    glass = [0.15, 0.2, 0.3]
-    windows = obj("Windows", [mesh("box", glass)], [
-        box("Windscreen", [0, -0.2 / 0.8, 5.51 / 9.5], [0.94 / 1.02, 1.5, 0.01], glass),
-        box("RearWindow", [0, 0, -5.51 / 9.5], [0.9 / 1.02, 1.0, 0.01], glass),
-        obj("RouteSign", [mesh("box", [1.0, 0.75, 0.2], emissive=True)], pos=[0, 0.7, 5.53 / 9.5],
-            scale=[0.7 / 1.02, 0.35, 0.01])], pos=[0, 2.3, 0], scale=[2.55, 0.8, 9.5])
-    wheels = [obj("Wheel%d" % (k + 1), [mesh("cylinder", [0.08, 0.08, 0.09])], pos=[x, 0.5, z], rot=[0, 0, 90],
-                  scale=[1.0, 0.36, 1.0]) for k, (x, z) in enumerate([(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)])]
-    lights = [obj("Light%d" % k, [mesh("box", c, emissive=True)], pos=[x, 0.9, z], scale=[0.4, 0.25, 0.05])
-              for k, (x, z, c) in enumerate([(-0.9, 5.51, [1, 1, 0.85]), (0.9, 5.51, [1, 1, 0.85]),
-                                            (-0.9, -5.51, [0.9, 0.1, 0.1]), (0.9, -5.51, [0.9, 0.1, 0.1])])]
+    door_z = BUS_MODELS[b][6]
+    front = BUS_MODELS[b][1] / 2
     # Boarding passengers walk to Door (outside the door), then to Seat; both ride with the bus.
-    points = [obj("Door", pos=[1.9, 0, 4.0]), obj("Seat", pos=[0.5, 0, 1.5])]
+    points = [obj("Door", pos=[1.9, 0, door_z]), obj("Seat", pos=[0.5, 0, 1.5])]
     # Headlamps: a spot light ahead of the bus, which is what lights the road at night.
-    lamps = [obj("Headlamps", [{"type": "Light", "kind": "spot", "color": [1, 0.95, 0.8, 1], "intensity": 1.6,
-                                "range": 45, "angle": 55}], pos=[0, 1.3, 5.7], rot=[12, 0, 0])]
-    return obj("Bus%d" % b, comps, [body, windows, doors] + tyres + points + wheels + lights + lamps,
+    headlamps = [obj("Headlamps", [{"type": "Light", "kind": "spot", "color": [1, 0.95, 0.8, 1], "intensity": 1.6,
+                                    "range": 45, "angle": 55}], pos=[0, 1.3, front + 0.2], rot=[12, 0, 0])]
+    return obj("Bus%d" % b, comps, look[:3] + tyres + points + look[3:] + headlamps,
                pos=[0, START_Y, 0],
                active=False)
 

@@ -122,6 +122,7 @@ layout(location = 4) in vec4 i_m2;
 layout(location = 5) in vec4 i_m3;
 layout(location = 6) in vec4 i_color;
 layout(location = 7) in float i_emissive;
+layout(location = 8) in vec4 a_color;  // rgb, share of the instance colour it takes
 uniform mat4 u_view_proj;
 uniform vec3 u_camera;
 uniform vec3 u_forward;
@@ -151,11 +152,12 @@ void main() {
   vec3 n = normalize(mat3(model) * (a_normal / max(s2, vec3(1e-8))));
   // Sun and sky-tinted ambient per vertex: faces are flat, so this costs nothing visible.
   vec3 lit = i_emissive > 0.5 ? vec3(1.0) : u_ambient * (0.8 + 0.2 * n.y) + u_sun_color * max(dot(n, u_to_sun), 0.0);
-  v_color = vec4(i_color.rgb * lit, i_color.a);
+  vec3 base = a_color.rgb * mix(vec3(1.0), i_color.rgb, a_color.a);
+  v_color = vec4(base * lit, i_color.a);
 #ifdef SPOTS
   v_world = world.xyz;
   v_normal = n;
-  v_base = i_emissive > 0.5 ? vec3(0.0) : i_color.rgb;
+  v_base = i_emissive > 0.5 ? vec3(0.0) : base;
   vec3 vlight = vec3(0.0);
   for (int i = 0; i < 8; ++i) vlight += spot(u_vspot_pos[i], u_vspot_dir[i], u_vspot_col[i], world.xyz, n);
   v_color.rgb += v_base * vlight;
@@ -397,8 +399,12 @@ PackedSpot pack_spot(const SpotLight& s) {
 }
 
 // Big ground planes last, so the objects standing on them have already claimed their pixels.
-constexpr MeshKind kDrawOrder[kMeshKindCount] = {MeshKind::box,    MeshKind::wedge,  MeshKind::cylinder,
-                                                 MeshKind::capsule, MeshKind::sphere, MeshKind::plane};
+constexpr MeshKind kDrawOrder[kMeshKindCount] = {
+    MeshKind::bus_city,  MeshKind::bus_lowfloor, MeshKind::bus_articulated, MeshKind::bus_doubledecker,
+    MeshKind::bus_coach, MeshKind::bus_minibus,  MeshKind::bus_school,      MeshKind::bus_door,
+    MeshKind::torso,     MeshKind::limb,         MeshKind::wheel,           MeshKind::box,
+    MeshKind::wedge,     MeshKind::cylinder,     MeshKind::capsule,         MeshKind::sphere,
+    MeshKind::plane};
 
 // One GPU mesh per kind and detail level.
 constexpr int kSlotCount = kMeshKindCount * 2;
@@ -436,14 +442,24 @@ bool sphere_visible(const std::array<Plane, 6>& planes, Vec3 c, float r) {
   return true;
 }
 
-// Bounding sphere of a unit mesh under its world matrix.
-float bounding_radius(const MeshInstance& mi) {
+/// Half extents of each mesh about its origin, measured from its vertices when it is uploaded.
+struct Extents {
+  float x = 0.5f, y = 0.5f, z = 0.5f;
+};
+
+// Bounding sphere of a mesh under its world matrix.
+float bounding_radius(const MeshInstance& mi, const Extents& e) {
   auto sq = [&](int col) {
     const float* c = mi.world + col * 4;
     return c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
   };
-  float y_extent = mi.kind == MeshKind::capsule ? 4.0f : 1.0f;  // capsule is two units tall
-  return 0.5f * std::sqrt(sq(0) + y_extent * sq(1) + sq(2));
+  return std::sqrt(e.x * e.x * sq(0) + e.y * e.y * sq(1) + e.z * e.z * sq(2));
+}
+
+// Round shapes (and the modelled round parts) have a cheaper version for far away.
+bool has_low_detail(MeshKind k) {
+  return k == MeshKind::sphere || k == MeshKind::capsule || k == MeshKind::cylinder || k == MeshKind::wheel ||
+         k == MeshKind::limb;
 }
 
 }  // namespace
@@ -462,6 +478,7 @@ struct GlRenderer::Impl {
   std::array<MeshUniforms, kPassCount> mu{};
   GLuint sky_prog = 0, star_prog = 0, fill_prog = 0, text_prog = 0;
   std::array<GpuMesh, kSlotCount> meshes{};
+  std::array<Extents, kMeshKindCount> extents{};
   GLuint instance_vbo = 0;
   size_t instance_capacity = 0;  // bytes
   GLuint sky_vao = 0, sky_vbo = 0, sky_ibo = 0;
@@ -557,6 +574,17 @@ struct GlRenderer::Impl {
       glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
       glEnableVertexAttribArray(1);
       glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+      glEnableVertexAttribArray(8);
+      glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+      if (k % 2 == 0) {
+        Extents e{0, 0, 0};
+        for (const MeshVertex& v : data.vertices) {
+          e.x = std::max(e.x, std::fabs(v.position[0]));
+          e.y = std::max(e.y, std::fabs(v.position[1]));
+          e.z = std::max(e.z, std::fabs(v.position[2]));
+        }
+        extents[static_cast<size_t>(k / 2)] = e;
+      }
       glGenBuffers(1, &m.ibo);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
@@ -794,8 +822,7 @@ struct GlRenderer::Impl {
     // before they are shaded; blended ones go far to near after the opaque ones.
     const float pixels_per_unit = static_cast<float>(height) * 0.5f / std::tan(f.camera.fov_y_deg * kDegToRad * 0.5f);
     auto detail_for = [&](const MeshInstance& mi, Vec3 p, float r) {
-      if (mi.kind != MeshKind::sphere && mi.kind != MeshKind::capsule && mi.kind != MeshKind::cylinder)
-        return MeshDetail::full;
+      if (!has_low_detail(mi.kind)) return MeshDetail::full;
       float depth = std::max(dot(p - f.camera.position, forward), f.camera.near_clip);
       return r * pixels_per_unit < kLowDetailPixels * depth ? MeshDetail::low : MeshDetail::full;
     };
@@ -813,7 +840,7 @@ struct GlRenderer::Impl {
     for (const MeshInstance& mi : f.meshes) {
       if (mi.color.a <= 0) continue;
       Vec3 p{mi.world[12], mi.world[13], mi.world[14]};
-      float r = bounding_radius(mi);
+      float r = bounding_radius(mi, extents[static_cast<size_t>(mi.kind)]);
       const size_t slot = slot_of(mi.kind, detail_for(mi, p, r));
       if (shadows && mi.cast_shadow) {
         Vec3 sp{p.x + shadow.at(0, 1) * (p.y - f.shadows.plane_y), f.shadows.plane_y, p.z + shadow.at(2, 1) * (p.y - f.shadows.plane_y)};
