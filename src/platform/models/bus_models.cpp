@@ -91,7 +91,7 @@ std::vector<Kit::Opening> window_row(float z0, float z1, float v0, float v1, flo
 
 void add_side(Kit& k, const BusShape& s, float z0, float z1, float side, float door0, float door1) {
   // The side panel stands a little proud of the body, pillars in paint and glass set back into it.
-  const float x = side * (s.m.half_width + 0.012f);
+  const float x = side * (s.m.half_width + 0.035f);
   const V3 n{side, 0, 0};
   const V3 u{0, 0, 1}, v{0, 1, 0};
   const float lo = s.band_lo - 0.12f, hi = (s.upper_hi > 0 ? s.upper_hi : s.band_hi) + 0.1f;
@@ -199,7 +199,7 @@ MeshData make_bus(int model) {
   add_side(k, s, side_back, side_front, 1, door - 0.05f, door + 0.85f);
   // Stripe under the windows.
   for (float side : {-1.0f, 1.0f}) {
-    const float x = side * (W + 0.014f);
+    const float x = side * (W + 0.037f);
     k.quad({x, s.stripe_lo, zr + 0.1f}, {x, s.stripe_lo, cab - 0.1f}, {x, s.stripe_hi, cab - 0.1f}, {x, s.stripe_hi, zr + 0.1f},
            {side, 0, 0}, s.stripe);
   }
