@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/animator.h"
 #include "engine/audio.h"
 #include "game/menus/RG_RotateAround.h"
 #include "game/props/BusLamps.h"
@@ -165,6 +166,37 @@ TEST_F(PropsTest, BusLampsLightTheBrakeLampsWhileBrakingAndBlinkTowardsAHardTurn
   v->input = {0.3f, 0, 0.1f, false};
   frames(1);
   EXPECT_EQ(colour("/Bus/R"), lamps->indicator_off);
+}
+
+TEST_F(PropsTest, WalkCycleSwingsLegsAgainstArmsAndStandingSwaysGently) {
+  load_json("walk", R"({"objects": [{"name": "P", "components": [{"type": "Animator", "motion": "walk", "parameter": "walk"}],
+    "children": [{"name": "Figure", "children": [{"name": "LegL"}, {"name": "LegR"}, {"name": "ArmL"}, {"name": "ArmR"},
+                                                  {"name": "Torso"}]}]}]})");
+  Animator* a = find("/P")->get_component<Animator>();
+  auto swing = [&](const char* limb) { return turned(find(std::string("/P/Figure/") + limb), {1, 0, 0}); };
+  // Standing: legs still, arms and figure only drift by a degree or two.
+  float most_arm = 0, most_sway = 0;
+  for (int i = 0; i < 240; ++i) {
+    frames(1);
+    EXPECT_FLOAT_EQ(swing("LegL"), 0);
+    most_arm = std::max(most_arm, std::fabs(swing("ArmL")));
+    most_sway = std::max(most_sway, std::fabs(turned(find("/P/Figure"), {0, 0, 1})));
+  }
+  EXPECT_GT(most_arm, 0.5f);
+  EXPECT_LT(most_arm, 3);
+  EXPECT_GT(most_sway, 0.3f);
+  EXPECT_LT(most_sway, 2);
+  // Walking: each leg swings against the other, each arm against its own side's leg.
+  a->set_bool("walk", true);
+  float most_leg = 0;
+  for (int i = 0; i < 60; ++i) {
+    frames(1);
+    EXPECT_NEAR(swing("LegL"), -swing("LegR"), 1e-3f);
+    if (std::fabs(swing("LegL")) > 5) EXPECT_LT(swing("LegL") * swing("ArmL"), 0);
+    most_leg = std::max(most_leg, std::fabs(swing("LegL")));
+  }
+  EXPECT_GT(most_leg, 20);
+  EXPECT_FLOAT_EQ(turned(find("/P/Figure/Torso"), {1, 0, 0}), 0) << "other parts are left alone";
 }
 
 }  // namespace

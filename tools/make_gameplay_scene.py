@@ -533,18 +533,56 @@ def walker_ai(out):
 BUS_WATCH = "/rcccam/BusWatch"  # rides with the driving camera at the point it looks at: the bus
 
 
-def head():
+SKIN = [[0.85, 0.68, 0.55], [0.62, 0.45, 0.33], [0.93, 0.78, 0.66], [0.45, 0.32, 0.24]]
+TROUSERS = [[0.2, 0.22, 0.3], [0.3, 0.25, 0.2], [0.15, 0.15, 0.17], [0.35, 0.38, 0.45], [0.45, 0.4, 0.3]]
+# Build and clothes of the named boarding figures, so each is recognisable: (width, height,
+# top, legs, skin, hair).
+LOOKS = {"Model_F_Grandmother": (1.08, 0.9, [0.55, 0.3, 0.5], [0.4, 0.35, 0.45], SKIN[2], [0.85, 0.85, 0.88]),
+         "Civilian_Mother": (0.95, 0.97, [0.9, 0.45, 0.55], [0.25, 0.3, 0.55], SKIN[0], [0.35, 0.2, 0.1]),
+         "Civilian_Mother1": (0.95, 0.96, [0.3, 0.7, 0.65], [0.2, 0.22, 0.3], SKIN[1], [0.1, 0.08, 0.06]),
+         "Model_M_Salesman_01": (1.05, 1.04, [0.22, 0.24, 0.3], [0.22, 0.24, 0.3], SKIN[0], [0.2, 0.15, 0.1]),
+         "NewsReader": (1.0, 1.02, [0.15, 0.3, 0.6], [0.15, 0.15, 0.17], SKIN[3], [0.08, 0.06, 0.05]),
+         "Prisoner_02": (1.12, 1.05, [0.95, 0.5, 0.12], [0.95, 0.5, 0.12], SKIN[1], [0.1, 0.08, 0.06]),
+         "Civilian_Male01": (1.02, 1.03, [0.3, 0.55, 0.3], [0.35, 0.38, 0.45], SKIN[2], [0.45, 0.3, 0.15])}
+
+
+def look_of(i, name=None):
+    """Build and colours of passenger `i` (or of the named boarding figure)."""
+    if name in LOOKS:
+        return LOOKS[name]
+    return (0.92 + 0.04 * (i % 4), 0.94 + 0.03 * (i % 3), PEOPLE[i % len(PEOPLE)], TROUSERS[i % len(TROUSERS)],
+            SKIN[i % len(SKIN)], [0.15 + 0.1 * (i % 3), 0.1 + 0.05 * (i % 2), 0.05])
+
+
+def figure(look):
+    """An articulated person: torso, arms and legs hanging from their joints; the walk animator
+    swings the limbs by these names and sways the whole figure from the feet."""
+    w, h, top, legs, _, _ = look
+    hip, shoulder = 0.9 * h, 1.52 * h
+    limb = lambda name, x, y, length, thick, c: obj(name, [mesh("limb", c)], pos=[x, y, 0],
+                                                    scale=[thick, length, thick])
+    return obj("Figure", children=[
+        obj("Torso", [mesh("torso", top)], pos=[0, hip - 0.04, 0], scale=[0.5 * w, 0.7 * h, 0.5 * w]),
+        limb("LegL", -0.1 * w, hip, hip, 0.85 * w, legs), limb("LegR", 0.1 * w, hip, hip, 0.85 * w, legs),
+        limb("ArmL", -0.22 * w - 0.05, shoulder, 0.62 * h, 0.6 * w, top),
+        limb("ArmR", 0.22 * w + 0.05, shoulder, 0.62 * h, 0.6 * w, top)])
+
+
+def head(look=None):
     """A passenger's head with a face, turned towards the driven bus while the body waits or walks."""
-    return obj("Head", [mesh("sphere", [0.85, 0.68, 0.55]), {"type": "lookat", "target": BUS_WATCH}],
-               [obj("Face", [mesh("box", [0.2, 0.15, 0.12])], pos=[0, 0.08, 0.42], scale=[0.75, 0.22, 0.3])],
-               pos=[0, 1.85, 0], scale=[0.32, 0.32, 0.32])
+    _, h, _, _, skin, hair = look or (1, 1, None, None, [0.85, 0.68, 0.55], [0.2, 0.15, 0.1])
+    return obj("Head", [mesh("sphere", skin), {"type": "lookat", "target": BUS_WATCH}],
+               [obj("Face", [mesh("box", [0.2, 0.15, 0.12])], pos=[0, 0.08, 0.42], scale=[0.75, 0.22, 0.3]),
+                obj("Hair", [mesh("sphere", hair)], pos=[0, 0.12, -0.06], scale=[1.04, 0.85, 1.0])],
+               pos=[0, round(1.63 * h + 0.22, 2), 0], scale=[0.32, 0.32, 0.32])
 
 
 def walker(name, pos, heading, color, out):
     comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
              {"type": "Animator", "motion": "walk", "parameter": "walk"}, walker_ai(out)]
-    return obj(name, comps, [obj("Figure", [mesh("capsule", color)], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6]),
-                             head()],
+    look = (1.0, 1.0, color, TROUSERS[int(color[0] * 10) % len(TROUSERS)], SKIN[int(color[2] * 10) % len(SKIN)],
+            [0.2, 0.12, 0.06])
+    return obj(name, comps, [figure(look), head(look)],
                pos=[pos[0], 0, pos[1]], rot=[0, round(heading - 90, 2), 0])
 
 
@@ -943,7 +981,8 @@ def passengers():
 
 def drop_figure(i, x, z, h):
     """The stop's passenger as it stands at its drop-off, shown by the drop-off answer."""
-    return obj("Tourist%dAtDestination" % i, [mesh("capsule", [0.8, 0.5, 0.3])], [head()], pos=[x, 0.9, z],
+    look = look_of(i + 3)
+    return obj("Tourist%dAtDestination" % i, children=[figure(look), head(look)], pos=[x, 0, z],
                rot=[0, round(h, 2), 0], active=False)
 
 
@@ -967,8 +1006,8 @@ def waiting_figure(i, name, x, z, walker_out=None, slide=None, heading=-90.0):
              anim, {"type": "AudioSource", "clip": "chime", "enabled": False}]
     if walker_out:
         comps.append(walker_ai(walker_out))
-    figure = obj("Figure", [mesh("capsule", PEOPLE[i % len(PEOPLE)])], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6])
-    return obj(name, comps, [figure, head()], pos=[x, 0, z], rot=[0, round(heading, 2), 0])
+    look = look_of(i, name)
+    return obj(name, comps, [figure(look), head(look)], pos=[x, 0, z], rot=[0, round(heading, 2), 0])
 
 
 def level1_figures():
