@@ -300,13 +300,15 @@ def obj(name, components=None, children=None, pos=None, rot=None, scale=None, ta
     return o
 
 
-def mesh(kind, color, emissive=False):
+def mesh(kind, color, emissive=False, shadow=False):
     # "box" is the renderer's default; leaving it out keeps the file (and its load) small.
     c = {"type": "MeshRenderer", "color": [round(v, 2) for v in color]}
     if kind != "box":
         c["mesh"] = kind
     if emissive:
         c["emissive"] = True
+    if shadow:
+        c["cast_shadow"] = True
     return c
 
 
@@ -559,10 +561,10 @@ def figure(look):
     swings the limbs by these names and sways the whole figure from the feet."""
     w, h, top, legs, _, _ = look
     hip, shoulder = 0.9 * h, 1.52 * h
-    limb = lambda name, x, y, length, thick, c: obj(name, [mesh("limb", c)], pos=[x, y, 0],
+    limb = lambda name, x, y, length, thick, c: obj(name, [mesh("limb", c, shadow=True)], pos=[x, y, 0],
                                                     scale=[thick, length, thick])
     return obj("Figure", children=[
-        obj("Torso", [mesh("torso", top)], pos=[0, hip - 0.04, 0], scale=[0.5 * w, 0.7 * h, 0.5 * w]),
+        obj("Torso", [mesh("torso", top, shadow=True)], pos=[0, hip - 0.04, 0], scale=[0.5 * w, 0.7 * h, 0.5 * w]),
         limb("LegL", -0.1 * w, hip, hip, 0.85 * w, legs), limb("LegR", 0.1 * w, hip, hip, 0.85 * w, legs),
         limb("ArmL", -0.22 * w - 0.05, shoulder, 0.62 * h, 0.6 * w, top),
         limb("ArmR", 0.22 * w + 0.05, shoulder, 0.62 * h, 0.6 * w, top)])
@@ -773,7 +775,9 @@ def building(name, pos, size, color, heading=0.0, roof=None, roof_kind="box"):
             kids.append(obj("Roof", [mesh("wedge", roof)], pos=[0, 0.5 + 0.12, 0], scale=[1.02, 0.25, 1.02]))
         else:
             kids.append(obj("Roof", [mesh("box", roof)], pos=[0, 0.5 + 0.02, 0], scale=[1.04, 0.04, 1.04]))
-    return obj(name, [mesh("box", color)], kids, pos=[pos[0], hgt / 2, pos[1]], rot=[0, round(heading, 2), 0],
+    # Window grids: tall blocks get five storeys over the shops, low ones two.
+    kind = "building" if hgt >= 10 else "building_low"
+    return obj(name, [mesh(kind, color, shadow=True)], kids, pos=[pos[0], hgt / 2, pos[1]], rot=[0, round(heading, 2), 0],
                scale=[w, hgt, d])
 
 
@@ -1156,7 +1160,7 @@ def bus_look(b, colour, root):
     bus object's path (lamps and wheels are driven through it)."""
     kind, length, height, bonnet, nose, screen, door_z = BUS_MODELS[b]
     front, back = length / 2, -length / 2
-    body = obj("Body", [mesh(kind, colour) | {"cast_shadow": True}])
+    body = obj("Body", [mesh(kind, colour, shadow=True)])
     sign_y = height - 0.26
     sign_z = front - bonnet - nose * (sign_y - screen) / (height - 0.12 - screen) + 0.03
     sign = obj("RouteSign", [mesh("box", [1.0, 0.75, 0.2], emissive=True)], pos=[0, sign_y, sign_z],

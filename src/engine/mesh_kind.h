@@ -23,12 +23,15 @@ enum class MeshKind : uint8_t {
   bus_door,  ///< A glazed door leaf, 0.06 × 2.2 × 0.9 m.
   torso,     ///< A person's hips to shoulders, 1 unit tall from y 0.
   limb,      ///< An arm or leg hanging 1 unit from its joint at y 0.
+  building,       ///< The box with window grids (5 × 6) and shop fronts, for tall blocks.
+  building_low,   ///< The same with 3 × 2 windows, for low ones.
 };
-inline constexpr int kMeshKindCount = 17;
+inline constexpr int kMeshKindCount = 19;
 
 /// The scene files' name of each mesh, in MeshKind order.
 inline constexpr const char* kMeshNames[kMeshKindCount] = {
     "box",        "cylinder",    "wedge",       "plane",      "capsule", "sphere",   "bus_city",  "bus_lowfloor",
-    "bus_articulated", "bus_doubledecker", "bus_coach", "bus_minibus", "bus_school", "wheel", "bus_door", "torso", "limb"};
+    "bus_articulated", "bus_doubledecker", "bus_coach", "bus_minibus", "bus_school", "wheel", "bus_door", "torso", "limb",
+    "building", "building_low"};
 
 }  // namespace busline

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/engine.h"
@@ -103,6 +104,8 @@ int DesktopApp::run() {
   DrawnAdService ad_service;
   XdgUrlOpener opener;
   SceneRenderer scene_renderer(&gl, &atlas, &ad_service);
+  // BUSLINE_QUALITY=low|medium|high picks the graphics quality (shadow map size and reach).
+  if (const char* q = std::getenv("BUSLINE_QUALITY")) scene_renderer.quality = GraphicsQuality::named(q);
 
   EngineServices services;
   services.prefs = &prefs_;

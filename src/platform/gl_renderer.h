@@ -74,11 +74,30 @@ struct Sky {
   float stars = 0;  ///< 0 none .. 1 dense; for night skies.
 };
 
+/// Sun shadows: a shadow map (map_size > 0) that any surface receives, or else casters flattened
+/// onto a ground plane.
 struct Shadows {
   bool enabled = false;
-  float plane_y = 0;         ///< Height of the ground the shadows fall on, metres.
-  float opacity = 0.35f;     ///< 0..1.
-  float max_distance = 80;   ///< Metres from the camera; shadows fade out towards it.
+  float plane_y = 0;         ///< Height of the ground the shadows fall on, metres (planar).
+  float opacity = 0.35f;     ///< 0..1 (planar).
+  float max_distance = 80;   ///< Metres from the camera; shadows fade out towards it (planar).
+  int map_size = 0;          ///< Texels a side of the sun's shadow map; 0 draws planar shadows.
+  float map_extent = 40;     ///< Half the side of the square the map covers, metres, centred ahead of the camera.
+  float strength = 0.85f;    ///< Share of the sunlight a mapped shadow takes away.
+};
+
+/// Graphics quality: what the renderer may spend per frame. Plain values, so a settings screen
+/// can pick one of the levels and hand it over.
+struct GraphicsQuality {
+  int shadow_map_size = 1024;  ///< 0: planar shadows only
+  float shadow_extent = 40;    ///< metres, half the mapped square
+  static GraphicsQuality low() { return {0, 40}; }
+  static GraphicsQuality medium() { return {512, 30}; }
+  static GraphicsQuality high() { return {2048, 60}; }
+  /// "low", "medium" or "high"; anything else is medium.
+  static GraphicsQuality named(const std::string& name) {
+    return name == "low" ? low() : name == "high" ? high() : medium();
+  }
 };
 
 enum class HAlign : uint8_t { left, centre, right };
@@ -126,6 +145,8 @@ struct FrameDrawList {
   /// pixel (on instances within their range), the others per vertex.
   std::vector<SpotLight> spots;
   Shadows shadows;
+  /// 0 by day .. 1 at night: the lit windows of building meshes shine.
+  float window_glow = 0;
   std::vector<MeshInstance> meshes;
   std::vector<CanvasItem> canvas;
 

@@ -188,6 +188,8 @@ MeshData make_mesh(MeshKind kind, MeshDetail detail) {
     case MeshKind::bus_door: return model::make_bus_door();
     case MeshKind::torso: return model::make_torso();
     case MeshKind::limb: return model::make_limb(detail);
+    case MeshKind::building: return model::make_building(5, 6, detail);
+    case MeshKind::building_low: return model::make_building(3, 2, detail);
   }
   return make_box();
 }

@@ -119,6 +119,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     // Below the horizon the sky shows only through gaps in the ground; a darker horizon reads as distance.
     f.sky.ground = scaled(sky->horizon, 0.55f);
     f.sky.stars = sky->stars ? 1.0f : 0.0f;
+    f.window_glow = sky->stars ? 1.0f : 0.0f;  // a starry sky is a night sky
     f.ambient = rgba(sky->ambient);
     f.fog.enabled = sky->fog_end > sky->fog_start;
     f.fog.color = rgba(sky->fog);
@@ -131,6 +132,8 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
   }
   f.shadows.enabled = f.sun.enabled;
   f.shadows.plane_y = shadow_plane_y;
+  f.shadows.map_size = quality.shadow_map_size;
+  f.shadows.map_extent = quality.shadow_extent;
 
   build_canvas(scene, width, height, now, f);
   if (ads_) ads_->append_canvas(f, static_cast<float>(width), static_cast<float>(height), now);

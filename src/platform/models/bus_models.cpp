@@ -289,3 +289,47 @@ MeshData make_limb(MeshDetail detail) {
 }
 
 }  // namespace busline::model
+
+namespace busline::model {
+
+MeshData make_building(int cols, int rows, MeshDetail detail) {
+  Kit k;
+  // A unit block (scaled to the building): plain walls with window panes laid just in front, a
+  // row of shop fronts at street level. Few triangles on purpose: a street shows hundreds of
+  // blocks. Window vertices carry a = 128, and r = 255 on the ones lit at night.
+  const Paint wall = kTinted;
+  uint32_t seed = static_cast<uint32_t>(cols * 7919 + rows * 104729);
+  auto lit = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 24) % 5 < 2;  // two in five windows are lit at night
+  };
+  k.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, wall);
+  if (detail == MeshDetail::low) return k.take();  // far away: the block alone
+  struct Face {
+    V3 origin, u, v, n;
+  };
+  const Face faces[4] = {{{-0.5f, -0.5f, 0.5f}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                         {{0.5f, -0.5f, -0.5f}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+                         {{0.5f, -0.5f, 0.5f}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+                         {{-0.5f, -0.5f, -0.5f}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}};
+  constexpr float kProud = 0.003f;  // of the block's size: a few centimetres
+  for (const Face& f : faces) {
+    const float cw = 1.0f / static_cast<float>(cols);
+    const float ground = 1.4f / static_cast<float>(rows + 1);  // the shop floor: a little taller
+    const float rh = (1.0f - ground) / static_cast<float>(rows);
+    auto pane = [&](float u0, float v0, float u1, float v1, bool on) {
+      auto at = [&](float a, float b) { return f.origin + f.u * a + f.v * b + f.n * kProud; };
+      const Paint glass{on ? 1.0f : 0.0f, 0, 0, 128.0f / 255.0f};
+      k.quad(at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1), f.n, glass);
+    };
+    for (int c = 0; c < cols; ++c) {
+      pane(c * cw + cw * 0.1f, ground * 0.08f, (c + 1) * cw - cw * 0.1f, ground * 0.8f, lit());
+      for (int r = 0; r < rows; ++r)
+        pane(c * cw + cw * 0.22f, ground + r * rh + rh * 0.25f, (c + 1) * cw - cw * 0.22f,
+             ground + (r + 1) * rh - rh * 0.2f, lit());
+    }
+  }
+  return k.take();
+}
+
+}  // namespace busline::model

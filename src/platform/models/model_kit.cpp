@@ -201,7 +201,8 @@ void Kit::panel(V3 origin, V3 u, V3 v, V3 n, float w, float h, const std::vector
       }
       quad(at(a0, b0, depth), at(a1, b0, depth), at(a1, b1, depth), at(a0, b1, depth), n, glass);
     }
-  // Reveals: the four inner sides of each opening, in the frame's colour.
+  // Reveals: the four inner sides of each opening, in the frame's colour (none for flush glass).
+  if (depth <= 0) return;
   for (const Opening& o : openings) {
     quad(at(o.u0, o.v0, 0), at(o.u1, o.v0, 0), at(o.u1, o.v0, depth), at(o.u0, o.v0, depth), v, frame);
     quad(at(o.u0, o.v1, 0), at(o.u1, o.v1, 0), at(o.u1, o.v1, depth), at(o.u0, o.v1, depth), v * -1, frame);

@@ -71,6 +71,8 @@ class Kit {
   void append(const Kit& other, V3 d = {});
 
   const MeshData& mesh() const { return mesh_; }
+  /// For marking vertices after a shape was built.
+  MeshData& data() { return mesh_; }
   MeshData take() { return std::move(mesh_); }
 
  private:

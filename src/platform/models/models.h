@@ -20,6 +20,9 @@ MeshData make_bus(int model);
 MeshData make_wheel(MeshDetail detail);
 /// A folding door leaf, 0.06 × 2.2 × 0.9 m, centred.
 MeshData make_bus_door();
+/// A unit block (the box's size) whose walls are grids of `cols` × `rows` windows over a row of
+/// shop fronts; window vertices have a = 128 and r = 255 where lit at night. Low detail is the block alone.
+MeshData make_building(int cols, int rows, MeshDetail detail = MeshDetail::full);
 /// A person's torso with hips, 1 m tall from the hips' bottom at y 0 (scaled per figure).
 MeshData make_torso();
 /// An arm or leg hanging from its joint at y 0 down to y -1, 0.25 thick (scaled per figure).
