@@ -200,6 +200,7 @@ bool screenshot_scene(const Scene& scene, const std::string& path, int width, in
     return false;
   }
   SceneRenderer renderer(&gl, &atlas, nullptr);
+  if (const char* q = std::getenv("BUSLINE_QUALITY")) renderer.quality = GraphicsQuality::named(q);
   renderer.render(scene, window->width(), window->height(), real_time());
   if (!window->save_png(path)) {
     if (error) *error = "cannot write " + path;

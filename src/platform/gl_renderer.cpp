@@ -997,7 +997,9 @@ struct GlRenderer::Impl {
         in_reach = length(p - sl.position) < r + sl.range;
       }
       // The shadow lookup costs every pixel: only what the map covers pays for it.
-      const bool beyond = mapping && !in_reach && !sphere_visible(sun_planes, p, r);
+      // Blocks' walls facing away from the sun are dark already; the map is for what stands on the street.
+      const bool block = mi.kind == MeshKind::building || mi.kind == MeshKind::building_low;
+      const bool beyond = mapping && !in_reach && (block || !sphere_visible(sun_planes, p, r));
       by_slot[slot + (in_reach ? kSlotCount : beyond ? 2 * kSlotCount : 0)].push_back({key, &mi});
     }
     auto near_first = [](const Sorted& a, const Sorted& b) { return a.key < b.key; };

@@ -89,14 +89,15 @@ struct Shadows {
 /// Graphics quality: what the renderer may spend per frame. Plain values, so a settings screen
 /// can pick one of the levels and hand it over.
 struct GraphicsQuality {
-  int shadow_map_size = 1024;  ///< 0: planar shadows only
+  int shadow_map_size = 0;     ///< 0: planar shadows only
   float shadow_extent = 40;    ///< metres, half the mapped square
   static GraphicsQuality low() { return {0, 40}; }
-  static GraphicsQuality medium() { return {512, 30}; }
+  static GraphicsQuality medium() { return {1024, 40}; }
   static GraphicsQuality high() { return {2048, 60}; }
-  /// "low", "medium" or "high"; anything else is medium.
+  /// "low", "medium" or "high"; anything else is the default, low: on two cores of software GL
+  /// the shadow map costs a third of the frame rate.
   static GraphicsQuality named(const std::string& name) {
-    return name == "low" ? low() : name == "high" ? high() : medium();
+    return name == "medium" ? medium() : name == "high" ? high() : low();
   }
 };
 

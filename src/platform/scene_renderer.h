@@ -26,7 +26,7 @@ class SceneRenderer {
   /// Planar shadows fall on this height, metres (the ground of the game's scenes).
   float shadow_plane_y = 0;
   /// What the frames may spend (shadow map size and reach).
-  GraphicsQuality quality = GraphicsQuality::medium();
+  GraphicsQuality quality = GraphicsQuality::low();
 
  private:
   void build_canvas(const Scene& scene, int width, int height, double now, FrameDrawList& out) const;
