@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/math.h"
 #include "platform/meshes.h"
@@ -158,6 +162,31 @@ TEST(Models, BakedOcclusionDarkensTheBottomOnly) {
   for (const MeshVertex& v : k.mesh().vertices) {
     if (v.position[1] > 1.5f) EXPECT_EQ(v.color[0], 255);
     if (v.position[1] < 0.01f) EXPECT_LT(v.color[0], 200);
+  }
+}
+
+// The scene generator keeps its own table of the models' measures; the driving scene's doors,
+// lamps and signs must sit where this build's models have them.
+TEST(Models, DrivingSceneBusesMatchTheirModels) {
+  std::ifstream in(std::string(BUSLINE_ASSET_DIR) + "/scenes/gameplay.json");
+  ASSERT_TRUE(in);
+  const nlohmann::json scene = nlohmann::json::parse(in);
+  const nlohmann::json* buses = nullptr;
+  for (const auto& o : scene["objects"])
+    if (o["name"] == "Buses") buses = &o["children"];
+  ASSERT_TRUE(buses);
+  ASSERT_EQ(buses->size(), static_cast<size_t>(model::kBusModels));
+  for (int i = 0; i < model::kBusModels; ++i) {
+    const model::BusMeasures& m = model::bus_measures(i);
+    SCOPED_TRACE(m.mesh);
+    std::map<std::string, const nlohmann::json*> parts;
+    for (const auto& c : (*buses)[static_cast<size_t>(i)]["children"]) parts[c["name"].get<std::string>()] = &c;
+    ASSERT_TRUE(parts.count("Body") && parts.count("Bus_Doors") && parts.count("Light2") && parts.count("Door"));
+    EXPECT_EQ((*parts["Body"])["components"][0]["mesh"], m.mesh);
+    EXPECT_NEAR((*parts["Bus_Doors"])["position"][2].get<float>(), m.door_z, 1e-3f) << "door hinge";
+    EXPECT_NEAR((*parts["Door"])["position"][2].get<float>(), m.door_z, 1e-3f) << "passengers board at the door";
+    EXPECT_NEAR((*parts["Light2"])["position"][2].get<float>(), -m.length / 2 - 0.01f, 1e-3f) << "tail lamp on the back";
+    EXPECT_NEAR((*parts["Light0"])["position"][2].get<float>(), m.length / 2 + 0.01f, 1e-3f) << "headlamp on the front";
   }
 }
 
