@@ -26,7 +26,7 @@ include_directories(SYSTEM "${web_headers}" "${web_headers}/stb" "${BUSLINE_WEB_
 
 file(GLOB ENGINE_SOURCES CONFIGURE_DEPENDS src/engine/*.cpp)
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS src/game/*.cpp)
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
+file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/models/*.cpp)
 # Desktop halves of the twins: a blocking loop, xdg-open.
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "/(main_loop|xdg_url_opener)\\.cpp$")
 

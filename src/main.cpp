@@ -20,6 +20,7 @@
 #include "engine/settings.h"
 #include "game/game_setup.h"
 #include "game/level/autopilot.h"
+#include "game/level/gameplay.h"
 #include "game/menus/levelselection.h"
 #include "game/menus/modeselection.h"
 #include "game/progress/saved_keys.h"
@@ -180,6 +181,16 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
   return rc;
 }
 
+/// What the mode and level buttons leave behind for the driving scene to start `level`.
+void start_level_flags(int level, busline::PrefsStore& store) {
+  using namespace busline;
+  modeselection::clear_modes();
+  bool* modes[4] = {&modeselection::m1, &modeselection::m2, &modeselection::m3, &modeselection::m4};
+  *modes[(level - 1) / 10] = true;
+  *levelselection::level_flag(level) = true;
+  store.set_int(keys::Level, level);
+}
+
 /// Plays level `level` as the level selection starts it, with the autopilot at the wheel, until the
 /// result screen: 0 when it was completed, 1 when it failed or ran out of time, 3 when it did not
 /// load, 4 when the result could not be saved.
@@ -187,12 +198,7 @@ int run_autopilot(int level, busline::PrefsStore& store) {
   using namespace busline;
   HeadlessRuntime runtime(store);
   Engine& engine = runtime.engine;
-  // What the mode and level buttons leave behind for the driving scene.
-  modeselection::clear_modes();
-  bool* modes[4] = {&modeselection::m1, &modeselection::m2, &modeselection::m3, &modeselection::m4};
-  *modes[(level - 1) / 10] = true;
-  *levelselection::level_flag(level) = true;
-  store.set_int(keys::Level, level);
+  start_level_flags(level, store);
   if (!engine.load_now(scenes::Gameplay)) return kExitSceneRefused;
   const int32_t points_before = store.get_int(keys::Points);
   double seconds = 0;
@@ -231,11 +237,28 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   }
   if (opt.size_given)
     if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
+  // --autopilot with a window: the level plays on screen until its result screen shows.
+  std::unique_ptr<Autopilot> pilot;
+  if (opt.autopilot > 0) {
+    start_level_flags(opt.autopilot, store);
+    d.scene = scenes::Gameplay;
+    pilot = std::make_unique<Autopilot>();
+    d.before_frame = [&pilot](Engine& engine) {
+      if (engine.scene_name() == scenes::FailComplete) return false;
+      pilot->step();
+      return true;
+    };
+  }
   DesktopApp app(store, d);
   int rc = app.run();
-  if (opt.verbose || opt.fps)
+  if (pilot && rc == 0 && !gameplay::complete) rc = 1;
+  if (opt.verbose || opt.fps) {
     std::printf("busline: %lld frames in %.2f s, %.1f frames a second\n", app.stats().frames, app.stats().seconds,
                 app.stats().fps());
+    if (pilot)
+      std::printf("busline: level %d %s; fps min %.1f median %.1f\n", opt.autopilot,
+                  gameplay::complete ? "completed" : "not completed", app.stats().min_fps(), app.stats().median_fps());
+  }
   std::fflush(stdout);
   return rc;
 }
@@ -262,7 +285,7 @@ int main(int argc, char** argv) {
   app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames");
   app.add_option("--size", opt.size, "Window size, WIDTHxHEIGHT")
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
-  app.add_option("--autopilot", opt.autopilot_text, "Play level N (1..40) headless with the autopilot; exit 0 when completed")
+  app.add_option("--autopilot", opt.autopilot_text, "Play level N (1..40) with the autopilot, headless (in the window with --fps or --screenshot); exit 0 when completed")
       ->type_name("N");
   app.footer(
       "Exit status: 0 success; 1 a script step or the autopilot's level failed; 2 usage error;\n"
@@ -312,7 +335,10 @@ int main(int argc, char** argv) {
         "account has no home directory; give one with --data-dir DIR");
   }
   prefs_file = PrefsStore::resolve(prefs_file);
-  const bool window_run = opt.autopilot == 0 && !opt.headless && opt.script.empty() && busline::SdlWindow::has_display();
+  // The autopilot plays headless unless a window run is asked for (--fps or --screenshot without --headless).
+  const bool autopilot_in_window = opt.autopilot > 0 && (opt.fps || !opt.screenshot.empty());
+  const bool window_run = (opt.autopilot == 0 || autopilot_in_window) && !opt.headless && opt.script.empty() &&
+                          busline::SdlWindow::has_display();
 
   // One owner per data folder: a second instance would overwrite the first one's progress with its
   // own older copy, so it does not start.
@@ -338,7 +364,7 @@ int main(int argc, char** argv) {
   busline::SettingsStore settings(settings_file);
   busline::set_settings_store(&settings);
   busline::link_platform_components();
-  if (opt.autopilot > 0) return run_autopilot(opt.autopilot, store);
+  if (opt.autopilot > 0 && !window_run) return run_autopilot(opt.autopilot, store);
   // Scripted runs are headless by nature: their time is the fixed frame.
   if (window_run) return run_window(opt, store);
   if (!opt.headless && opt.script.empty())

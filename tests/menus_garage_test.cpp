@@ -10,6 +10,7 @@
 #include "game/menus/RG_RotateAround.h"
 #include "game/menus/VehicleProperty.h"
 #include "game/progress/saved_keys.h"
+#include "game/menus/BusSpec.h"
 #include "test_support.h"
 
 namespace busline::testing {
@@ -321,6 +322,27 @@ TEST_F(GarageTest, WheelsTurnOnTheirAxlesAndTheBadgeSpins) {
   wait(0.75);
   const Vec3 badge1 = badge->rotation().rotate({1, 0, 0});
   EXPECT_NEAR(std::acos(std::clamp(dot(badge0, badge1), -1.0f, 1.0f)) / kDegToRad, 10.0f, 0.5f);
+}
+
+TEST_F(GarageTest, TheCardNamesTheBusOnShowWithItsFigures) {
+  load(scenes::CarSelection);
+  const char* names[] = {"City Bus", "Low-Floor Bus", "Articulated Bus", "Double-Decker", "Coach", "Minibus",
+                         "School Bus"};
+  auto card = [&] { return find("/Canvas/BusCard/Info")->get_component<Text>()->text; };
+  for (int n = 0; n < 7; ++n) {
+    if (n > 0) right();
+    frames(1);
+    SCOPED_TRACE(names[n]);
+    const BusSpec* spec = car().BUSES[static_cast<size_t>(n)]->get_component<BusSpec>();
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(card(), std::string(names[n]) + "\n" + BusCard::figures(*spec));
+    EXPECT_GT(spec->seats, 0);
+    EXPECT_NE(card().find("km/h"), std::string::npos);
+  }
+  // Back to the first: the card follows.
+  for (int n = 0; n < 6; ++n) left();
+  frames(1);
+  EXPECT_EQ(card().substr(0, 8), "City Bus");
 }
 
 // ---- orbit camera ----

@@ -2,9 +2,13 @@
 #include <cmath>
 #include <string>
 
+#include "engine/animator.h"
 #include "engine/audio.h"
 #include "game/menus/RG_RotateAround.h"
+#include "game/props/BusLamps.h"
 #include "game/props/VOICES.h"
+#include "engine/physics.h"
+#include "engine/render_components.h"
 #include "test_support.h"
 
 namespace busline::testing {
@@ -111,6 +115,88 @@ TEST_F(PropsTest, CamchangeEnablesTheOrbitCameraAndLeavesItOn) {
   EXPECT_NEAR(length(find("/Cam")->position() - find("/Bus")->position()), 10, 1e-3);
   // Without an orbit camera on its object it does nothing.
   ASSERT_EQ(script("call /Bare abc camchange\nframes 1"), "");
+}
+
+
+TEST_F(PropsTest, BusLampsLightTheBrakeLampsWhileBrakingAndBlinkTowardsAHardTurn) {
+  load_json("lamps", R"({"objects": [
+    {"name": "Bus", "components": [{"type": "Vehicle"},
+      {"type": "BusLamps", "brake": ["/Bus/Tail"], "left": ["/Bus/L"], "right": ["/Bus/R"]}],
+     "children": [{"name": "Tail", "components": [{"type": "MeshRenderer", "emissive": true}]},
+                  {"name": "L", "components": [{"type": "MeshRenderer", "emissive": true}]},
+                  {"name": "R", "components": [{"type": "MeshRenderer", "emissive": true}]}]}]})");
+  Vehicle* v = find("/Bus")->get_component<Vehicle>();
+  BusLamps* lamps = find("/Bus")->get_component<BusLamps>();
+  ASSERT_TRUE(v && lamps);
+  v->autopilot = true;  // the test sets the pedals
+  auto colour = [&](const char* path) { return find(path)->get_component<MeshRenderer>()->color; };
+  struct Case {
+    const char* what;
+    float brake, steer, speed;
+    bool handbrake, lit;
+  };
+  const Case cases[] = {{"rolling", 0, 0, 30, false, false},
+                        {"braking", 0.8f, 0, 30, false, true},
+                        {"reversing from a stand", 0.8f, 0, 0, false, false},
+                        {"handbrake", 0, 0, 0, true, true}};
+  for (const Case& c : cases) {
+    v->input = {0, c.brake, c.steer, c.handbrake};
+    v->speed_kmh = c.speed;
+    frames(1);
+    EXPECT_EQ(lamps->braking(), c.lit) << c.what;
+    EXPECT_EQ(colour("/Bus/Tail"), c.lit ? lamps->brake_on : lamps->brake_off) << c.what;
+  }
+  // A hard right turn blinks the right side only, on and off about 1.5 times a second.
+  v->input = {0.3f, 0, 0.9f, false};
+  v->speed_kmh = 20;
+  int on = 0, changes = 0;
+  bool last = false;
+  for (int i = 0; i < 120; ++i) {
+    frames(1);
+    bool lit = colour("/Bus/R") == lamps->indicator_on;
+    on += lit;
+    changes += i > 0 && lit != last;
+    last = lit;
+    EXPECT_EQ(colour("/Bus/L"), lamps->indicator_off);
+  }
+  EXPECT_NEAR(on, 60, 6);
+  EXPECT_GE(changes, 4);
+  EXPECT_LE(changes, 7);
+  // Straight again: both off.
+  v->input = {0.3f, 0, 0.1f, false};
+  frames(1);
+  EXPECT_EQ(colour("/Bus/R"), lamps->indicator_off);
+}
+
+TEST_F(PropsTest, WalkCycleSwingsLegsAgainstArmsAndStandingSwaysGently) {
+  load_json("walk", R"({"objects": [{"name": "P", "components": [{"type": "Animator", "motion": "walk", "parameter": "walk"}],
+    "children": [{"name": "Figure", "children": [{"name": "LegL"}, {"name": "LegR"}, {"name": "ArmL"}, {"name": "ArmR"},
+                                                  {"name": "Torso"}]}]}]})");
+  Animator* a = find("/P")->get_component<Animator>();
+  auto swing = [&](const char* limb) { return turned(find(std::string("/P/Figure/") + limb), {1, 0, 0}); };
+  // Standing: legs still, arms and figure only drift by a degree or two.
+  float most_arm = 0, most_sway = 0;
+  for (int i = 0; i < 240; ++i) {
+    frames(1);
+    EXPECT_FLOAT_EQ(swing("LegL"), 0);
+    most_arm = std::max(most_arm, std::fabs(swing("ArmL")));
+    most_sway = std::max(most_sway, std::fabs(turned(find("/P/Figure"), {0, 0, 1})));
+  }
+  EXPECT_GT(most_arm, 0.5f);
+  EXPECT_LT(most_arm, 3);
+  EXPECT_GT(most_sway, 0.3f);
+  EXPECT_LT(most_sway, 2);
+  // Walking: each leg swings against the other, each arm against its own side's leg.
+  a->set_bool("walk", true);
+  float most_leg = 0;
+  for (int i = 0; i < 60; ++i) {
+    frames(1);
+    EXPECT_NEAR(swing("LegL"), -swing("LegR"), 1e-3f);
+    if (std::fabs(swing("LegL")) > 5) EXPECT_LT(swing("LegL") * swing("ArmL"), 0);
+    most_leg = std::max(most_leg, std::fabs(swing("LegL")));
+  }
+  EXPECT_GT(most_leg, 20);
+  EXPECT_FLOAT_EQ(turned(find("/P/Figure/Torso"), {1, 0, 0}), 0) << "other parts are left alone";
 }
 
 }  // namespace

@@ -411,5 +411,115 @@ TEST_F(RendererFrame, PlanarShadowAndSpotLight) {
   expect_near(ground, {102, 102, 102}, "ground lit by ambient only");
 }
 
+// ---- modelled meshes, mapped shadows, night windows ----
+
+// Looking straight down from `height` metres with +z at the top of the screen.
+DrawCamera looking_down(float height) {
+  DrawCamera c;
+  c.position = {0, height, 0};
+  c.rotation = Quat::look_rotation({0, -1, 0}, {0, 0, 1});
+  c.far_clip = 200;
+  return c;
+}
+
+TEST_F(RendererFrame, MappedSunShadowFallsOnTheRoadBesideABus) {
+  FrameDrawList f;
+  f.camera = looking_down(30);
+  f.ambient = {0.3f, 0.3f, 0.3f, 1};
+  f.sun.direction = {1, -1, 0};  // travelling towards +x: the shadow lies on the bus's +x side
+  f.shadows.enabled = true;
+  f.shadows.map_size = 512;
+  f.shadows.map_extent = 20;
+  f.shadows.strength = 1;
+  f.meshes.push_back(mesh(MeshKind::plane, {0, 0, 0}, {100, 1, 100}, {0.8f, 0.8f, 0.8f, 1}));
+  MeshInstance bus = mesh(MeshKind::bus_city, {0, 0, 0}, {1, 1, 1}, {0.9f, 0.75f, 0.1f, 1});
+  bus.cast_shadow = true;
+  f.meshes.push_back(bus);
+  draw(f);
+  // 30 m up, 60 degrees: 240 px span 34.6 m, about 6.9 px a metre. The 3 m tall bus throws ~3 m of shadow.
+  const float ppm = 240 / (2 * 30 * std::tan(30 * kDegToRad));
+  auto ground_at = [&](float x_m) { return at(160 + static_cast<int>(x_m * ppm), 120); };
+  const Pixel lit = ground_at(-4.0f), shade = ground_at(2.6f), far = ground_at(8.0f);
+  EXPECT_LT(shade.r, lit.r * 0.6f) << "shadow beside the bus, away from the sun";
+  EXPECT_NEAR(far.r, lit.r, 6) << "sunlit again beyond the shadow";
+  // The same frame with planar shadows only (the low quality) still draws them there.
+  f.shadows.map_size = 0;
+  f.shadows.opacity = 0.5f;
+  draw(f);
+  EXPECT_LT(ground_at(2.6f).r, ground_at(-4.0f).r * 0.8f);
+}
+
+TEST_F(RendererFrame, PaintTakesTheBusColourWhileGlassKeepsItsOwn) {
+  FrameDrawList f;
+  f.camera.position = {-8, 1.9f, 0};  // 26 px a metre on the bus's side
+  f.camera.rotation = Quat::look_rotation({1, 0, 0});
+  f.ambient = {0.4f, 0.4f, 0.4f, 1};
+  f.sun.direction = {1, -0.3f, 0};
+  for (Rgba paint : {Rgba{0.9f, 0.1f, 0.1f, 1}, Rgba{0.1f, 0.2f, 0.9f, 1}}) {
+    f.meshes.clear();
+    f.meshes.push_back(mesh(MeshKind::bus_city, {0, 0, 0}, {1, 1, 1}, paint));
+    draw(f);
+    // 1.0 m up is paint (below the stripe); 2.0 m up is the side windows.
+    int painted = 0, glass = 0;
+    for (int x = 40; x < 280; x += 4) {
+      Pixel body = at(x, 144), window = at(x, 117);
+      painted += paint.r > paint.b ? body.r > body.b + 40 : body.b > body.r + 40;
+      glass += window.r < 60 && window.g < 70 && window.b < 90;
+    }
+    EXPECT_GT(painted, 30) << "paint follows the instance colour";
+    EXPECT_GT(glass, 25) << "glass stays dark under any paint";
+  }
+}
+
+TEST_F(RendererFrame, LitWindowsShineAtNightOnly) {
+  FrameDrawList f;
+  f.camera.position = {0, 10, -25};
+  f.camera.rotation = Quat::look_rotation({0, 0, 1});
+  f.ambient = {0.08f, 0.08f, 0.12f, 1};
+  f.sun.enabled = false;
+  f.meshes.push_back(mesh(MeshKind::building, {0, 10, 0}, {20, 20, 10}, {0.6f, 0.55f, 0.5f, 1}));
+  auto warm = [&] {
+    int n = 0;
+    for (int y = 0; y < 240; y += 2)
+      for (int x = 0; x < 320; x += 2) {
+        Pixel p = at(x, y);
+        n += p.r > 200 && p.g > 150 && p.b < 160;
+      }
+    return n;
+  };
+  f.window_glow = 0;
+  draw(f);
+  EXPECT_EQ(warm(), 0) << "by day the glass is dark";
+  f.window_glow = 1;
+  draw(f);
+  const int lit = warm();
+  EXPECT_GT(lit, 200) << "some windows shine";
+  EXPECT_LT(lit, 320 * 240 / 4 / 2) << "not all of them";
+}
+
+TEST_F(RendererFrame, TurnedWheelShowsItsTurn) {
+  FrameDrawList f;
+  f.camera.position = {-3, 0.5f, 0};
+  f.camera.rotation = Quat::look_rotation({1, 0, 0});
+  f.ambient = {0.5f, 0.5f, 0.5f, 1};
+  f.sun.direction = {1, 0, 0};
+  auto frame_at = [&](float spin_deg) {
+    f.meshes.clear();
+    MeshInstance w;
+    w.kind = MeshKind::wheel;
+    // Axis along x, as on a bus; spun about that axle.
+    compose_world({0, 0.5f, 0}, Quat::axis_angle({1, 0, 0}, spin_deg) * Quat::axis_angle({0, 0, 1}, 90), {1, 0.36f, 1},
+                  w.world);
+    f.meshes.push_back(w);
+    draw(f);
+    return pixels_;
+  };
+  // 45 degrees is two steps of the tyre's 16 sides, so only the five spokes can differ.
+  const std::vector<uint8_t> a = frame_at(0), b = frame_at(45);
+  int changed = 0;
+  for (size_t i = 0; i < a.size(); i += 4) changed += std::abs(a[i] - b[i]) > 30;
+  EXPECT_GT(changed, 50) << "the spokes moved";
+}
+
 }  // namespace
 }  // namespace busline

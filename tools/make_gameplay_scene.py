@@ -300,13 +300,15 @@ def obj(name, components=None, children=None, pos=None, rot=None, scale=None, ta
     return o
 
 
-def mesh(kind, color, emissive=False):
+def mesh(kind, color, emissive=False, shadow=False):
     # "box" is the renderer's default; leaving it out keeps the file (and its load) small.
     c = {"type": "MeshRenderer", "color": [round(v, 2) for v in color]}
     if kind != "box":
         c["mesh"] = kind
     if emissive:
         c["emissive"] = True
+    if shadow:
+        c["cast_shadow"] = True
     return c
 
 
@@ -533,18 +535,56 @@ def walker_ai(out):
 BUS_WATCH = "/rcccam/BusWatch"  # rides with the driving camera at the point it looks at: the bus
 
 
-def head():
+SKIN = [[0.85, 0.68, 0.55], [0.62, 0.45, 0.33], [0.93, 0.78, 0.66], [0.45, 0.32, 0.24]]
+TROUSERS = [[0.2, 0.22, 0.3], [0.3, 0.25, 0.2], [0.15, 0.15, 0.17], [0.35, 0.38, 0.45], [0.45, 0.4, 0.3]]
+# Build and clothes of the named boarding figures, so each is recognisable: (width, height,
+# top, legs, skin, hair).
+LOOKS = {"Model_F_Grandmother": (1.08, 0.9, [0.55, 0.3, 0.5], [0.4, 0.35, 0.45], SKIN[2], [0.85, 0.85, 0.88]),
+         "Civilian_Mother": (0.95, 0.97, [0.9, 0.45, 0.55], [0.25, 0.3, 0.55], SKIN[0], [0.35, 0.2, 0.1]),
+         "Civilian_Mother1": (0.95, 0.96, [0.3, 0.7, 0.65], [0.2, 0.22, 0.3], SKIN[1], [0.1, 0.08, 0.06]),
+         "Model_M_Salesman_01": (1.05, 1.04, [0.22, 0.24, 0.3], [0.22, 0.24, 0.3], SKIN[0], [0.2, 0.15, 0.1]),
+         "NewsReader": (1.0, 1.02, [0.15, 0.3, 0.6], [0.15, 0.15, 0.17], SKIN[3], [0.08, 0.06, 0.05]),
+         "Prisoner_02": (1.12, 1.05, [0.95, 0.5, 0.12], [0.95, 0.5, 0.12], SKIN[1], [0.1, 0.08, 0.06]),
+         "Civilian_Male01": (1.02, 1.03, [0.3, 0.55, 0.3], [0.35, 0.38, 0.45], SKIN[2], [0.45, 0.3, 0.15])}
+
+
+def look_of(i, name=None):
+    """Build and colours of passenger `i` (or of the named boarding figure)."""
+    if name in LOOKS:
+        return LOOKS[name]
+    return (0.92 + 0.04 * (i % 4), 0.94 + 0.03 * (i % 3), PEOPLE[i % len(PEOPLE)], TROUSERS[i % len(TROUSERS)],
+            SKIN[i % len(SKIN)], [0.15 + 0.1 * (i % 3), 0.1 + 0.05 * (i % 2), 0.05])
+
+
+def figure(look):
+    """An articulated person: torso, arms and legs hanging from their joints; the walk animator
+    swings the limbs by these names and sways the whole figure from the feet."""
+    w, h, top, legs, _, _ = look
+    hip, shoulder = 0.9 * h, 1.52 * h
+    limb = lambda name, x, y, length, thick, c: obj(name, [mesh("limb", c, shadow=True)], pos=[x, y, 0],
+                                                    scale=[thick, length, thick])
+    return obj("Figure", children=[
+        obj("Torso", [mesh("torso", top, shadow=True)], pos=[0, hip - 0.04, 0], scale=[0.5 * w, 0.7 * h, 0.5 * w]),
+        limb("LegL", -0.1 * w, hip, hip, 0.85 * w, legs), limb("LegR", 0.1 * w, hip, hip, 0.85 * w, legs),
+        limb("ArmL", -0.22 * w - 0.05, shoulder, 0.62 * h, 0.6 * w, top),
+        limb("ArmR", 0.22 * w + 0.05, shoulder, 0.62 * h, 0.6 * w, top)])
+
+
+def head(look=None):
     """A passenger's head with a face, turned towards the driven bus while the body waits or walks."""
-    return obj("Head", [mesh("sphere", [0.85, 0.68, 0.55]), {"type": "lookat", "target": BUS_WATCH}],
-               [obj("Face", [mesh("box", [0.2, 0.15, 0.12])], pos=[0, 0.08, 0.42], scale=[0.75, 0.22, 0.3])],
-               pos=[0, 1.85, 0], scale=[0.32, 0.32, 0.32])
+    _, h, _, _, skin, hair = look or (1, 1, None, None, [0.85, 0.68, 0.55], [0.2, 0.15, 0.1])
+    return obj("Head", [mesh("sphere", skin), {"type": "lookat", "target": BUS_WATCH}],
+               [obj("Face", [mesh("box", [0.2, 0.15, 0.12])], pos=[0, 0.08, 0.42], scale=[0.75, 0.22, 0.3]),
+                obj("Hair", [mesh("sphere", hair)], pos=[0, 0.12, -0.06], scale=[1.04, 0.85, 1.0])],
+               pos=[0, round(1.63 * h + 0.22, 2), 0], scale=[0.32, 0.32, 0.32])
 
 
 def walker(name, pos, heading, color, out):
     comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
              {"type": "Animator", "motion": "walk", "parameter": "walk"}, walker_ai(out)]
-    return obj(name, comps, [obj("Figure", [mesh("capsule", color)], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6]),
-                             head()],
+    look = (1.0, 1.0, color, TROUSERS[int(color[0] * 10) % len(TROUSERS)], SKIN[int(color[2] * 10) % len(SKIN)],
+            [0.2, 0.12, 0.06])
+    return obj(name, comps, [figure(look), head(look)],
                pos=[pos[0], 0, pos[1]], rot=[0, round(heading - 90, 2), 0])
 
 
@@ -735,7 +775,9 @@ def building(name, pos, size, color, heading=0.0, roof=None, roof_kind="box"):
             kids.append(obj("Roof", [mesh("wedge", roof)], pos=[0, 0.5 + 0.12, 0], scale=[1.02, 0.25, 1.02]))
         else:
             kids.append(obj("Roof", [mesh("box", roof)], pos=[0, 0.5 + 0.02, 0], scale=[1.04, 0.04, 1.04]))
-    return obj(name, [mesh("box", color)], kids, pos=[pos[0], hgt / 2, pos[1]], rot=[0, round(heading, 2), 0],
+    # Window grids: tall blocks get five storeys over the shops, low ones two.
+    kind = "building" if hgt >= 10 else "building_low"
+    return obj(name, [mesh(kind, color, shadow=True)], kids, pos=[pos[0], hgt / 2, pos[1]], rot=[0, round(heading, 2), 0],
                scale=[w, hgt, d])
 
 
@@ -943,7 +985,8 @@ def passengers():
 
 def drop_figure(i, x, z, h):
     """The stop's passenger as it stands at its drop-off, shown by the drop-off answer."""
-    return obj("Tourist%dAtDestination" % i, [mesh("capsule", [0.8, 0.5, 0.3])], [head()], pos=[x, 0.9, z],
+    look = look_of(i + 3)
+    return obj("Tourist%dAtDestination" % i, children=[figure(look), head(look)], pos=[x, 0, z],
                rot=[0, round(h, 2), 0], active=False)
 
 
@@ -967,8 +1010,8 @@ def waiting_figure(i, name, x, z, walker_out=None, slide=None, heading=-90.0):
              anim, {"type": "AudioSource", "clip": "chime", "enabled": False}]
     if walker_out:
         comps.append(walker_ai(walker_out))
-    figure = obj("Figure", [mesh("capsule", PEOPLE[i % len(PEOPLE)])], pos=[0, 0.9, 0], scale=[0.6, 0.85, 0.6])
-    return obj(name, comps, [figure, head()], pos=[x, 0, z], rot=[0, round(heading, 2), 0])
+    look = look_of(i, name)
+    return obj(name, comps, [figure(look), head(look)], pos=[x, 0, z], rot=[0, round(heading, 2), 0])
 
 
 def level1_figures():
@@ -1103,38 +1146,68 @@ def stop_controller(b, riders, slots):
             "pick": "/Sounds/Pick"}
 
 
+# The modelled buses in bus order (the renderer builds them): mesh, length, roof height, bonnet
+# length, windscreen set-back, windscreen foot, front door hinge (z). Wheels are at z 3.3 and -2.7.
+BUS_MODELS = [("bus_city", 11.0, 3.0, 0.0, 0.45, 1.2, 4.0), ("bus_lowfloor", 11.0, 2.95, 0.0, 0.25, 0.9, 4.0),
+              ("bus_articulated", 12.0, 3.0, 0.0, 0.45, 1.2, 4.0), ("bus_doubledecker", 11.0, 4.2, 0.0, 0.15, 1.15, 4.0),
+              ("bus_coach", 12.0, 3.45, 0.0, 0.9, 1.3, 4.0), ("bus_minibus", 8.6, 2.7, 0.9, 0.55, 1.2, 1.8),
+              ("bus_school", 11.0, 3.05, 1.6, 0.1, 1.6, 2.65)]
+WHEELS = [(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)]
+
+
+def bus_look(b, colour, root):
+    """A bus model's drawn parts: body, lit destination sign, doors, wheels, lamps. `root` is the
+    bus object's path (lamps and wheels are driven through it)."""
+    kind, length, height, bonnet, nose, screen, door_z = BUS_MODELS[b]
+    front, back = length / 2, -length / 2
+    body = obj("Body", [mesh(kind, colour, shadow=True)])
+    sign_y = height - 0.26
+    sign_z = front - bonnet - nose * (sign_y - screen) / (height - 0.12 - screen) + 0.03
+    sign = obj("RouteSign", [mesh("box", [1.0, 0.75, 0.2], emissive=True)], pos=[0, sign_y, sign_z],
+               scale=[1.7, 0.2, 0.06])
+    doors = obj("Bus_Doors", [{"type": "Animator", "motion": "swing", "parameter": "doors", "axis": [0, 1, 0],
+                               "amount": 80}],
+                [obj("Door", [mesh("bus_door", colour)], pos=[0.0, 0, 0.45])], pos=[1.3, 1.4, door_z])
+    wheels = [obj("Wheel%d" % (k + 1), children=[
+                  obj("Rim", [mesh("wheel", [1, 1, 1])], rot=[0, 0, 90], scale=[1.0, 0.36, 1.0])], pos=[x, 0.5, z])
+              for k, (x, z) in enumerate(WHEELS)]
+    lamp = lambda name, x, z, c, size=(0.4, 0.25): obj(name, [mesh("box", c, emissive=True)], pos=[x, 0.9, z],
+                                                        scale=[size[0], size[1], 0.05])
+    lights = [lamp("Light%d" % k, x, z, c)
+              for k, (x, z, c) in enumerate([(-0.9, front + 0.01, [1, 1, 0.85]), (0.9, front + 0.01, [1, 1, 0.85]),
+                                            (-0.9, back - 0.01, [0.35, 0.04, 0.04]),
+                                            (0.9, back - 0.01, [0.35, 0.04, 0.04])])]
+    blinkers = [lamp("Indicator%d" % k, x, z, [0.35, 0.22, 0.05], (0.14, 0.18))
+                for k, (x, z) in enumerate([(-1.17, front + 0.01), (1.17, front + 0.01), (-1.17, back - 0.01),
+                                            (1.17, back - 0.01)])]
+    lamps = {"type": "BusLamps", "brake": [root + "/Light2", root + "/Light3"],
+             "left": [root + "/Indicator0", root + "/Indicator2"], "right": [root + "/Indicator1", root + "/Indicator3"]}
+    return [body, sign, doors] + wheels + lights + blinkers, lamps
+
+
 def bus(b, gp, riders, slots):
+    root = "/Buses/Bus%d" % b
     tyres = [obj("Tyre%d" % (k + 1), [{"type": "SphereCollider", "isTrigger": True, "radius": 0.5}],
                  pos=p, tag="tyre%d" % (k + 1))
              for k, p in enumerate([[-1.1, 0.5, 3.3], [1.1, 0.5, 3.3], [-1.1, 0.5, -2.7], [1.1, 0.5, -2.7]])]
-    doors = obj("Bus_Doors", [{"type": "Animator", "motion": "swing", "parameter": "doors", "axis": [0, 1, 0],
-                               "amount": 80}],
-                [box("Door", [0.0, 0, 0.4], [0.08, 2.2, 0.9], [0.15, 0.15, 0.2])], pos=[1.3, 1.4, 4.0])
+    look, lamps = bus_look(b, BUS_COLOURS[b], root)
     comps = [{"type": "Rigidbody", "mass": 12000},
              {"type": "BoxCollider", "center": [0, 1.6, 0], "size": [2.5, 3.0, 11.0]},
-             {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"mass": 12000}},
+             # The vehicle poses the wheel visuals (spin with speed, steer at the front).
+             {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"mass": 12000},
+              "wheels": [root + "/Wheel%d" % (k + 1) for k in range(4)]},
              dict(gp),
              # Turn prompts: the level's "LEFT"/"RIGHT" markers before bends play these while the bus is in them.
-             {"type": "VOICES", "LEFT_TURN": "/Sounds/TurnLeft", "RIGHT_TURN": "/Sounds/TurnRight"}]
+             {"type": "VOICES", "LEFT_TURN": "/Sounds/TurnLeft", "RIGHT_TURN": "/Sounds/TurnRight"}, lamps]
     comps.append(stop_controller(b, riders, slots))
-    body = box("Body", [0, 1.7, 0], [2.5, 2.6, 11], BUS_COLOURS[b])
-    glass = [0.15, 0.2, 0.3]
-    windows = obj("Windows", [mesh("box", glass)], [
-        box("Windscreen", [0, -0.2 / 0.8, 5.51 / 9.5], [0.94 / 1.02, 1.5, 0.01], glass),
-        box("RearWindow", [0, 0, -5.51 / 9.5], [0.9 / 1.02, 1.0, 0.01], glass),
-        obj("RouteSign", [mesh("box", [1.0, 0.75, 0.2], emissive=True)], pos=[0, 0.7, 5.53 / 9.5],
-            scale=[0.7 / 1.02, 0.35, 0.01])], pos=[0, 2.3, 0], scale=[2.55, 0.8, 9.5])
-    wheels = [obj("Wheel%d" % (k + 1), [mesh("cylinder", [0.08, 0.08, 0.09])], pos=[x, 0.5, z], rot=[0, 0, 90],
-                  scale=[1.0, 0.36, 1.0]) for k, (x, z) in enumerate([(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)])]
-    lights = [obj("Light%d" % k, [mesh("box", c, emissive=True)], pos=[x, 0.9, z], scale=[0.4, 0.25, 0.05])
-              for k, (x, z, c) in enumerate([(-0.9, 5.51, [1, 1, 0.85]), (0.9, 5.51, [1, 1, 0.85]),
-                                            (-0.9, -5.51, [0.9, 0.1, 0.1]), (0.9, -5.51, [0.9, 0.1, 0.1])])]
+    door_z = BUS_MODELS[b][6]
+    front = BUS_MODELS[b][1] / 2
     # Boarding passengers walk to Door (outside the door), then to Seat; both ride with the bus.
-    points = [obj("Door", pos=[1.9, 0, 4.0]), obj("Seat", pos=[0.5, 0, 1.5])]
+    points = [obj("Door", pos=[1.9, 0, door_z]), obj("Seat", pos=[0.5, 0, 1.5])]
     # Headlamps: a spot light ahead of the bus, which is what lights the road at night.
-    lamps = [obj("Headlamps", [{"type": "Light", "kind": "spot", "color": [1, 0.95, 0.8, 1], "intensity": 1.6,
-                                "range": 45, "angle": 55}], pos=[0, 1.3, 5.7], rot=[12, 0, 0])]
-    return obj("Bus%d" % b, comps, [body, windows, doors] + tyres + points + wheels + lights + lamps,
+    headlamps = [obj("Headlamps", [{"type": "Light", "kind": "spot", "color": [1, 0.95, 0.8, 1], "intensity": 1.6,
+                                    "range": 45, "angle": 55}], pos=[0, 1.3, front + 0.2], rot=[12, 0, 0])]
+    return obj("Bus%d" % b, comps, look[:3] + tyres + points + look[3:] + headlamps,
                pos=[0, START_Y, 0],
                active=False)
 

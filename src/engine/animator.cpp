@@ -34,11 +34,30 @@ void Animator::update() {
     return;
   }
   if (motion == "walk") {
-    // The walker moves its own object; the cycle sways its first child (the figure) only.
+    // The walker moves its own object; the cycle sways its first child (the figure) only, and
+    // swings that figure's legs and arms (children named LegL, LegR, ArmL, ArmR) in step.
     if (on) phase_ += dt * speed * 6.2831853f;
+    idle_ += dt;
     progress_ = on ? 1.0f : 0.0f;
-    if (GameObject* figure = o.child(0))
-      figure->set_local_rotation(Quat::axis_angle({0, 0, 1}, on ? std::sin(phase_) * 6.0f : 0.0f));
+    if (GameObject* figure = o.child(0)) {
+      // Standing, a person shifts their weight slowly; walking, they rock with each step.
+      const float sway = on ? std::sin(phase_) * 6.0f : std::sin(idle_ * 1.3f) * 1.2f;
+      figure->set_local_rotation(Quat::axis_angle({0, 0, 1}, sway));
+      const float stride = on ? std::sin(phase_) : 0.0f;
+      const float rest = on ? 0.0f : std::sin(idle_ * 0.9f) * 2.0f;
+      for (int i = 0; i < static_cast<int>(figure->child_count()); ++i) {
+        GameObject* limb = figure->child(i);
+        if (!limb) continue;
+        const std::string& n = limb->name();
+        float angle = 0;
+        if (n == "LegL") angle = 26.0f * stride;
+        else if (n == "LegR") angle = -26.0f * stride;
+        else if (n == "ArmL") angle = -20.0f * stride + rest;
+        else if (n == "ArmR") angle = 20.0f * stride - rest;
+        else continue;
+        limb->set_local_rotation(Quat::axis_angle({1, 0, 0}, angle));
+      }
+    }
     return;
   }
   if (motion == "bob") {

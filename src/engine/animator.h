@@ -38,6 +38,7 @@ class Animator : public Component {
   Quat base_rotation_{};
   float progress_ = 0;
   float phase_ = 0;
+  float idle_ = 0;  ///< seconds, for a standing figure's sway
 };
 
 }  // namespace busline

@@ -103,8 +103,7 @@ BUSLINE_COMPONENT(MeshRenderer) {
   t.field("emissive", &MeshRenderer::emissive);
   t.field("cast_shadow", &MeshRenderer::cast_shadow);
   t.validate([](MeshRenderer& m, LoadContext& ctx) {
-    static const char* kinds[] = {"box", "cylinder", "wedge", "plane", "capsule", "sphere"};
-    if (std::find(std::begin(kinds), std::end(kinds), m.mesh) == std::end(kinds)) {
+    if (std::find(std::begin(kMeshNames), std::end(kMeshNames), m.mesh) == std::end(kMeshNames)) {
       ctx.field = "mesh";
       ctx.error("unknown mesh \"" + m.mesh + "\"");
     }

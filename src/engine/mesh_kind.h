@@ -11,7 +11,27 @@ enum class MeshKind : uint8_t {
   plane,     ///< 1×1 on xz at y = 0, facing +y.
   capsule,   ///< Along y, radius 0.5, total height 2 (fits a 1×2×1 box), centred.
   sphere,    ///< Radius 0.5, centred.
+  // Modelled shapes, in metres (drawn at scale 1); see platform/models.
+  bus_city,
+  bus_lowfloor,
+  bus_articulated,
+  bus_doubledecker,
+  bus_coach,
+  bus_minibus,
+  bus_school,
+  wheel,     ///< Tyre, rim and hub in the cylinder's unit size and axis.
+  bus_door,  ///< A glazed door leaf, 0.06 × 2.2 × 0.9 m.
+  torso,     ///< A person's hips to shoulders, 1 unit tall from y 0.
+  limb,      ///< An arm or leg hanging 1 unit from its joint at y 0.
+  building,       ///< The box with window grids (5 × 6) and shop fronts, for tall blocks.
+  building_low,   ///< The same with 3 × 2 windows, for low ones.
 };
-inline constexpr int kMeshKindCount = 6;
+inline constexpr int kMeshKindCount = 19;
+
+/// The scene files' name of each mesh, in MeshKind order.
+inline constexpr const char* kMeshNames[kMeshKindCount] = {
+    "box",        "cylinder",    "wedge",       "plane",      "capsule", "sphere",   "bus_city",  "bus_lowfloor",
+    "bus_articulated", "bus_doubledecker", "bus_coach", "bus_minibus", "bus_school", "wheel", "bus_door", "torso", "limb",
+    "building", "building_low"};
 
 }  // namespace busline

@@ -5,11 +5,8 @@
 namespace busline {
 
 MeshKind MeshRenderer::kind() const {
-  if (mesh == "cylinder") return MeshKind::cylinder;
-  if (mesh == "wedge") return MeshKind::wedge;
-  if (mesh == "plane") return MeshKind::plane;
-  if (mesh == "capsule") return MeshKind::capsule;
-  if (mesh == "sphere") return MeshKind::sphere;
+  for (int k = 0; k < kMeshKindCount; ++k)
+    if (mesh == kMeshNames[k]) return static_cast<MeshKind>(k);
   return MeshKind::box;
 }
 

@@ -9,7 +9,7 @@ namespace busline {
 
 class MeshRenderer : public Component {
  public:
-  std::string mesh = "box";  ///< box, cylinder, wedge, plane, capsule or sphere
+  std::string mesh = "box";  ///< box, cylinder, wedge, plane, capsule, sphere or a modelled one (kMeshNames)
   Color color{0.8f, 0.8f, 0.8f, 1};
   bool emissive = false;     ///< drawn unlit (lamps, signs)
   bool cast_shadow = false;

@@ -31,6 +31,10 @@ struct QualityPreset {
   bool shadows = true;     ///< planar shadows under objects
   int max_lights = 8;      ///< lamps lit at once (nearest first)
   float draw_distance = 0; ///< metres beyond which nothing is drawn; 0: as far as the scene's camera sees
+  /// Sun shadow map side, texels; 0: planar shadows only. No level of the settings turns it on (on two
+  /// cores of software GL it costs a third of the frame rate); BUSLINE_QUALITY=medium|high does.
+  int shadow_map_size = 0;
+  float shadow_extent = 40;  ///< metres, half the side of the mapped square ahead of the camera
 };
 QualityPreset quality_preset(Quality q);
 

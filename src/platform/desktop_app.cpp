@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -186,6 +187,7 @@ int DesktopApp::run() {
   XdgUrlOpener opener;
 #endif
   SceneRenderer scene_renderer(&gl, &atlas, &ad_service);
+  apply_shadow_map_override(scene_renderer.quality, std::getenv("BUSLINE_QUALITY"));
 
   // The settings screen's changes take effect at once: volumes, quality, vsync, window.
   struct ListenerGuard {
@@ -201,6 +203,7 @@ int DesktopApp::run() {
       mixer.set_channel_volume(SoundChannel::music, static_cast<float>(s.music_volume) / 100.0f);
       mixer.set_channel_volume(SoundChannel::effects, static_cast<float>(s.effects_volume) / 100.0f);
       scene_renderer.quality = quality_preset(s.quality);
+      apply_shadow_map_override(scene_renderer.quality, std::getenv("BUSLINE_QUALITY"));
       // The window opened as the command line and the settings asked; later changes move it, and
       // only the one that changed (F11 may have left full screen since, a volume change keeps it so).
       if (last) {
@@ -237,6 +240,7 @@ int DesktopApp::run() {
   using clock = std::chrono::steady_clock;
   const auto loop_start = clock::now();
   auto last = loop_start;
+  auto frame_start = loop_start;
   // One frame per call; the loop itself is the platform's (a callback per display frame in a browser).
   run_main_loop(engine, prefs_, [&]() -> bool {
     if (options_.frames >= 0 && stats_.frames >= options_.frames) return false;
@@ -256,6 +260,7 @@ int DesktopApp::run() {
     auto t = clock::now();
     double dt = fixed_step ? 1.0 / 60 : std::min(std::chrono::duration<double>(t - last).count(), kMaxFrameSeconds);
     last = t;
+    if (options_.before_frame && !options_.before_frame(engine)) return false;
     engine.frame(dt);
     ++stats_.frames;
 
@@ -275,6 +280,10 @@ int DesktopApp::run() {
     }
     notice.update(prefs_, engine.time().real_time);
     window->swap();
+    const auto shown = clock::now();
+    // The first frame carries the scene's start-up; it is not a frame rate.
+    if (stats_.frames > 1) stats_.frame_seconds.push_back(static_cast<float>(std::chrono::duration<double>(shown - frame_start).count()));
+    frame_start = shown;
     return !engine.quit_requested();
   });
   stats_.seconds = std::chrono::duration<double>(clock::now() - loop_start).count();
@@ -283,6 +292,18 @@ int DesktopApp::run() {
     return 4;
   }
   return engine.any_load_failed() ? 3 : 0;
+}
+
+double DesktopStats::min_fps() const {
+  if (frame_seconds.empty()) return 0;
+  return 1.0 / std::max(1e-6f, *std::max_element(frame_seconds.begin(), frame_seconds.end()));
+}
+
+double DesktopStats::median_fps() const {
+  if (frame_seconds.empty()) return 0;
+  std::vector<float> s = frame_seconds;
+  std::nth_element(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2), s.end());
+  return 1.0 / std::max(1e-6f, s[s.size() / 2]);
 }
 
 bool screenshot_scene(const Scene& scene, const std::string& path, int width, int height, std::string* error) {
@@ -300,6 +321,7 @@ bool screenshot_scene(const Scene& scene, const std::string& path, int width, in
     return false;
   }
   SceneRenderer renderer(&gl, &atlas, nullptr);
+  apply_shadow_map_override(renderer.quality, std::getenv("BUSLINE_QUALITY"));
   renderer.render(scene, window->width(), window->height(), real_time());
   if (!window->save_png(path)) {
     if (error) *error = "cannot write " + path;

@@ -3,6 +3,7 @@
 // the window, hands its input to the engine, runs the engine's frame (which draws through the
 // render hook) and shows it.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,18 @@ struct DesktopOptions {
   bool fullscreen = false;     ///< open full screen
   int width = 1280;            ///< initial window size, screen coordinates
   int height = 720;
+  /// Called before each frame (the window autopilot); false ends the run.
+  std::function<bool(Engine&)> before_frame;
 };
 
 struct DesktopStats {
   long long frames = 0;        ///< frames run
   double seconds = 0;          ///< wall-clock seconds of the frame loop
   double fps() const { return seconds > 0 ? static_cast<double>(frames) / seconds : 0; }
+  std::vector<float> frame_seconds;  ///< wall-clock time of each frame, after the first
+  /// Frame rate of the slowest frame and of the median one; 0 without frames.
+  double min_fps() const;
+  double median_fps() const;
 };
 
 /// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size,

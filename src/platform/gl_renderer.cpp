@@ -122,15 +122,22 @@ layout(location = 4) in vec4 i_m2;
 layout(location = 5) in vec4 i_m3;
 layout(location = 6) in vec4 i_color;
 layout(location = 7) in float i_emissive;
+layout(location = 8) in vec4 a_color;  // rgb, share of the instance colour it takes
 uniform mat4 u_view_proj;
 uniform vec3 u_camera;
 uniform vec3 u_forward;
 uniform vec3 u_to_sun;
 uniform vec3 u_sun_color;
 uniform vec3 u_ambient;
+uniform float u_window_glow;  // 0 by day, 1 at night: lit windows shine
 uniform mat4 u_shadow;
 out vec4 v_color;
 out float v_depth;
+#ifdef SHADOWMAP
+uniform mat4 u_sun_vp;  // world to the sun's shadow map, 0..1
+out vec3 v_shadow;
+out vec3 v_sun;         // the sunlit share of the colour, dimmed where the map says shadow
+#endif
 #ifdef SPOTS
 uniform vec4 u_vspot_pos[8];  // lights beyond the per-pixel ones, lit per vertex
 uniform vec4 u_vspot_dir[8];
@@ -142,8 +149,10 @@ flat out vec3 v_base;
 void main() {
   mat4 model = mat4(i_m0, i_m1, i_m2, i_m3);
   vec4 world = model * vec4(a_pos, 1.0);
+#if defined(SHADOW) || defined(DEPTH)
 #ifdef SHADOW
   world = u_shadow * world;
+#endif
   v_color = vec4(0.0);
 #else
   // Inverse-transpose for rotation × scale without building a matrix inverse per vertex.
@@ -151,11 +160,25 @@ void main() {
   vec3 n = normalize(mat3(model) * (a_normal / max(s2, vec3(1e-8))));
   // Sun and sky-tinted ambient per vertex: faces are flat, so this costs nothing visible.
   vec3 lit = i_emissive > 0.5 ? vec3(1.0) : u_ambient * (0.8 + 0.2 * n.y) + u_sun_color * max(dot(n, u_to_sun), 0.0);
-  v_color = vec4(i_color.rgb * lit, i_color.a);
+  // a: 1 painted (takes the instance colour), 0 its own colour, 0.5 a window (glass by day; lit
+  // at night where r says so).
+  float window = step(0.25, a_color.a) * step(a_color.a, 0.75);
+  vec3 base = window > 0.5 ? vec3(0.12, 0.15, 0.2) : a_color.rgb * mix(vec3(1.0), i_color.rgb, step(0.75, a_color.a));
+  float glow = window * a_color.r * u_window_glow;
+#ifdef SHADOWMAP
+  // Sun and sky kept apart so the map can take the sun away per pixel; the lookup point is
+  // pushed off the surface a little so faces do not shadow themselves.
+  vec3 sky = i_emissive > 0.5 ? vec3(1.0) : u_ambient * (0.8 + 0.2 * n.y);
+  v_sun = i_emissive > 0.5 ? vec3(0.0) : base * u_sun_color * max(dot(n, u_to_sun), 0.0);
+  v_shadow = (u_sun_vp * vec4(world.xyz + n * 0.08, 1.0)).xyz;
+  v_color = vec4(mix(base * sky, vec3(1.0, 0.82, 0.5), glow), i_color.a);
+#else
+  v_color = vec4(mix(base * lit, vec3(1.0, 0.82, 0.5), glow), i_color.a);
+#endif
 #ifdef SPOTS
   v_world = world.xyz;
   v_normal = n;
-  v_base = i_emissive > 0.5 ? vec3(0.0) : i_color.rgb;
+  v_base = i_emissive > 0.5 ? vec3(0.0) : base;
   vec3 vlight = vec3(0.0);
   for (int i = 0; i < 8; ++i) vlight += spot(u_vspot_pos[i], u_vspot_dir[i], u_vspot_col[i], world.xyz, n);
   v_color.rgb += v_base * vlight;
@@ -178,17 +201,31 @@ uniform vec4 u_spot_pos[PIXEL_SPOTS];  // xyz, 1 / range²
 uniform vec4 u_spot_dir[PIXEL_SPOTS];  // xyz, cos of the outer half-angle
 uniform vec4 u_spot_col[PIXEL_SPOTS];  // rgb × intensity, 1 / (cos inner - cos outer)
 #endif
+#ifdef SHADOWMAP
+uniform highp sampler2DShadow u_shadow_map;
+uniform float u_shadow_strength;  // 0 off .. 1 the map's shadow takes all the sun
+in vec3 v_shadow;
+in vec3 v_sun;
+#endif
 uniform vec3 u_fog_color;
 uniform vec3 u_fog;  // start, 1 / (end - start), enabled
 uniform vec3 u_shadow_opacity;  // opacity, fade start depth, 1 / fade length
 layout(location = 0) out vec4 o_color;
 void main() {
   float fog = u_fog.z * clamp((v_depth - u_fog.x) * u_fog.y, 0.0, 1.0);
-#ifdef SHADOW
+#if defined(DEPTH)
+  o_color = vec4(0.0);
+#elif defined(SHADOW)
   float fade = 1.0 - clamp((v_depth - u_shadow_opacity.y) * u_shadow_opacity.z, 0.0, 1.0);
   o_color = vec4(0.0, 0.0, 0.0, u_shadow_opacity.x * fade * (1.0 - fog));
 #else
   vec3 c = v_color.rgb;
+#ifdef SHADOWMAP
+  // Outside the map (far from the camera) everything is sunlit; the hardware compare filters 2×2.
+  vec2 q = abs(v_shadow.xy - 0.5);
+  float inside = step(max(q.x, q.y), 0.5) * u_shadow_strength;
+  c += v_sun * (1.0 - inside * (1.0 - texture(u_shadow_map, v_shadow)));
+#endif
 #ifdef SPOTS
   vec3 light = vec3(0.0);
   // A constant count lets the compiler unroll; software GL runs dynamic loops poorly.
@@ -370,12 +407,29 @@ struct GpuMesh {
 
 // Programs: lit, shadow, then spot-lit with 1..kMaxPixelSpots per-pixel lights (built on first use).
 constexpr int kMaxPixelSpots = 4;  // each costs roughly a full-screen pass on software GL
-enum MeshPass { kLitPass, kShadowPass, kSpotPass1, kPassCount = kSpotPass1 + kMaxPixelSpots };
+// Then the sun's depth pass, then the lit and spot-lit programs again reading the sun's shadow map.
+enum MeshPass {
+  kLitPass,
+  kShadowPass,
+  kSpotPass1,
+  kDepthPass = kSpotPass1 + kMaxPixelSpots,
+  kMappedLit,
+  kProgramCount = kMappedLit + 2 + kMaxPixelSpots
+};
+/// The shadow-mapped twin of a lit or spot-lit pass.
+int mapped(int pass) { return kMappedLit + pass; }
 std::string pass_defines(int pass) {
-  if (pass == kLitPass) return "";
+  std::string out;
+  if (pass == kDepthPass) return "#define DEPTH\n";
+  if (pass >= kMappedLit) {
+    out = "#define SHADOWMAP\n";
+    pass -= kMappedLit;
+  }
+  if (pass == kLitPass) return out;
   if (pass == kShadowPass) return "#define SHADOW\n";
-  return "#define SPOTS\n#define PIXEL_SPOTS " + std::to_string(pass - kSpotPass1 + 1) + "\n";
+  return out + "#define SPOTS\n#define PIXEL_SPOTS " + std::to_string(pass - kSpotPass1 + 1) + "\n";
 }
+constexpr int kPassCount = kProgramCount;
 
 /// Spot light packed for the shaders' spot().
 struct PackedSpot {
@@ -397,8 +451,13 @@ PackedSpot pack_spot(const SpotLight& s) {
 }
 
 // Big ground planes last, so the objects standing on them have already claimed their pixels.
-constexpr MeshKind kDrawOrder[kMeshKindCount] = {MeshKind::box,    MeshKind::wedge,  MeshKind::cylinder,
-                                                 MeshKind::capsule, MeshKind::sphere, MeshKind::plane};
+constexpr MeshKind kDrawOrder[kMeshKindCount] = {
+    MeshKind::bus_city,  MeshKind::bus_lowfloor, MeshKind::bus_articulated, MeshKind::bus_doubledecker,
+    MeshKind::bus_coach, MeshKind::bus_minibus,  MeshKind::bus_school,      MeshKind::bus_door,
+    MeshKind::torso,     MeshKind::limb,         MeshKind::wheel,           MeshKind::building,
+    MeshKind::building_low, MeshKind::box,
+    MeshKind::wedge,     MeshKind::cylinder,     MeshKind::capsule,         MeshKind::sphere,
+    MeshKind::plane};
 
 // One GPU mesh per kind and detail level.
 constexpr int kSlotCount = kMeshKindCount * 2;
@@ -406,7 +465,6 @@ constexpr size_t slot_of(MeshKind kind, MeshDetail detail) {
   return static_cast<size_t>(kind) * 2 + (detail == MeshDetail::low ? 1 : 0);
 }
 // Round shapes whose bounding sphere is smaller than this on screen use the low-detail mesh.
-constexpr float kLowDetailPixels = 10;
 
 constexpr int kSkyGridX = 16, kSkyGridY = 12;
 constexpr int kStarCount = 700;
@@ -436,14 +494,29 @@ bool sphere_visible(const std::array<Plane, 6>& planes, Vec3 c, float r) {
   return true;
 }
 
-// Bounding sphere of a unit mesh under its world matrix.
-float bounding_radius(const MeshInstance& mi) {
+/// Half extents of each mesh about its origin, measured from its vertices when it is uploaded.
+struct Extents {
+  float x = 0.5f, y = 0.5f, z = 0.5f;
+};
+
+// Bounding sphere of a mesh under its world matrix.
+float bounding_radius(const MeshInstance& mi, const Extents& e) {
   auto sq = [&](int col) {
     const float* c = mi.world + col * 4;
     return c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
   };
-  float y_extent = mi.kind == MeshKind::capsule ? 4.0f : 1.0f;  // capsule is two units tall
-  return 0.5f * std::sqrt(sq(0) + y_extent * sq(1) + sq(2));
+  return std::sqrt(e.x * e.x * sq(0) + e.y * e.y * sq(1) + e.z * e.z * sq(2));
+}
+
+// Round shapes (and the modelled round parts) have a cheaper version for far away.
+bool has_low_detail(MeshKind k) {
+  return k == MeshKind::sphere || k == MeshKind::capsule || k == MeshKind::cylinder || k == MeshKind::wheel ||
+         k == MeshKind::limb || k == MeshKind::building || k == MeshKind::building_low;
+}
+
+// Buildings drop their window panes sooner: a pane a few pixels wide is not worth its triangles.
+float low_detail_pixels(MeshKind k) {
+  return k == MeshKind::building || k == MeshKind::building_low ? 90.0f : 10.0f;
 }
 
 }  // namespace
@@ -455,13 +528,14 @@ struct GlRenderer::Impl {
 
   struct MeshUniforms {
     GLint view_proj, camera, forward, to_sun, sun_color, ambient, shadow, fog_color, fog, shadow_opacity, spot_pos,
-        spot_dir, spot_col, vspot_pos, vspot_dir, vspot_col;
+        spot_dir, spot_col, vspot_pos, vspot_dir, vspot_col, sun_vp, shadow_map, shadow_strength, window_glow;
   };
   std::array<GLuint, kPassCount> mesh_prog{};
   std::array<bool, kPassCount> program_tried{};
   std::array<MeshUniforms, kPassCount> mu{};
   GLuint sky_prog = 0, star_prog = 0, fill_prog = 0, text_prog = 0;
   std::array<GpuMesh, kSlotCount> meshes{};
+  std::array<Extents, kMeshKindCount> extents{};
   GLuint instance_vbo = 0;
   size_t instance_capacity = 0;  // bytes
   GLuint sky_vao = 0, sky_vbo = 0, sky_ibo = 0;
@@ -471,6 +545,11 @@ struct GlRenderer::Impl {
   size_t canvas_vbo_capacity = 0, canvas_ibo_capacity = 0;
   GLuint atlas_tex = 0;
   int atlas_revision = -1;
+  // The sun's shadow map: a depth texture compared on lookup, and its framebuffer.
+  GLuint shadow_tex = 0, shadow_fbo = 0;
+  int shadow_size = 0;
+  bool shadow_failed = false;
+  Mat4 sun_lookup = Mat4::identity();
 
   struct SkyUniforms {
     GLint forward, right, up, top, horizon, ground, fog_color, fog_on;
@@ -489,8 +568,9 @@ struct GlRenderer::Impl {
     const MeshInstance* mi;
     size_t slot;
   };
-  /// Opaque instances per mesh slot; the second half are those within reach of a spot light.
-  std::array<std::vector<Sorted>, kSlotCount * 2> by_slot;
+  /// Opaque instances per mesh slot: first those under the sun's shadow map (or all, without one),
+  /// then those within reach of a spot light, then those beyond the map (lit without it).
+  std::array<std::vector<Sorted>, kSlotCount * 3> by_slot;
   std::array<std::vector<const MeshInstance*>, kSlotCount> casters;
   std::vector<Blended> blended;
   /// This frame's spot lights (at most kMaxSpotLights), nearest the camera first.
@@ -519,13 +599,18 @@ struct GlRenderer::Impl {
     mu[static_cast<size_t>(pass)] = {u("u_view_proj"), u("u_camera"),      u("u_forward"),          u("u_to_sun"),
                                      u("u_sun_color"), u("u_ambient"),     u("u_shadow"),           u("u_fog_color"),
                                      u("u_fog"),       u("u_shadow_opacity"), u("u_spot_pos"),       u("u_spot_dir"),
-                                     u("u_spot_col"),  u("u_vspot_pos"),   u("u_vspot_dir"),        u("u_vspot_col")};
+                                     u("u_spot_col"),  u("u_vspot_pos"),   u("u_vspot_dir"),        u("u_vspot_col"),
+                                     u("u_sun_vp"),    u("u_shadow_map"),  u("u_shadow_strength"),
+                                     u("u_window_glow")};
     return p != 0;
   }
 
   bool build() {
     build_mesh_program(kLitPass);
     build_mesh_program(kShadowPass);
+    // Built now rather than on first use: compiling mid-level stalls a frame.
+    program(kDepthPass);
+    program(mapped(kLitPass));
     sky_prog = link(kSkyVs, kSkyFs, "", error);
     star_prog = link(kStarVs, kStarFs, "", error);
     fill_prog = link(kCanvasVs, kCanvasFillFs, "", error);
@@ -557,6 +642,17 @@ struct GlRenderer::Impl {
       glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
       glEnableVertexAttribArray(1);
       glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+      glEnableVertexAttribArray(8);
+      glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+      if (k % 2 == 0) {
+        Extents e{0, 0, 0};
+        for (const MeshVertex& v : data.vertices) {
+          e.x = std::max(e.x, std::fabs(v.position[0]));
+          e.y = std::max(e.y, std::fabs(v.position[1]));
+          e.z = std::max(e.z, std::fabs(v.position[2]));
+        }
+        extents[static_cast<size_t>(k / 2)] = e;
+      }
       glGenBuffers(1, &m.ibo);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
@@ -654,6 +750,8 @@ struct GlRenderer::Impl {
     GLuint vaos[] = {sky_vao, star_vao, canvas_vao};
     glDeleteVertexArrays(3, vaos);
     glDeleteTextures(1, &atlas_tex);
+    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     for (GLuint& p : mesh_prog) {
       if (p) glDeleteProgram(p);
       p = 0;
@@ -699,9 +797,56 @@ struct GlRenderer::Impl {
     stats.instances += static_cast<int>(count);
   }
 
-  void set_mesh_uniforms(MeshPass pass, const FrameDrawList& f, const Mat4& view_proj, const Mat4& shadow) {
-    const MeshUniforms& u = mu[pass];
-    glUseProgram(mesh_prog[pass]);
+  /// Makes (or remakes at a new size) the shadow map; false when the driver refuses it.
+  bool ensure_shadow_map(int size) {
+    if (shadow_failed) return false;
+    if (shadow_tex && shadow_size == size) return true;
+    if (!shadow_tex) glGenTextures(1, &shadow_tex);
+    if (!shadow_fbo) glGenFramebuffers(1, &shadow_fbo);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    shadow_size = size;
+    if (!complete) {
+      log_error("renderer: no shadow map framebuffer; planar shadows instead");
+      shadow_failed = true;
+    }
+    return complete;
+  }
+
+  /// The program for `pass`, built on first use; 0 when it does not build.
+  GLuint program(int pass) {
+    const size_t i = static_cast<size_t>(pass);
+    if (!mesh_prog[i] && !program_tried[i]) {
+      program_tried[i] = true;
+      if (!build_mesh_program(pass)) log_error("renderer: mesh pass " + std::to_string(pass) + " off: " + error);
+    }
+    return mesh_prog[i];
+  }
+
+  void set_mesh_uniforms(int pass, const FrameDrawList& f, const Mat4& view_proj, const Mat4& shadow) {
+    const MeshUniforms& u = mu[static_cast<size_t>(pass)];
+    glUseProgram(mesh_prog[static_cast<size_t>(pass)]);
+    if (pass >= kMappedLit) {
+      glUniformMatrix4fv(u.sun_vp, 1, GL_FALSE, sun_lookup.m.data());
+      glUniform1i(u.shadow_map, 1);
+      glUniform1f(u.shadow_strength, f.shadows.strength);
+      pass -= kMappedLit;
+    }
     glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, view_proj.m.data());
     glUniformMatrix4fv(u.shadow, 1, GL_FALSE, shadow.m.data());
     Vec3 fw = f.camera.rotation.rotate({0, 0, 1});
@@ -712,6 +857,7 @@ struct GlRenderer::Impl {
     float si = f.sun.enabled ? f.sun.intensity : 0.0f;
     glUniform3f(u.sun_color, f.sun.color.r * si, f.sun.color.g * si, f.sun.color.b * si);
     glUniform3f(u.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+    glUniform1f(u.window_glow, f.window_glow);
     glUniform3f(u.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
     float span = std::max(f.fog.end - f.fog.start, 1e-3f);
     glUniform3f(u.fog, f.fog.start, 1.0f / span, f.fog.enabled ? 1.0f : 0.0f);
@@ -720,6 +866,7 @@ struct GlRenderer::Impl {
     if (pass < kSpotPass1) return;
     // The lights nearest the camera are lit per pixel, the rest per vertex.
     const int pixel = pass - kSpotPass1 + 1;
+    if (pixel > kMaxPixelSpots) return;
     std::array<PackedSpot, kMaxSpotLights> per_vertex{};
     for (size_t i = 0; i < spot_order.size(); ++i) {
       PackedSpot ps = pack_spot(f.spots[spot_order[i]]);
@@ -786,6 +933,20 @@ struct GlRenderer::Impl {
         frustum_planes(perspective(f.camera.fov_y_deg, aspect, f.camera.near_clip, cull_far) * view_matrix(f.camera));
     const Vec3 forward = f.camera.rotation.rotate({0, 0, 1});
     const bool shadows = f.shadows.enabled && f.sun.enabled;
+    const bool mapping = shadows && f.shadows.map_size > 0 && program(kDepthPass) && ensure_shadow_map(f.shadows.map_size);
+    Mat4 sun_view_proj = Mat4::identity();
+    std::array<Plane, 6> sun_planes{};
+    if (mapping) {
+      sun_view_proj = sun_matrix(f, forward);
+      sun_planes = frustum_planes(sun_view_proj);
+      // Clip space to texture space: x, y and depth from -1..1 to 0..1.
+      Mat4 bias = Mat4::identity();
+      for (int i = 0; i < 3; ++i) {
+        bias.at(i, i) = 0.5f;
+        bias.at(i, 3) = 0.5f;
+      }
+      sun_lookup = bias * sun_view_proj;
+    }
     const Mat4 shadow = planar_shadow(f.sun.direction, f.shadows.plane_y + 0.02f);
     // How far a flattened shadow can reach sideways per metre of caster height.
     const float shadow_reach = std::hypot(shadow.at(0, 1), shadow.at(2, 1));
@@ -794,10 +955,9 @@ struct GlRenderer::Impl {
     // before they are shaded; blended ones go far to near after the opaque ones.
     const float pixels_per_unit = static_cast<float>(height) * 0.5f / std::tan(f.camera.fov_y_deg * kDegToRad * 0.5f);
     auto detail_for = [&](const MeshInstance& mi, Vec3 p, float r) {
-      if (mi.kind != MeshKind::sphere && mi.kind != MeshKind::capsule && mi.kind != MeshKind::cylinder)
-        return MeshDetail::full;
+      if (!has_low_detail(mi.kind)) return MeshDetail::full;
       float depth = std::max(dot(p - f.camera.position, forward), f.camera.near_clip);
-      return r * pixels_per_unit < kLowDetailPixels * depth ? MeshDetail::low : MeshDetail::full;
+      return r * pixels_per_unit < low_detail_pixels(mi.kind) * depth ? MeshDetail::low : MeshDetail::full;
     };
     // Lights whose reach misses the view are dropped; the nearest of the rest get per-pixel light.
     spot_order.clear();
@@ -813,9 +973,12 @@ struct GlRenderer::Impl {
     for (const MeshInstance& mi : f.meshes) {
       if (mi.color.a <= 0) continue;
       Vec3 p{mi.world[12], mi.world[13], mi.world[14]};
-      float r = bounding_radius(mi);
+      float r = bounding_radius(mi, extents[static_cast<size_t>(mi.kind)]);
       const size_t slot = slot_of(mi.kind, detail_for(mi, p, r));
-      if (shadows && mi.cast_shadow) {
+      if (mapping && mi.cast_shadow) {
+        if (sphere_visible(sun_planes, p, r)) casters[slot].push_back(&mi);
+      } else if (shadows && mi.cast_shadow && mi.kind != MeshKind::building && mi.kind != MeshKind::building_low) {
+        // (Flattened, a tall block's shadow would be a huge dark polygon costing a full-screen pass.)
         Vec3 sp{p.x + shadow.at(0, 1) * (p.y - f.shadows.plane_y), f.shadows.plane_y, p.z + shadow.at(2, 1) * (p.y - f.shadows.plane_y)};
         float sr = r * (1 + shadow_reach);
         if (dot(sp - f.camera.position, forward) - sr < f.shadows.max_distance && sphere_visible(planes, sp, sr))
@@ -833,17 +996,23 @@ struct GlRenderer::Impl {
         const SpotLight& sl = f.spots[spot_order[i]];
         in_reach = length(p - sl.position) < r + sl.range;
       }
-      by_slot[slot + (in_reach ? kSlotCount : 0)].push_back({key, &mi});
+      // The shadow lookup costs every pixel: only what the map covers pays for it.
+      // Blocks' walls facing away from the sun are dark already; the map is for what stands on the street.
+      const bool block = mi.kind == MeshKind::building || mi.kind == MeshKind::building_low;
+      const bool beyond = mapping && !in_reach && (block || !sphere_visible(sun_planes, p, r));
+      by_slot[slot + (in_reach ? kSlotCount : beyond ? 2 * kSlotCount : 0)].push_back({key, &mi});
     }
     auto near_first = [](const Sorted& a, const Sorted& b) { return a.key < b.key; };
-    // Buckets in draw order: spot-lit ones first (they are the near ones), then the rest.
-    constexpr size_t kBuckets = kSlotCount * 2;
+    // Buckets in draw order: spot-lit ones first (they are the near ones), then those under the
+    // shadow map, then those beyond it.
+    constexpr size_t kBuckets = kSlotCount * 3;
+    constexpr size_t kGroupBase[3] = {kSlotCount, 0, 2 * kSlotCount};
     std::array<size_t, kBuckets> order{};
-    for (size_t half = 0; half < 2; ++half)
+    for (size_t group = 0; group < 3; ++group)
       for (int i = 0; i < kMeshKindCount; ++i) {
-        size_t base = half == 0 ? kSlotCount : 0;
-        order[half * kSlotCount + static_cast<size_t>(i) * 2] = base + slot_of(kDrawOrder[i], MeshDetail::full);
-        order[half * kSlotCount + static_cast<size_t>(i) * 2 + 1] = base + slot_of(kDrawOrder[i], MeshDetail::low);
+        size_t base = kGroupBase[group];
+        order[group * kSlotCount + static_cast<size_t>(i) * 2] = base + slot_of(kDrawOrder[i], MeshDetail::full);
+        order[group * kSlotCount + static_cast<size_t>(i) * 2 + 1] = base + slot_of(kDrawOrder[i], MeshDetail::low);
       }
     std::array<size_t, kBuckets + 1> start{};
     for (size_t i = 0; i < kBuckets; ++i) {
@@ -865,14 +1034,36 @@ struct GlRenderer::Impl {
     upload_instances();
 
     // Spot lights cost per pixel, so only instances within their reach use that program.
-    MeshPass lit = kLitPass;
+    int lit = kLitPass;
     if (spot_count) {
       int pass = kSpotPass1 + static_cast<int>(std::min<size_t>(spot_count, kMaxPixelSpots)) - 1;
-      if (!program_tried[static_cast<size_t>(pass)]) {
-        program_tried[static_cast<size_t>(pass)] = true;
-        if (!build_mesh_program(pass)) log_error("renderer: spot lights off: " + error);
-      }
-      if (mesh_prog[static_cast<size_t>(pass)]) lit = static_cast<MeshPass>(pass);
+      if (program(pass)) lit = pass;
+    }
+    int plain = kLitPass;
+    if (mapping) {
+      // The sun's view of the casters first; then every lit surface looks itself up in it.
+      GLint previous = 0;
+      glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+      glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+      glViewport(0, 0, shadow_size, shadow_size);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_CULL_FACE);  // thin parts (doors, signs) cast from either side
+      glDisable(GL_BLEND);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.5f, 3.0f);
+      set_mesh_uniforms(kDepthPass, f, sun_view_proj, shadow);
+      for (size_t k = 0; k < kSlotCount; ++k) draw_run(k, shadow_start[k], shadow_start[k + 1] - shadow_start[k]);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+      glViewport(0, 0, width, height);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, shadow_tex);
+      glActiveTexture(GL_TEXTURE0);
+      if (program(mapped(lit))) lit = mapped(lit);
+      if (program(mapped(kLitPass))) plain = mapped(kLitPass);
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -885,10 +1076,15 @@ struct GlRenderer::Impl {
       set_mesh_uniforms(lit, f, view_proj, shadow);
       for (size_t i = 0; i < kSlotCount; ++i) draw_run(order[i] - kSlotCount, start[i], start[i + 1] - start[i]);
     }
-    set_mesh_uniforms(kLitPass, f, view_proj, shadow);
-    for (size_t i = kSlotCount; i < kBuckets; ++i) draw_run(order[i], start[i], start[i + 1] - start[i]);
+    set_mesh_uniforms(plain, f, view_proj, shadow);
+    for (size_t i = kSlotCount; i < 2 * kSlotCount; ++i) draw_run(order[i], start[i], start[i + 1] - start[i]);
+    if (start[kBuckets] > start[2 * kSlotCount]) {
+      set_mesh_uniforms(kLitPass, f, view_proj, shadow);
+      for (size_t i = 2 * kSlotCount; i < kBuckets; ++i)
+        draw_run(order[i] - 2 * kSlotCount, start[i], start[i + 1] - start[i]);
+    }
 
-    if (shadows && shadow_start[kSlotCount] > shadow_start[0]) {
+    if (shadows && !mapping && shadow_start[kSlotCount] > shadow_start[0]) {
       // Flattened copies of the casters, blended once per pixel (stencil) so overlaps don't darken twice.
       set_mesh_uniforms(kShadowPass, f, view_proj, shadow);
       glDisable(GL_CULL_FACE);
@@ -929,6 +1125,33 @@ struct GlRenderer::Impl {
       glDisable(GL_BLEND);
     }
     glDepthMask(GL_TRUE);
+  }
+
+  /// The sun's orthographic view of a square of the ground ahead of the camera, snapped to whole
+  /// texels so the shadows' edges do not crawl as the camera moves.
+  Mat4 sun_matrix(const FrameDrawList& f, Vec3 forward) const {
+    const float extent = std::max(f.shadows.map_extent, 1.0f);
+    Vec3 flat{forward.x, 0, forward.z};
+    flat = length(flat) > 1e-3f ? normalize(flat) : Vec3{0, 0, 1};
+    Vec3 centre = f.camera.position + flat * (extent * 0.6f);
+    centre.y = f.shadows.plane_y;
+    Vec3 d = normalize(f.sun.direction);
+    if (d.y > -0.2f) d = normalize(Vec3{d.x, -0.2f, d.z});  // a low sun would stretch the map thin
+    DrawCamera sun;
+    sun.rotation = Quat::look_rotation(d, std::fabs(d.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0});
+    constexpr float kBack = 150;  // metres from the square's centre back towards the sun
+    sun.position = centre - d * kBack;
+    Mat4 view = view_matrix(sun);
+    const float texel = 2 * extent / static_cast<float>(std::max(shadow_size, 1));
+    view.at(0, 3) = std::round(view.at(0, 3) / texel) * texel;
+    view.at(1, 3) = std::round(view.at(1, 3) / texel) * texel;
+    Mat4 ortho = Mat4::identity();
+    const float n = 1, far = 2 * kBack;
+    ortho.at(0, 0) = 1 / extent;
+    ortho.at(1, 1) = 1 / extent;
+    ortho.at(2, 2) = -2 / (far - n);
+    ortho.at(2, 3) = -(far + n) / (far - n);
+    return ortho * view;
   }
 
   void quad(const CanvasRect& r, const Rgba& fill, const Rgba& border, float radius, float border_w, const float* uv,

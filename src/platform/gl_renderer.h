@@ -74,11 +74,16 @@ struct Sky {
   float stars = 0;  ///< 0 none .. 1 dense; for night skies.
 };
 
+/// Sun shadows: a shadow map (map_size > 0) that any surface receives, or else casters flattened
+/// onto a ground plane.
 struct Shadows {
   bool enabled = false;
-  float plane_y = 0;         ///< Height of the ground the shadows fall on, metres.
-  float opacity = 0.35f;     ///< 0..1.
-  float max_distance = 80;   ///< Metres from the camera; shadows fade out towards it.
+  float plane_y = 0;         ///< Height of the ground the shadows fall on, metres (planar).
+  float opacity = 0.35f;     ///< 0..1 (planar).
+  float max_distance = 80;   ///< Metres from the camera; shadows fade out towards it (planar).
+  int map_size = 0;          ///< Texels a side of the sun's shadow map; 0 draws planar shadows.
+  float map_extent = 40;     ///< Half the side of the square the map covers, metres, centred ahead of the camera.
+  float strength = 0.85f;    ///< Share of the sunlight a mapped shadow takes away.
 };
 
 enum class HAlign : uint8_t { left, centre, right };
@@ -126,6 +131,8 @@ struct FrameDrawList {
   /// pixel (on instances within their range), the others per vertex.
   std::vector<SpotLight> spots;
   Shadows shadows;
+  /// 0 by day .. 1 at night: the lit windows of building meshes shine.
+  float window_glow = 0;
   std::vector<MeshInstance> meshes;
   std::vector<CanvasItem> canvas;
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/models/models.h"
+
 namespace busline {
 namespace {
 
@@ -174,20 +176,27 @@ MeshData make_mesh(MeshKind kind, MeshDetail detail) {
     case MeshKind::plane: return make_plane();
     case MeshKind::capsule: return make_round(0.5f, div);
     case MeshKind::sphere: return make_round(0.0f, div);
+    case MeshKind::bus_city:
+    case MeshKind::bus_lowfloor:
+    case MeshKind::bus_articulated:
+    case MeshKind::bus_doubledecker:
+    case MeshKind::bus_coach:
+    case MeshKind::bus_minibus:
+    case MeshKind::bus_school:
+      return model::make_bus(static_cast<int>(kind) - static_cast<int>(MeshKind::bus_city));
+    case MeshKind::wheel: return model::make_wheel(detail);
+    case MeshKind::bus_door: return model::make_bus_door();
+    case MeshKind::torso: return model::make_torso();
+    case MeshKind::limb: return model::make_limb(detail);
+    case MeshKind::building: return model::make_building(5, 6, detail);
+    case MeshKind::building_low: return model::make_building(3, 2, detail);
   }
   return make_box();
 }
 
 const char* mesh_kind_name(MeshKind kind) {
-  switch (kind) {
-    case MeshKind::box: return "box";
-    case MeshKind::cylinder: return "cylinder";
-    case MeshKind::wedge: return "wedge";
-    case MeshKind::plane: return "plane";
-    case MeshKind::capsule: return "capsule";
-    case MeshKind::sphere: return "sphere";
-  }
-  return "?";
+  const int k = static_cast<int>(kind);
+  return k >= 0 && k < kMeshKindCount ? kMeshNames[k] : "?";
 }
 
 }  // namespace busline

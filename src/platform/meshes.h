@@ -13,6 +13,9 @@ namespace busline {
 struct MeshVertex {
   float position[3];  ///< Object space, metres.
   float normal[3];    ///< Unit length, outward.
+  /// Vertex colour, 0..255: rgb multiplies the instance colour by `a`/255 and is used as is by the
+  /// rest (modelled meshes keep glass and rubber their own colour under any paint).
+  uint8_t color[4] = {255, 255, 255, 255};
 };
 
 struct MeshData {
@@ -26,7 +29,8 @@ enum class MeshDetail : uint8_t {
   low,   ///< For shapes a few pixels across, where triangles cost more than they show.
 };
 
-/// Builds the mesh for `kind`; pure CPU, the same every call.
+/// Builds the mesh for `kind`; pure CPU, the same every call. The modelled kinds (buses, wheel,
+/// people) are in metres, not a unit cube: draw them at scale 1.
 MeshData make_mesh(MeshKind kind, MeshDetail detail = MeshDetail::full);
 
 const char* mesh_kind_name(MeshKind kind);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/game_object.h"
 #include "engine/render_components.h"
@@ -11,6 +12,18 @@
 #include "platform/text_atlas.h"
 
 namespace busline {
+
+void apply_shadow_map_override(QualityPreset& q, const char* name) {
+  if (!name) return;
+  const std::string n = name;
+  if (n == "medium") {
+    q.shadow_map_size = 1024;
+    q.shadow_extent = 40;
+  } else if (n == "high") {
+    q.shadow_map_size = 2048;
+    q.shadow_extent = 60;
+  }
+}
 
 namespace {
 
@@ -123,6 +136,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     // Below the horizon the sky shows only through gaps in the ground; a darker horizon reads as distance.
     f.sky.ground = scaled(sky->horizon, 0.55f);
     f.sky.stars = sky->stars ? 1.0f : 0.0f;
+    f.window_glow = sky->stars ? 1.0f : 0.0f;  // a starry sky is a night sky
     f.ambient = rgba(sky->ambient);
     f.fog.enabled = sky->fog_end > sky->fog_start;
     f.fog.color = rgba(sky->fog);
@@ -150,6 +164,8 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     f.camera.far_clip = std::min(f.camera.far_clip, far);
   }
   f.shadows.plane_y = shadow_plane_y;
+  f.shadows.map_size = quality.shadow_map_size;
+  f.shadows.map_extent = quality.shadow_extent;
 
   build_canvas(scene, width, height, now, f);
   if (ads_) ads_->append_canvas(f, static_cast<float>(width), static_cast<float>(height), now);

@@ -1,0 +1,42 @@
+#include "game/menus/BusSpec.h"
+
+#include <cstdio>
+
+#include "engine/game_object.h"
+#include "game/menus/Car.h"
+
+namespace busline {
+
+std::string BusCard::figures(const BusSpec& s) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "Seats %d  \xC2\xB7  %.1f m  \xC2\xB7  %.0f km/h", static_cast<int>(s.seats), s.length_m,
+                s.top_speed_kmh);
+  return buf;
+}
+
+void BusCard::update() {
+  Car* car = garage.get();
+  Text* out = text.get();
+  if (!car || !out) return;
+  const int n = car->NextPrevCounter;
+  const BusSpec* spec = nullptr;
+  if (n >= 0 && static_cast<size_t>(n) < car->BUSES.size())
+    if (GameObject* bus = car->BUSES[static_cast<size_t>(n)].get()) spec = bus->get_component<BusSpec>();
+  out->text = spec ? spec->name + "\n" + figures(*spec) : std::string();
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT(BusSpec) {
+  t.field("name", &BusSpec::name);
+  t.field("seats", &BusSpec::seats);
+  t.field("length_m", &BusSpec::length_m);
+  t.field("top_speed_kmh", &BusSpec::top_speed_kmh);
+}
+
+BUSLINE_COMPONENT(BusCard) {
+  t.field("garage", &BusCard::garage);
+  t.field("text", &BusCard::text);
+}

@@ -1,0 +1,47 @@
+#include "game/props/BusLamps.h"
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/physics.h"
+#include "engine/render_components.h"
+
+namespace busline {
+
+namespace {
+void paint(const std::vector<ObjRef>& lamps, Color c) {
+  for (const ObjRef& r : lamps)
+    if (GameObject* o = r.get())
+      if (MeshRenderer* m = o->get_component<MeshRenderer>()) m->color = c;
+}
+}  // namespace
+
+void BusLamps::update() {
+  const Vehicle* v = game_object().get_component<Vehicle>();
+  const DriveInput in = v ? v->input : DriveInput{};
+  // The pedal reverses a standing bus; then it is not a brake and the lamps stay dim.
+  braking_ = in.handbrake || (in.brake > 0.05f && (!v || v->speed_kmh > 1.0f));
+  paint(brake, braking_ ? brake_on : brake_off);
+  const bool turning = std::fabs(in.steer) > steer_threshold;
+  blink_time_ = turning ? blink_time_ + delta_time() : 0;
+  const bool lit = turning && std::fmod(blink_time_ * blink_hz, 1.0) < 0.5;
+  paint(left, lit && in.steer < 0 ? indicator_on : indicator_off);
+  paint(right, lit && in.steer > 0 ? indicator_on : indicator_off);
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT(BusLamps) {
+  t.field("brake", &BusLamps::brake);
+  t.field("left", &BusLamps::left);
+  t.field("right", &BusLamps::right);
+  t.field("brake_on", &BusLamps::brake_on);
+  t.field("brake_off", &BusLamps::brake_off);
+  t.field("indicator_on", &BusLamps::indicator_on);
+  t.field("indicator_off", &BusLamps::indicator_off);
+  t.field("steer_threshold", &BusLamps::steer_threshold);
+  t.field("blink_hz", &BusLamps::blink_hz);
+}
