@@ -25,6 +25,7 @@ struct InputState {
   float gamepad_steer = 0;     ///< -1..1
   float gamepad_throttle = 0;  ///< 0..1
   float gamepad_brake = 0;     ///< 0..1
+  bool focus_lost = false;     ///< the window lost input focus this frame
   bool key(const std::string& k) const { return keys_held.count(k) != 0; }
 };
 

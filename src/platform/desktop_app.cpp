@@ -70,6 +70,7 @@ void fill_input(const WindowInput& w, InputState& out) {
   } else {
     out.gamepad_steer = out.gamepad_throttle = out.gamepad_brake = 0;
   }
+  out.focus_lost = w.focus_lost;
   if (w.width > 0 && w.height > 0) {
     out.screen_width = w.width;
     out.screen_height = w.height;
