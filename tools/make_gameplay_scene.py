@@ -403,7 +403,14 @@ def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turns=(0.0, 0.0)):
                scale=r3([abs(lat1 - lat0), h, max(0.1, length)]))
 
 
+CATCH_HALF = 11.5     # m each side of the centre line a volume reaches: wall to wall, so no line past it misses
+APPROACH = 30.0       # m of road before a stop where the bus is slowed to walking pace
+HALT_TAGS = ("stop", "hospital", "carane", "school", "texi", "airport", "airport2", "police", "fire", "gym",
+             "finish_35", "Finish_32")
+
+
 def volume(name, tag, lay, s, size, color=None, extra=None, lateral=0.0, active=True):
+    size = [max(size[0], 2 * CATCH_HALF)] + list(size[1:])
     x, z, h = lay.at(s)
     x, z = offset(x, z, h, 0, lateral)
     o = trigger(name, tag, [x, size[1] / 2, z], size, color, extra=extra, active=active)
@@ -619,8 +626,12 @@ def level_root(n, lay):
     kids.append(obj("Fences", children=fences))
     info = {"events": ev, "walkers": [], "keepout": [], "lot": lot}
 
+    halts = []  # (marker path, arc length, depth along the road, prompt) of every place the bus is held
+
     def vol(name, tag, key, size, color=None, extra=None):
         kids.append(volume(name, tag, lay, ev[key], size, color, extra))
+        if tag.startswith("pickpoint") or tag.startswith("destination") or tag in HALT_TAGS:
+            halts.append((root + "/" + name, ev[key], size[2], halt_prompt(tag)))
 
     if "pick" in ev:
         vol("PickPoint1", "pickpoint1", "pick", [9, 4, 3])
@@ -678,10 +689,52 @@ def level_root(n, lay):
         vol("Finish", "finish", "finish", [14, 4, 2], [0.3, 1, 0.3])
     for st in rec.get("stops", []):
         kids.append(extra_stop(n, lay, ev, st, info))
+        k = st["stop"]
+        halts.append(("%s/Stop%d/PickPoint%d" % (root, k, k), ev[st["pick"]], 3, halt_prompt("pickpoint")))
+        halts.append(("%s/Stop%d/Destination%d" % (root, k, k), ev[st["drop"]], 3, halt_prompt("destination")))
+    check_finish_beyond_stops(n, rec, ev, lay, halts)
+    kids.append(obj("Approaches", children=approach_zones(lay, halts) or None))
     kids.append(obj("TurnPrompts", children=turn_prompts(lay, ev) or None))
     kids.append(route_objects(lay, ev, final))
     kids += landmarks(n, lay, ev, info)
     return obj("Level_%d" % n, pos=[level_x(n), 0, 0], children=kids, active=False), info
+
+
+def halt_prompt(tag):
+    if tag.startswith("pickpoint"):
+        return "PASSENGERS WAITING - SLOWING FOR THE STOP"
+    if tag.startswith("destination"):
+        return "DESTINATION AHEAD - SLOWING FOR THE STOP"
+    if tag == "Finish_32":
+        return "FUEL STATION AHEAD - SLOWING DOWN"
+    return "STOP AHEAD - SLOWING DOWN"
+
+
+def approach_zones(lay, halts):
+    """A zone before each place the bus is held that brings it to walking pace: it ends at the
+    marker's near face and starts APPROACH metres earlier, or just past the previous halt."""
+    zones = []
+    places = sorted(s for _, s, _, _ in halts)
+    for k, (path, s, depth, text) in enumerate(sorted(halts, key=lambda h: h[1])):
+        end = s - depth / 2
+        start = max([end - APPROACH, 2.0] + [p + 2.0 for p in places if p < s - 0.01])
+        if end - start < 4:
+            continue
+        zones.append(volume("Approach%d" % k, "approach", lay, (start + end) / 2, [2 * CATCH_HALF, 4, end - start],
+                            extra=[{"type": "StopApproach", "stop": path, "prompt": "/HUD/StopPrompt",
+                                    "message": text}]))
+    return zones
+
+
+def check_finish_beyond_stops(n, rec, ev, lay, halts):
+    """A finish before a stop ends the level with that stop never served."""
+    ends = {"finish": ev.get("finish"), "refuel": ev.get("finish32"), "parking": lay.length}
+    end = ev["finish35"] if "finish35" in ev else ends[rec["finish"]]
+    served = [s for path, s, _, _ in halts if not path.endswith(("/Finish_32", "/Finish35"))
+              and "finish_35" not in path]
+    if served and end is not None and end < max(served) + 12:
+        raise LevelError("level %d: the finish at %.0f m comes before (or within a bus length of) a stop at %.0f m"
+                         % (n, end, max(served)))
 
 
 PROMPT_LEAD = 25.0   # m before the first bend: clear of a stop volume standing just before it
@@ -1361,6 +1414,9 @@ def build():
         bound_button("nbtn", "NIGHT", [0.85, 0.08], [120, 70], "/LevelController", "gameplay", "nightmode"),
         button("seat_button", "SEAT", [0.08, 0.5], [120, 70], active=False),
         obj("PassengerCount", [rect([0.08, 0.08], [160, 60]), {"type": "Text", "text": "", "font_size": 36}]),
+        obj("StopPrompt", [rect([0.5, 0.3], [760, 60]), {"type": "Image", "color": [0.1, 0.1, 0.1, 0.6],
+                                                         "raycast_target": False},
+                           {"type": "Text", "text": "", "font_size": 30, "bold": True}], active=False),
         seat,
         obj("parkbtn", [rect([0.5, 0.5], [1280, 720])], park),
         bound_button("refuel_btn", "REFUEL", [0.5, 0.75], [260, 90], "/LevelController", "gameplay",
