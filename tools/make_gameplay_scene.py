@@ -631,7 +631,7 @@ def level_root(n, lay):
     def vol(name, tag, key, size, color=None, extra=None):
         kids.append(volume(name, tag, lay, ev[key], size, color, extra))
         if tag.startswith("pickpoint") or tag.startswith("destination") or tag in HALT_TAGS:
-            halts.append((root + "/" + name, ev[key], size[2], halt_prompt(tag)))
+            halts.append((root + "/" + name, ev[key], size[2], halt_prompt(tag), tag))
 
     if "pick" in ev:
         vol("PickPoint1", "pickpoint1", "pick", [9, 4, 3])
@@ -690,14 +690,22 @@ def level_root(n, lay):
     for st in rec.get("stops", []):
         kids.append(extra_stop(n, lay, ev, st, info))
         k = st["stop"]
-        halts.append(("%s/Stop%d/PickPoint%d" % (root, k, k), ev[st["pick"]], 3, halt_prompt("pickpoint")))
-        halts.append(("%s/Stop%d/Destination%d" % (root, k, k), ev[st["drop"]], 3, halt_prompt("destination")))
+        halts.append(("%s/Stop%d/PickPoint%d" % (root, k, k), ev[st["pick"]], 3, halt_prompt("pickpoint"),
+                      "pickpoint"))
+        halts.append(("%s/Stop%d/Destination%d" % (root, k, k), ev[st["drop"]], 3, halt_prompt("destination"),
+                      "destination"))
     check_finish_beyond_stops(n, rec, ev, lay, halts)
     kids.append(obj("Approaches", children=approach_zones(lay, halts) or None))
+    goals = list(halts)
+    if rec["finish"] == "finish":
+        goals.append((root + "/Finish", ev["finish"], 2, None, "finish"))
+    elif rec["finish"] == "parking":
+        goals.append((root + "/ParkingBay", lay.length, 13, None, "bay"))
+    guide = level_guide(goals)
     kids.append(obj("TurnPrompts", children=turn_prompts(lay, ev) or None))
     kids.append(route_objects(lay, ev, final))
     kids += landmarks(n, lay, ev, info)
-    return obj("Level_%d" % n, pos=[level_x(n), 0, 0], children=kids, active=False), info
+    return obj("Level_%d" % n, [guide], pos=[level_x(n), 0, 0], children=kids, active=False), info
 
 
 def halt_prompt(tag):
@@ -710,12 +718,41 @@ def halt_prompt(tag):
     return "STOP AHEAD - SLOWING DOWN"
 
 
+GOAL_WORDS = {  # tag: label on the driving screen, objective, what the player is told while held there
+    "pickpoint": ("BUS STOP", "Pick up the passengers at the bus stop", "PASSENGERS BOARDING - PLEASE WAIT"),
+    "destination": ("DESTINATION", "Take the passengers to their stop", "PASSENGERS GETTING OFF - PLEASE WAIT"),
+    "finish": ("FINISH", "Drive to the finish", ""),
+    "bay": ("PARKING BAY", "Park the bus in the marked bay", ""),
+    "Finish_32": ("FUEL STATION", "Drive to the fuel station", ""),
+    "finish_35": ("COACH PARK", "Drive to the coach park", ""),
+    "stop": ("BUS STOP", "Stop at the bus stop", "BUS STOP - PLEASE WAIT"),
+    "hospital": ("HOSPITAL", "Stop at the hospital", "AT THE HOSPITAL - PLEASE WAIT"),
+    "carane": ("CRANE", "Stop at the crane site", "CRANE AT WORK - PLEASE WAIT"),
+    "school": ("SCHOOL", "Stop at the school crossing", "CHILDREN CROSSING - PLEASE WAIT"),
+    "texi": ("TAXI STAND", "Stop at the taxi stand", "AT THE TAXI STAND - PLEASE WAIT"),
+    "airport": ("AIRPORT GATE", "Stop at the airport gate", "AT THE AIRPORT GATE - PLEASE WAIT"),
+    "airport2": ("AIRPORT", "Stop at the airport", "AT THE AIRPORT - PLEASE WAIT"),
+    "police": ("POLICE", "Stop for the police", "POLICE CHASE - PLEASE WAIT"),
+    "fire": ("FIRE", "Stop at the fire", "FIRE CREW AT WORK - PLEASE WAIT"),
+    "gym": ("GYM", "Stop at the gym", "AT THE GYM - PLEASE WAIT"),
+}
+
+
+def level_guide(goals):
+    """The level's places in road order, for the driving screen's next-goal line and objective."""
+    order = sorted(goals, key=lambda g: g[1])
+    words = [GOAL_WORDS["pickpoint" if g[4].startswith("pickpoint") else
+                        "destination" if g[4].startswith("destination") else g[4]] for g in order]
+    return {"type": "LevelGuide", "targets": [g[0] for g in order], "labels": [w[0] for w in words],
+            "objectives": [w[1] for w in words], "waits": [w[2] for w in words]}
+
+
 def approach_zones(lay, halts):
     """A zone before each place the bus is held that brings it to walking pace: it ends at the
     marker's near face and starts APPROACH metres earlier, or just past the previous halt."""
     zones = []
-    places = sorted(s for _, s, _, _ in halts)
-    for k, (path, s, depth, text) in enumerate(sorted(halts, key=lambda h: h[1])):
+    places = sorted(h[1] for h in halts)
+    for k, (path, s, depth, text, _) in enumerate(sorted(halts, key=lambda h: h[1])):
         end = s - depth / 2
         start = max([end - APPROACH, 2.0] + [p + 2.0 for p in places if p < s - 0.01])
         if end - start < 4:
@@ -730,8 +767,7 @@ def check_finish_beyond_stops(n, rec, ev, lay, halts):
     """A finish before a stop ends the level with that stop never served."""
     ends = {"finish": ev.get("finish"), "refuel": ev.get("finish32"), "parking": lay.length}
     end = ev["finish35"] if "finish35" in ev else ends[rec["finish"]]
-    served = [s for path, s, _, _ in halts if not path.endswith(("/Finish_32", "/Finish35"))
-              and "finish_35" not in path]
+    served = [h[1] for h in halts if h[4] not in ("Finish_32", "finish_35")]
     if served and end is not None and end < max(served) + 12:
         raise LevelError("level %d: the finish at %.0f m comes before (or within a bus length of) a stop at %.0f m"
                          % (n, end, max(served)))
@@ -1414,6 +1450,19 @@ def build():
         bound_button("nbtn", "NIGHT", [0.85, 0.08], [120, 70], "/LevelController", "gameplay", "nightmode"),
         button("seat_button", "SEAT", [0.08, 0.5], [120, 70], active=False),
         obj("PassengerCount", [rect([0.08, 0.08], [160, 60]), {"type": "Text", "text": "", "font_size": 36}]),
+        obj("Guide", [{"type": "guide", "objective": "/HUD/Guide/Objective", "next_target": "/HUD/Guide/NextTarget",
+                       "speedometer": "/HUD/Guide/Speedometer", "waiting": "/HUD/Guide/Waiting",
+                       "controls": "/rcc_convas_gp"}], [
+            obj("Objective", [rect([0.5, 0.05], [640, 44]), {"type": "Text", "text": "", "font_size": 28,
+                                                             "bold": True}], active=False),
+            obj("NextTarget", [rect([0.5, 0.115], [560, 44]), {"type": "Text", "text": "", "font_size": 28,
+                                                               "color": [1, 0.85, 0.3, 1]}], active=False),
+            obj("Speedometer", [rect([0.5, 0.92], [220, 64]), {"type": "Image", "color": [0, 0, 0, 0.45],
+                                                               "corner_radius": 12, "raycast_target": False},
+                                {"type": "Text", "text": "", "font_size": 36, "bold": True}], active=False),
+            obj("Waiting", [rect([0.5, 0.42], [820, 70]), {"type": "Image", "color": [0.05, 0.1, 0.2, 0.75],
+                                                           "corner_radius": 14, "raycast_target": False},
+                            {"type": "Text", "text": "", "font_size": 32, "bold": True}], active=False)]),
         obj("StopPrompt", [rect([0.5, 0.3], [760, 60]), {"type": "Image", "color": [0.1, 0.1, 0.1, 0.6],
                                                          "raycast_target": False},
                            {"type": "Text", "text": "", "font_size": 30, "bold": True}], active=False),
@@ -1455,6 +1504,7 @@ def build():
 
 
 REWARDS = re.compile(r'("TOTAL_POINTS"\s*:\s*)\[[^\]]*\]')
+KINDS = re.compile(r'("FINISH_KINDS"\s*:\s*)\[[^\]]*\]')
 
 
 def result_scene(text):
@@ -1462,7 +1512,18 @@ def result_scene(text):
     points = [0] + [rec_of(n)["reward"] for n in range(1, LEVELS + 1)]
     if len(REWARDS.findall(text)) != 1:
         raise LevelError("failcomplete.json: expected one \"TOTAL_POINTS\" list")
-    return REWARDS.sub(lambda m: m.group(1) + json.dumps(points), text)
+    text = REWARDS.sub(lambda m: m.group(1) + json.dumps(points), text)
+    kinds = [""] + [finish_kind(rec_of(n)) for n in range(1, LEVELS + 1)]
+    if len(KINDS.findall(text)) != 1:
+        raise LevelError("failcomplete.json: expected one \"FINISH_KINDS\" list")
+    return KINDS.sub(lambda m: m.group(1) + json.dumps(kinds), text)
+
+
+def finish_kind(rec):
+    """What the result screen says a level was won by."""
+    if rec["finish"] != "finish":
+        return rec["finish"]
+    return "delivered" if "pick" in rec["events"] or rec.get("stops") else "route"
 
 
 def main():
