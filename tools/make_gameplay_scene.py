@@ -1444,18 +1444,22 @@ def build():
                                   {"type": "Animator", "motion": "bob", "amount": 8}] +
                [{"type": "anim_seat"}], active=False)
     objects.append(obj("HUD", [{"type": "Canvas", "sort_order": 10}], [
-        bound_button("PauseButton", "II", [0.95, 0.08], [90, 90], "/LevelController", "gameplay", "pause"),
-        bound_button("dbtn", "DAY", [0.85, 0.08], [120, 70], "/LevelController", "gameplay", "daymode",
-                     active=False),
-        bound_button("nbtn", "NIGHT", [0.85, 0.08], [120, 70], "/LevelController", "gameplay", "nightmode"),
+        # Measured from the top-right corner, below the corner banner (54 reference px), so no
+        # screen shape puts the banner over them.
+        bound_button("PauseButton", "II", [1, 0], [90, 90], "/LevelController", "gameplay", "pause",
+                     offset=(-57, 109)),
+        bound_button("dbtn", "DAY", [1, 0], [120, 70], "/LevelController", "gameplay", "daymode",
+                     offset=(-174, 99), active=False),
+        bound_button("nbtn", "NIGHT", [1, 0], [120, 70], "/LevelController", "gameplay", "nightmode",
+                     offset=(-174, 99)),
         button("seat_button", "SEAT", [0.08, 0.5], [120, 70], active=False),
         obj("PassengerCount", [rect([0.08, 0.08], [160, 60]), {"type": "Text", "text": "", "font_size": 36}]),
         obj("Guide", [{"type": "guide", "objective": "/HUD/Guide/Objective", "next_target": "/HUD/Guide/NextTarget",
                        "speedometer": "/HUD/Guide/Speedometer", "waiting": "/HUD/Guide/Waiting",
                        "controls": "/rcc_convas_gp"}], [
-            obj("Objective", [rect([0.5, 0.05], [640, 44]), {"type": "Text", "text": "", "font_size": 28,
+            obj("Objective", [rect([0.5, 0.05], [520, 44]), {"type": "Text", "text": "", "font_size": 28,
                                                              "bold": True}], active=False),
-            obj("NextTarget", [rect([0.5, 0.115], [560, 44]), {"type": "Text", "text": "", "font_size": 28,
+            obj("NextTarget", [rect([0.5, 0.115], [480, 44]), {"type": "Text", "text": "", "font_size": 28,
                                                                "color": [1, 0.85, 0.3, 1]}], active=False),
             obj("Speedometer", [rect([0.5, 0.92], [220, 64]), {"type": "Image", "color": [0, 0, 0, 0.45],
                                                                "corner_radius": 12, "raycast_target": False},
