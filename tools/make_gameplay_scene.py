@@ -1242,7 +1242,7 @@ def build():
     # The chase camera follows bus 0 (its target is one object, fixed in the file).
     objects.append(obj("rcccam", [{"type": "Camera", "fov": 60, "far_clip": 600},
                                   {"type": "ChaseCamera", "target": "/Buses/Bus0", "distance": 14, "height": 5,
-                                   "smoothing": 4}], [obj("BusWatch", pos=[0, 0, 14.4])], pos=[0, 7, -14],
+                                   "smoothing": 4, "wall_tag": "boundry", "switchable": True}], [obj("BusWatch", pos=[0, 0, 14.4])], pos=[0, 7, -14],
                                  rot=[15, 0, 0]))
     # The stop table's right and left cameras ride on a rig that stands on the driven bus, facing
     # its way, so a stop shows the bus from its door side or the far side wherever the stop is.
@@ -1448,6 +1448,8 @@ def build():
         # screen shape puts the banner over them.
         bound_button("PauseButton", "II", [1, 0], [90, 90], "/LevelController", "gameplay", "pause",
                      offset=(-57, 109)),
+        bound_button("ViewButton", "VIEW", [1, 0], [90, 64], "/rcccam", "ChaseCamera", "next_view",
+                     offset=(-57, 199)),
         bound_button("dbtn", "DAY", [1, 0], [120, 70], "/LevelController", "gameplay", "daymode",
                      offset=(-174, 99), active=False),
         bound_button("nbtn", "NIGHT", [1, 0], [120, 70], "/LevelController", "gameplay", "nightmode",
