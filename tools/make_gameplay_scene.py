@@ -1348,13 +1348,18 @@ def build():
     # Refuelling (32): the copy of the bus stands where the real one halts, beside the pump.
     cp, ch = spot("BusCopies")
     pump, _ = spot("Pump")
+    # Each copy stands on four wheels (the body box's scale divided out of theirs).
+    copy_wheels = [obj("Wheel%d" % (k + 1), [mesh("cylinder", [0.08, 0.08, 0.09])],
+                       pos=[x / 2.5, -1.4 / 2.7, z / 11], rot=[0, 0, 90], scale=[1 / 2.7, 0.36 / 2.5, 1 / 11])
+                   for k, (x, z) in enumerate([(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)])]
     copies = obj("BusCopies", children=[
         obj("BusCopy%d" % b, [mesh("box", BUS_COLOURS[b])],
-            [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])], pos=[0, 1.6, 0], scale=[2.5, 2.9, 11],
-            active=False) for b in range(BUSES)], pos=cp, rot=[0, round(ch, 2), 0])
+            [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])] + copy_wheels, pos=[0, 1.9, 0],
+            scale=[2.5, 2.7, 11], active=False) for b in range(BUSES)], pos=cp, rot=[0, round(ch, 2), 0])
     objects.append(obj("Missions", children=[
         obj("fire", children=[
-            obj("Flames", [mesh("box", [1, 0.4, 0.1], emissive=True)],
+            obj("Flames", [mesh("box", [1, 0.4, 0.1], emissive=True),
+                           {"type": "Animator", "motion": "bob", "amount": 0.5, "speed": 1.3}],
                 [box("Smoke", [0, 1.5, 0], [1.2, 0.6, 1.2], [0.4, 0.4, 0.4])], pos=fp, scale=[3, 4, 3]),
             obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
                 [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
@@ -1362,11 +1367,19 @@ def build():
             cam("FireCamera")], active=False),
         obj("gym", children=[box("GymHall", gp_, [10, 8, 14], [0.3, 0.6, 0.9]),
                              cam("GymCamera")], active=False),
-        box("fire_particles", pp, [2, 2, 2], [1, 0.6, 0.1]),
+        obj("fire_particles", [mesh("box", [1, 0.6, 0.1], emissive=True),
+                               {"type": "Animator", "motion": "spin", "speed": 140}], pos=pp, scale=[2, 2, 2]),
         obj("Cut_scene_32", children=[
             cam("Camera32"),
-            obj("Pump", [mesh("box", [0.8, 0.1, 0.1])], [box("Screen", [0, 0.25, -0.51], [0.7, 0.2, 0.02],
-                                                             [0.2, 0.9, 0.4])], pos=pump, scale=[1, 2.4, 1]),
+            # The nozzle swings over to the bus and the pump's counter pulses while it fills.
+            obj("Pump", [mesh("box", [0.8, 0.1, 0.1])], [
+                obj("Screen", [mesh("box", [0.2, 0.9, 0.4], emissive=True),
+                               {"type": "Animator", "motion": "bob", "amount": 0.02, "speed": 2}],
+                    pos=[0, 0.25, -0.51], scale=[0.7, 0.2, 0.02]),
+                obj("Nozzle", [{"type": "Animator", "motion": "swing", "axis": [0, 1, 0], "amount": 70,
+                                "speed": 0.5}], [
+                    box("Hose", [0, 0, -0.9], [0.08, 0.04, 1.8], [0.1, 0.1, 0.1])],
+                    pos=[0, 0.1, -0.5])], pos=pump, scale=[1, 2.4, 1]),
             copies], active=False)]))
     # Cut scenes of the stop controller, each beside its marker; children in the order it uses them.
     holder_anim = [{"type": "Animator", "motion": "bob", "amount": 0.05, "enabled": False}]
@@ -1377,6 +1390,14 @@ def build():
                    active=active)
 
     police_car = [box("Bar", [0, 0.6, 0], [0.8, 0.15, 0.1], [0.2, 0.3, 1.0])]
+
+    def driving(o, metres=36.0, seconds=8.0):
+        """The actor drives `metres` straight ahead over the cut scene's `seconds`."""
+        h = math.radians(o["rotation"][1])
+        o["components"].append({"type": "Animator", "motion": "slide", "axis": [round(math.sin(h), 4), 0,
+                                                                              round(math.cos(h), 4)],
+                                "amount": metres, "speed": round(1 / seconds, 4)})
+        return o
     objects.append(obj("CutScenes", children=[
         obj("cut_scene_bus_stop", children=[
             cam("StopCamera"),
@@ -1419,8 +1440,8 @@ def build():
             active=False),
         obj("police_cut_scene", children=[
             cam("PoliceCamera"),
-            actor("PoliceCar", [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car),
-            actor("ChasedTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1])], active=False)]))
+            driving(actor("PoliceCar", [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car)),
+            driving(actor("ChasedTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1]))], active=False)]))
     blocks = []
     for n in [n for n in range(1, LEVELS + 1) if rec_of(n)["finish"] == "parking"]:
         bx, bz = infos[n]["bay"]

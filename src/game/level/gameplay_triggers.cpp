@@ -123,6 +123,8 @@ void gameplay::on_trigger_enter(GameObject& other) {
     other.set_active(false);
     game_object().set_active(false);
     rcccam.set_active(false);
+    // The bus is hidden for the cut scene: nothing is left to drive, so the pedals go too.
+    rcc_convas_gp.set_active(false);
     Cut_scene_32.set_active(true);
     // A bus number beyond the copies shows none.
     Cut_scene_32.child(2).child(prefs().get_int(keys::BusNo)).set_active(true);
