@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/physics.h"
+#include "game/menus/levelselection.h"
+#include "game/progress/saved_keys.h"
 #include "platform/bullet_physics.h"
 #include "platform/chase_camera.h"
 #include "test_support.h"
@@ -79,6 +81,18 @@ TEST_F(ChaseCameraTest, ViewsCycleThroughTheDriversSeatAndAbove) {
   ASSERT_EQ(script("call /Cam ChaseCamera next_view\nframes 60"), "");
   EXPECT_EQ(cc->view, 0);
   EXPECT_NEAR(cam().z, -14.0f, 0.5f);
+}
+
+TEST_F(ChaseCameraTest, CoachSeatButtonTogglesTheDriversSeat) {
+  *levelselection::level_flag(34) = true;
+  store->set_int(keys::Level, 34);
+  load("gameplay");
+  frames(2);
+  auto* cc = find("/rcccam")->get_component<ChaseCamera>();
+  ASSERT_EQ(script("press /InstructionsCanvas/insructions_panel/Close\npress /HUD/seat_button"), "");
+  EXPECT_EQ(cc->view, 1);
+  ASSERT_EQ(script("press /HUD/seat_button"), "");
+  EXPECT_EQ(cc->view, 0);
 }
 
 }  // namespace

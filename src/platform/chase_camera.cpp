@@ -40,6 +40,8 @@ float ray_box(Vec3 a, Vec3 d, Vec3 lo, Vec3 hi) {
 
 void ChaseCamera::next_view() { view = (view + 1) % kViews; }
 
+void ChaseCamera::seat_view() { view = view == 1 ? 0 : 1; }
+
 Vec3 ChaseCamera::clear_of_obstacles(Vec3 from, Vec3 p) {
   const Vec3 d = p - from;
   const float len = length(d);
@@ -163,6 +165,7 @@ BUSLINE_COMPONENT(ChaseCamera) {
   t.field("switchable", &ChaseCamera::switchable);
   t.field("view", &ChaseCamera::view);
   t.handler("next_view", &ChaseCamera::next_view);
+  t.handler("seat_view", &ChaseCamera::seat_view);
 }
 
 namespace busline {

@@ -25,6 +25,8 @@ class ChaseCamera : public Component {
 
   /// Button and key "c": the next view.
   void next_view();
+  /// The coach's SEAT button: the driver's seat, or back behind the bus from it.
+  void seat_view();
 
   /// What it follows now: `target` while shown, else the shown bus, preferring one whose controls are shown (or null).
   GameObject* followed() const;
