@@ -115,5 +115,27 @@ TEST_F(UiLayout, NoTwoTouchTargetsOverlapInAnySceneAtAnyScreenShape) {
   }
 }
 
+// A locked level tile still shows its number: the lock is see-through and its word sits below the
+// number's line.
+TEST_F(UiLayout, LockedLevelTilesKeepTheirNumberReadable) {
+  modeselection::m1 = true;
+  load("levelselection");
+  wait(1);
+  int locks = 0;
+  for (int n = 2; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    const std::string tile = "/Canvas/panel1/Level" + std::to_string(n);
+    if (!shown(tile + "/Lock")) continue;
+    ++locks;
+    EXPECT_LE(find(tile + "/Lock")->get_component<Image>()->color.a, 0.6f);
+    const Text* number = find(tile + "/Label")->get_component<Text>();
+    EXPECT_EQ(number->text, std::to_string(n));
+    const Rect t = ui_rect(*find(tile), 1280, 720);
+    const Rect word = ui_rect(*find(tile + "/Lock/Label"), 1280, 720);
+    EXPECT_GE(word.y, t.y + t.h / 2 + number->font_size / 2) << "LOCKED clears the number";
+  }
+  EXPECT_EQ(locks, 9) << "a fresh save locks levels 2 to 10";
+}
+
 }  // namespace
 }  // namespace busline
