@@ -33,7 +33,7 @@ class ChaseCameraTest : public testing::GameFixture {
       {"name": "Bus", "position": [0, 0, 0]},)" + behind + R"(
       {"name": "Cam", "position": [0, 5, -14], "components": [{"type": "Camera"},
         {"type": "ChaseCamera", "target": "/Bus", "distance": 14, "height": 5, "smoothing": 4,
-         "wall_tag": "boundry", "switchable": true}]}
+         "avoid_obstacles": true, "wall_tag": "boundry", "switchable": true}]}
     ]})");
     frames(30);
   }

@@ -1242,7 +1242,8 @@ def build():
     # The chase camera follows bus 0 (its target is one object, fixed in the file).
     objects.append(obj("rcccam", [{"type": "Camera", "fov": 60, "far_clip": 600},
                                   {"type": "ChaseCamera", "target": "/Buses/Bus0", "distance": 14, "height": 5,
-                                   "smoothing": 4, "wall_tag": "boundry", "switchable": True}], [obj("BusWatch", pos=[0, 0, 14.4])], pos=[0, 7, -14],
+                                   "smoothing": 4, "avoid_obstacles": True, "wall_tag": "boundry",
+                                   "switchable": True}], [obj("BusWatch", pos=[0, 0, 14.4])], pos=[0, 7, -14],
                                  rot=[15, 0, 0]))
     # The stop table's right and left cameras ride on a rig that stands on the driven bus, facing
     # its way, so a stop shows the bus from its door side or the far side wherever the stop is.

@@ -146,7 +146,8 @@ void ChaseCamera::late_update() {
   }
   placed_ = true;
   // Pulled in at once when something comes between camera and bus; eased back out after.
-  p = above_ground(clear_of_obstacles(t->position() + Vec3{0, kRoof, 0}, p));
+  if (avoid_obstacles) p = clear_of_obstacles(t->position() + Vec3{0, kRoof, 0}, p);
+  p = above_ground(p);
   game_object().set_position(p);
   game_object().look_at(t->position() + Vec3{0, look_height, 0});
 }
@@ -161,6 +162,7 @@ BUSLINE_COMPONENT(ChaseCamera) {
   t.field("height", &ChaseCamera::height);
   t.field("smoothing", &ChaseCamera::smoothing);
   t.field("look_height", &ChaseCamera::look_height);
+  t.field("avoid_obstacles", &ChaseCamera::avoid_obstacles);
   t.field("wall_tag", &ChaseCamera::wall_tag);
   t.field("switchable", &ChaseCamera::switchable);
   t.field("view", &ChaseCamera::view);

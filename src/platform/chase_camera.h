@@ -16,6 +16,8 @@ class ChaseCamera : public Component {
   float height = 5;       ///< above the target's origin, m
   float smoothing = 4;    ///< how quickly it catches up, 1/s (0: snaps)
   float look_height = 1.5f;  ///< the point looked at sits this far above the target's origin, m
+  /// Solid bodies between bus and camera pull it in (the driving camera; stop cameras stand free).
+  bool avoid_obstacles = false;
   /// Trigger volumes with this tag (the level's boundary walls) stop the camera as solid bodies do.
   std::string wall_tag;
   /// The player may change the view (the driving camera; the stop cameras' rig keeps its own).
