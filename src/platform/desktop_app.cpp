@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
+#include "platform/frame_pacer.h"
 #include "platform/audio_mixer.h"
 #include "platform/bullet_physics.h"
 #include "platform/drawn_ad_service.h"
@@ -119,6 +121,7 @@ int DesktopApp::run() {
   if (!engine.load_now(options_.scene)) return 2;
 
   const bool fixed_step = options_.frames >= 0;
+  FramePacer pacer(options_.max_fps);
   WindowInput in;
   bool engine_running = false;
   using clock = std::chrono::steady_clock;
@@ -157,7 +160,14 @@ int DesktopApp::run() {
     if (!options_.screenshot.empty() && stats_.frames == options_.frames) {
       if (!window->save_png(options_.screenshot)) log_error("cannot write " + options_.screenshot);
     }
+    const auto swap_start = clock::now();
     window->swap();
+    if (!fixed_step) {
+      const auto now = clock::now();
+      double rest = pacer.after_frame(0, std::chrono::duration<double>(now - t).count(),
+                                      std::chrono::duration<double>(now - swap_start).count());
+      if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+    }
     if (engine.quit_requested()) break;
   }
   stats_.seconds = std::chrono::duration<double>(clock::now() - loop_start).count();

@@ -23,6 +23,8 @@ struct DesktopOptions {
   bool mute = false;           ///< open no audio device
   bool hidden = false;         ///< never show the window
   bool vsync = true;
+  /// Frames a second at most when vsync does not hold the rate (0: no cap).
+  double max_fps = 60;
   int width = 1280;            ///< initial window size, screen coordinates
   int height = 720;
 };
