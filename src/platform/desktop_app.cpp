@@ -46,12 +46,19 @@ TouchPoint::Phase phase_of(TouchPhase p) {
 }
 
 /// The bus the player drives now: its control canvas is shown.
-const Vehicle* driven_vehicle(const Scene& scene) {
-  const Vehicle* v = scene.find_component<Vehicle>();
-  return v && v->is_active_and_enabled() && (v->controls.active_in_hierarchy() || v->autopilot) ? v : nullptr;
-}
-
 }  // namespace
+
+const Vehicle* driven_vehicle(const Scene& scene) {
+  // Of the shown buses, the one with the controls; else a shown one held at a stop, which idles.
+  const Vehicle* held = nullptr;
+  for (const auto& o : scene.objects()) {
+    const Vehicle* v = o->get_component<Vehicle>();
+    if (!v || !v->is_active_and_enabled()) continue;
+    if (v->controls.active_in_hierarchy() || v->autopilot) return v;
+    if (!held) held = v;
+  }
+  return held;
+}
 
 void fill_input(const WindowInput& w, InputState& out) {
   out.keys_held.clear();

@@ -12,6 +12,7 @@ namespace busline {
 
 class PrefsStore;
 class Scene;
+class Vehicle;
 struct WindowInput;
 
 struct DesktopOptions {
@@ -37,6 +38,9 @@ struct DesktopStats {
 
 /// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size.
 void fill_input(const WindowInput& window, InputState& out);
+/// The bus whose engine is heard: the driven one, else a shown one held at a stop (it idles); null
+/// when no bus is shown.
+const Vehicle* driven_vehicle(const Scene& scene);
 
 class DesktopApp {
  public:
