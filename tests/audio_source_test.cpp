@@ -1,10 +1,13 @@
 // A sound's object going away: a one-shot rings out to its end, a loop stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/audio.h"
+#include "game/menus/levelselection.h"
+#include "game/progress/saved_keys.h"
 #include "test_support.h"
 
 namespace busline {
@@ -12,7 +15,11 @@ namespace {
 
 struct Recorder : AudioBackend {
   std::vector<int> stopped;
-  double play(int, const std::string&, bool, float) override { return 1.8; }
+  std::vector<std::string> played;
+  double play(int, const std::string& clip, bool, float) override {
+    played.push_back(clip);
+    return 1.8;
+  }
   void stop(int id) override { stopped.push_back(id); }
   void set_engine(float, float) override {}
 };
@@ -57,6 +64,44 @@ TEST_F(AudioSourceLife, OneShotsRingOutWhenTheirObjectGoesAndLoopsStop) {
     frames(1);
     EXPECT_EQ(!recorder.stopped.empty(), c.stopped);
   }
+}
+
+int count(const std::vector<std::string>& v, const std::string& clip) {
+  return static_cast<int>(std::count(v.begin(), v.end(), clip));
+}
+
+// The game answers in sound: a click for every button, a jingle on each result, the horn on H.
+TEST_F(AudioSourceLife, ButtonsClickResultsPlayTheirJingleAndHIsTheHorn) {
+  load("mainmenu");
+  wait(1);
+  recorder.played.clear();
+  ASSERT_EQ(script("press /Canvas/menupanel/Play"), "");
+  EXPECT_EQ(count(recorder.played, "click"), 1);
+  frames(2);  // the garage the press asked for
+
+  for (bool won : {true, false}) {
+    SCOPED_TRACE(won ? "won" : "failed");
+    ProcessFlags::reset_all();
+    (won ? gameplay::complete : gameplay::fail) = true;
+    load("failcomplete");
+    recorder.played.clear();
+    wait(2);
+    EXPECT_TRUE(shown(won ? "/Canvas/complete" : "/Canvas/fail"));
+    EXPECT_EQ(count(recorder.played, "success"), won ? 1 : 0);
+    EXPECT_EQ(count(recorder.played, "fail"), won ? 0 : 1);
+  }
+
+  ProcessFlags::reset_all();
+  *levelselection::level_flag(1) = true;
+  store->set_int(keys::Level, 1);
+  load("gameplay");
+  frames(2);
+  recorder.played.clear();
+  engine->input().keys_held.insert("h");
+  frames(10);  // held: one blast
+  engine->input().keys_held.clear();
+  frames(1);
+  EXPECT_EQ(count(recorder.played, "horn"), 1);
 }
 
 }  // namespace

@@ -1453,7 +1453,7 @@ def build():
     objects.append(obj("Sounds", children=[
         obj(n, [{"type": "AudioSource", "clip": c, "play_on_awake": False}])
         for n, c in (("Welcome", "cheer"), ("Drop", "door"), ("Pick", "door"), ("Engine", "engine"),
-                     ("TurnLeft", "left"), ("TurnRight", "right"))]))
+                     ("TurnLeft", "left"), ("TurnRight", "right"), ("Horn", "horn"))]))
     # On-screen driving controls: the vehicle reads them while the canvas is shown.
     objects.append(obj("rcc_convas_gp", [{"type": "Canvas", "sort_order": 5}], [
         pedal("SteerLeft", "<", [0.08, 0.85], "left"),
@@ -1481,7 +1481,7 @@ def build():
         obj("PassengerCount", [rect([0.08, 0.08], [160, 60]), {"type": "Text", "text": "", "font_size": 36}]),
         obj("Guide", [{"type": "guide", "objective": "/HUD/Guide/Objective", "next_target": "/HUD/Guide/NextTarget",
                        "speedometer": "/HUD/Guide/Speedometer", "waiting": "/HUD/Guide/Waiting",
-                       "controls": "/rcc_convas_gp"}], [
+                       "controls": "/rcc_convas_gp", "horn": "/Sounds/Horn"}], [
             obj("Objective", [rect([0.5, 0.05], [520, 44]), {"type": "Text", "text": "", "font_size": 28,
                                                              "bold": True}], active=False),
             obj("NextTarget", [rect([0.5, 0.115], [480, 44]), {"type": "Text", "text": "", "font_size": 28,

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/type_builder.h"
 #include "engine/ui.h"
@@ -48,6 +50,9 @@ void guide::update() {
       route = root->get_component<LevelGuide>();
 
   const bool driving = controls.active_in_hierarchy() && bus && bus->active_in_hierarchy();
+  const bool horn_key = input().key("h");
+  if (horn_key && !horn_key_was_down_ && driving && horn) horn->play();
+  horn_key_was_down_ = horn_key;
   const int k = route ? route->next() : -1;
   if (driving) {
     const std::string* w = route ? at(route->waits, k) : nullptr;
@@ -91,4 +96,5 @@ BUSLINE_COMPONENT(guide) {
   t.field("speedometer", &guide::speedometer);
   t.field("waiting", &guide::waiting);
   t.field("controls", &guide::controls);
+  t.field("horn", &guide::horn);
 }

@@ -3,7 +3,9 @@
 // the speedometer, and a word while the controls are taken away (boarding, cut scenes).
 #include <string>
 
+#include "engine/audio.h"
 #include "engine/component.h"
+#include "engine/handles.h"
 
 namespace busline {
 
@@ -19,6 +21,8 @@ class guide : public Component {
   ObjRef waiting;
   /// The on-screen driving controls; hidden while a stop or cut scene has the bus.
   ObjRef controls;
+  /// The horn, sounded with key "h" while driving.
+  CompRef<AudioSource> horn;
 
   void update() override;
 
@@ -28,6 +32,7 @@ class guide : public Component {
  private:
   /// What to say if the bus is held: the wait text of the last place that was next.
   std::string held_text_;
+  bool horn_key_was_down_ = false;
 };
 
 }  // namespace busline
