@@ -1,6 +1,7 @@
 #include "engine/physics.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
@@ -55,19 +56,32 @@ void Vehicle::update() {
   if (autopilot) return;
   const InputState& in = busline::input();
   DriveInput d;
+  const float dt = static_cast<float>(delta_time());
   if (controls.active_in_hierarchy()) {
     bool fwd = in.key("up") || in.key("w");
     bool back = in.key("down") || in.key("s");
     bool left = in.key("left") || in.key("a");
     bool right = in.key("right") || in.key("d");
-    d.throttle = std::max(fwd ? 1.0f : 0.0f, in.gamepad_throttle);
-    d.brake = std::max(back ? 1.0f : 0.0f, in.gamepad_brake);
-    d.steer = std::clamp((right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f) + in.gamepad_steer, -1.0f, 1.0f);
+    // Keys and on-screen pedals are on or off; held, they press the pedal down over most of a
+    // second, so a tap creeps the bus (parking) and a hold still reaches full power.
+    auto ramp = [dt](float& v, bool held) {
+      constexpr float kPress = 1.25f, kRelease = 5.0f;  // pedal travel a second
+      v = held ? std::min(1.0f, v + kPress * dt) : std::max(0.0f, v - kRelease * dt);
+    };
+    ramp(key_throttle_, fwd || screen_input.throttle > 0);
+    ramp(key_brake_, back || screen_input.brake > 0);
+    d.throttle = std::max({key_throttle_ * std::max(fwd ? 1.0f : 0.0f, screen_input.throttle), in.gamepad_throttle});
+    d.brake = std::max({key_brake_ * std::max(back ? 1.0f : 0.0f, screen_input.brake), in.gamepad_brake});
+    // The wheel follows the keys at a rate that falls with speed: quick for manoeuvres, calm at speed.
+    const float want = screen_input.steer != 0 ? std::clamp(screen_input.steer, -1.0f, 1.0f)
+                                               : static_cast<float>((right ? 1 : 0) - (left ? 1 : 0));
+    const float share = std::clamp(std::fabs(forward_kmh) / std::max(tuning.top_speed_kmh, 1.0f), 0.0f, 1.0f);
+    const float rate = (want == 0 ? 4.0f : 3.0f - 2.0f * share) * dt;  // full lock a second
+    key_steer_ += std::clamp(want - key_steer_, -rate, rate);
+    d.steer = std::clamp(key_steer_ + in.gamepad_steer, -1.0f, 1.0f);
     d.handbrake = in.key("space");
-    // On-screen pedals and wheel add to the keys; the platform sets them on the canvas buttons.
-    d.throttle = std::max(d.throttle, screen_input.throttle);
-    d.brake = std::max(d.brake, screen_input.brake);
-    if (screen_input.steer != 0) d.steer = std::clamp(screen_input.steer, -1.0f, 1.0f);
+  } else {
+    key_throttle_ = key_brake_ = key_steer_ = 0;
   }
   input = d;
 }

@@ -127,6 +127,10 @@ class Vehicle : public Component {
   /// `input` with the speed cap applied: over the cap the throttle lifts and the brakes come on
   /// harder the further over it is. What the platform hands the wheels.
   DriveInput capped_input() const;
+
+ private:
+  /// Pedals and wheel as the keys and on-screen controls have moved them so far: 0..1, -1..1.
+  float key_throttle_ = 0, key_brake_ = 0, key_steer_ = 0;
 };
 
 }  // namespace busline
