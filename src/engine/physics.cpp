@@ -45,7 +45,7 @@ DriveInput Vehicle::capped_input() const {
   DriveInput d = input;
   if (speed_cap_kmh <= 0 || forward_kmh <= speed_cap_kmh) return d;
   // About 3 m/s² from town speed, easing to nothing at the cap: firm but not a jolt.
-  constexpr float kFullBrakeOver = 20;  // km/h over the cap that ask for the strongest braking
+  constexpr float kFullBrakeOver = 8;  // km/h over the cap that ask for the strongest braking
   constexpr float kStrongest = 0.6f, kGentlest = 0.12f;
   d.throttle = 0;
   d.brake = std::max(d.brake, std::clamp((forward_kmh - speed_cap_kmh) / kFullBrakeOver, kGentlest, kStrongest));

@@ -1,5 +1,8 @@
 #include "game/guidance/StopApproach.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/game_object.h"
 #include "engine/physics.h"
 #include "engine/type_builder.h"
@@ -8,6 +11,8 @@ namespace busline {
 
 namespace {
 Vehicle* vehicle_of(GameObject* o) { return o ? o->get_component<Vehicle>() : nullptr; }
+constexpr float kHaltShort = 10.0f;  ///< m: walking pace is reached this far (bus centre to marker) before the halt, 3 m to spare
+constexpr float kEasing = 1.5f;     ///< m/s²: the braking the cap asks for
 }  // namespace
 
 void StopApproach::catch_bus(GameObject& other) {
@@ -41,6 +46,13 @@ void StopApproach::on_trigger_exit(GameObject& other) {
 void StopApproach::update() {
   // The stop has fired: pulling away from it is the player's again.
   if (bus_ && !stop.active_in_hierarchy()) let_go();
+  // The cap falls with the distance still to go, as steady braking would bring the bus down to
+  // walking pace at the marker: no crawl along the whole zone, no jolt at its start.
+  if (Vehicle* v = vehicle_of(bus_.get())) {
+    const float to_go = std::max(0.0f, distance(bus_->position(), stop->position()) - kHaltShort);
+    const float walk = walking_kmh / 3.6f;
+    v->speed_cap_kmh = 3.6f * std::sqrt(walk * walk + 2 * kEasing * to_go);
+  }
 }
 
 void StopApproach::on_disable() { let_go(); }
