@@ -70,6 +70,23 @@ void BM_FrameOf10000ObjectsWith2000IdleComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOf10000ObjectsWith2000IdleComponents)->Unit(benchmark::kMillisecond);
 
+// The frame must grow with what it runs, linearly: 1k, 10k and 100k objects, a fifth of them
+// with a component updated every frame (and a mesh renderer, never visited). "per_component"
+// is the frame's time divided by the updated components; at 100k it should stay within 1.5
+// times its value at 1k.
+void BM_FrameScaling(benchmark::State& state) {
+  set_log_quiet(true);
+  Fixture f;
+  const int objects = static_cast<int>(state.range(0));
+  const int idle = objects / 5;
+  if (!f.engine.load_text("big", big_scene(objects, idle))) state.SkipWithError("scene refused");
+  for (auto _ : state) f.engine.frame();
+  state.counters["updated"] = static_cast<double>(f.engine.scene().pass_size(kUpdateCallIn));
+  state.counters["per_component"] =
+      benchmark::Counter(idle, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameScaling)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 void BM_Load5000ObjectSceneFile(benchmark::State& state) {
   set_log_quiet(true);
   std::string text = big_scene(5000, 1000);

@@ -1,11 +1,15 @@
 // The driving scene's two costs that the player feels: loading it (goal: 50 ms or less) and one
-// headless frame of its heaviest level while the autopilot drives (goal: 0.5 ms or less), both
-// with the real physics world.
+// headless frame of its heaviest level while the autopilot drives, both with the real physics
+// world. The frame is set against the raw Bullet baseline of the same world (as many static
+// colliders, level triggers and carried triggers, one raycast bus), ratio printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include <btBulletDynamicsCommon.h>
+
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/prefs_store.h"
 #include "game/game_setup.h"
 #include "game/level/autopilot.h"
@@ -14,6 +18,7 @@
 #include "game/progress/scene_names.h"
 #include "platform/bullet_physics.h"
 #include "platform/platform_components.h"
+#include "raw_bullet_world.h"
 
 using namespace busline;
 
@@ -29,6 +34,7 @@ struct Game {
   std::unique_ptr<Engine> engine;
 
   Game() {
+    set_log_quiet(true);  // as the game runs without --verbose
     link_platform_components();
     EngineServices s;
     s.prefs = &store;
@@ -79,6 +85,47 @@ void BM_HeaviestLevelFrame(benchmark::State& state) {
   }
 }
 
+// What the heaviest level puts in its physics world once it runs, read from Bullet itself.
+struct WorldCensus {
+  int statics = 0, level_triggers = 0, carried_triggers = 0, others = 0;
+};
+
+WorldCensus census(Scene& scene) {
+  WorldCensus c;
+  auto* physics = dynamic_cast<BulletPhysics*>(scene.physics());
+  if (!physics) return c;
+  btCollisionObjectArray& objects = physics->world().native_world()->getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const int group = objects[i]->getBroadphaseHandle()->m_collisionFilterGroup;
+    if (group & btBroadphaseProxy::StaticFilter)
+      ++c.statics;
+    else if (group & btBroadphaseProxy::SensorTrigger)
+      ++c.level_triggers;
+    else if (group & btBroadphaseProxy::CharacterFilter)
+      ++c.carried_triggers;
+    else
+      ++c.others;  // the bus, other moving bodies
+  }
+  return c;
+}
+
+void BM_RawHeaviestLevelWorld(benchmark::State& state) {
+  Game game;
+  if (!game.start_level(kHeaviestLevel)) {
+    state.SkipWithError("scene refused");
+    return;
+  }
+  game.engine->frame();  // bodies join the world at the first step
+  const WorldCensus c = census(game.engine->scene());
+  // The raw world has its own ground, so one static fewer.
+  raw_bullet::World world(raw_bullet::make_layout(std::max(0, c.statics - 1), c.level_triggers), c.carried_triggers);
+  raw_bullet::run(state, world);
+  state.counters["statics"] = c.statics;
+  state.counters["level_trig"] = c.level_triggers;
+  state.counters["carried_trig"] = c.carried_triggers;
+  state.counters["moving"] = c.others;
+}
+
 BENCHMARK(BM_LoadDrivingScene)->Unit(benchmark::kMillisecond);
 
 // The same load replacing a driving scene (restart): the old scene's teardown is counted too.
@@ -95,7 +142,15 @@ void BM_ReloadDrivingScene(benchmark::State& state) {
 BENCHMARK(BM_ReloadDrivingScene)->Unit(benchmark::kMillisecond);
 // About two minutes of driving: the whole level, stops and cut scenes included.
 BENCHMARK(BM_HeaviestLevelFrame)->Unit(benchmark::kMicrosecond)->Iterations(7000);
+BENCHMARK(BM_RawHeaviestLevelWorld)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  raw_bullet::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios("BM_HeaviestLevelFrame", "BM_RawHeaviestLevelWorld");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -96,6 +96,8 @@ class MemoryDisk : public busline::FileOps {
     if (it == files.end()) {
       if (!(flags & O_CREAT)) return errno = ENOENT, -1;
       it = files.emplace(file.string(), std::string()).first;
+    } else if ((flags & O_CREAT) && (flags & O_EXCL)) {
+      return errno = EEXIST, -1;
     } else if (flags & O_TRUNC) {
       it->second.clear();
     }
@@ -143,10 +145,11 @@ class MemoryDisk : public busline::FileOps {
     return files.erase(file.string()) ? 0 : (errno = ENOENT, -1);
   }
   int make_directories(const std::filesystem::path&) override { return fails() ? -1 : 0; }
-  int read_file(const std::filesystem::path& file, std::string& out) override {
+  int read_file(const std::filesystem::path& file, std::string& out, std::size_t max_bytes) override {
     if (fails()) return -1;
     auto it = files.find(file.string());
     if (it == files.end()) return errno = ENOENT, -1;
+    if (it->second.size() > max_bytes) return errno = EFBIG, -1;
     out = it->second;
     return 0;
   }

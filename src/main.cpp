@@ -3,7 +3,10 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -13,6 +16,8 @@
 #include "engine/log.h"
 #include "engine/prefs_store.h"
 #include "engine/script_runner.h"
+#include "engine/stop_signal.h"
+#include "engine/settings.h"
 #include "game/game_setup.h"
 #include "game/level/autopilot.h"
 #include "game/menus/levelselection.h"
@@ -33,10 +38,24 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+// Exit codes, the same for every way of running.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;        ///< a script step failed, or the autopilot's level failed
+constexpr int kExitUsage = 2;         ///< bad command line
+constexpr int kExitSceneRefused = 3;  ///< a scene file did not load
+constexpr int kExitNotSaved = 4;      ///< progress could not be saved
+constexpr int kExitFolderInUse = 5;   ///< another running instance owns the data folder
+
+constexpr long long kMaxFrames = 100'000'000;  ///< about 19 days at 60 frames a second
+constexpr double kMaxSeconds = 1'000'000;      ///< about 11 days
+
 struct Options {
   bool headless = false;
   long long frames = -1;
   double seconds = -1;
+  std::string frames_text;     ///< as given, checked after parsing
+  std::string seconds_text;
+  std::string autopilot_text;
   std::string script;
   std::string scene = busline::scenes::Startup;
   std::string data_dir;
@@ -45,6 +64,7 @@ struct Options {
   bool verbose = false;
   bool fps = false;
   std::string size = "1280x720";
+  bool size_given = false;  ///< --size was on the command line (it overrides the settings)
   bool no_vsync = false;
   int autopilot = 0;
 };
@@ -56,6 +76,31 @@ std::optional<std::pair<int, int>> parse_size(const std::string& s) {
   if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x') return std::nullopt;
   if (w < 64 || h < 64 || w > 16384 || h > 16384) return std::nullopt;
   return std::pair{w, h};
+}
+
+/// A whole decimal number from `low` to `high`, nothing else around it.
+std::optional<long long> parse_whole(const std::string& s, long long low, long long high) {
+  if (s.empty() || s.size() > 19) return std::nullopt;
+  for (char c : s)
+    if (c < '0' || c > '9') return std::nullopt;
+  const long long v = std::strtoll(s.c_str(), nullptr, 10);
+  if (v < low || v > high) return std::nullopt;
+  return v;
+}
+
+/// A finite decimal number from `low` to `high` (no "nan", "inf" or hexadecimal forms).
+std::optional<double> parse_seconds(const std::string& s, double low, double high) {
+  if (s.empty() || s.find_first_not_of("0123456789.eE+-") != std::string::npos) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v) || v < low || v > high) return std::nullopt;
+  return v;
+}
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "busline: %s\nRun with --help for more information.\n", message.c_str());
+  return kExitUsage;
 }
 
 /// Sanitizer builds: keeps the software GL driver mapped after its last context, so the leak
@@ -73,7 +118,12 @@ struct HeadlessRuntime {
   busline::Engine engine;
 
   explicit HeadlessRuntime(busline::PrefsStore& store)
-      : engine(services(store), busline::scene_directory(), busline::scenes::catalogue()) {}
+      : engine(services(store), busline::scene_directory(), busline::scenes::catalogue()) {
+    // A stop signal ends the frame loops (frames, wait, drive) like a quit.
+    engine.on_input = [this] {
+      if (busline::stop_signal()) engine.request_quit();
+    };
+  }
 
  private:
   busline::EngineServices services(busline::PrefsStore& store) {
@@ -86,12 +136,27 @@ struct HeadlessRuntime {
   }
 };
 
+/// The exit code of a headless run that ended with `rc`: saves what is left (a failed save
+/// outranks every other outcome, since the player would lose progress) and names a stop signal.
+int finish_headless(busline::Engine& engine, busline::PrefsStore& store, int rc) {
+  using namespace busline;
+  if (!finish_saving(engine, store)) {
+    std::fprintf(stderr, "busline: progress could not be saved: %s\n", store.last_error().c_str());
+    return kExitNotSaved;
+  }
+  if (const int sig = stop_signal()) {
+    std::fprintf(stderr, "busline: stopped by %s; progress saved\n", signal_name(sig));
+    return 128 + sig;
+  }
+  return rc;
+}
+
 int run_headless(const Options& opt, busline::PrefsStore& store) {
   using namespace busline;
   HeadlessRuntime runtime(store);
   Engine& engine = runtime.engine;
-  if (!engine.load_now(opt.scene)) return 2;
-  int rc = 0;
+  if (!engine.load_now(opt.scene)) return kExitSceneRefused;
+  int rc = kExitOk;
   if (!opt.script.empty()) {
     ScriptRunner runner(engine);
     add_game_script_steps(runner);
@@ -101,8 +166,8 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
     long long frames = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long long>(opt.seconds * 60 + 0.5) : 600;
     for (long long i = 0; i < frames && !engine.quit_requested(); ++i) engine.frame();
   }
-  store.flush();
-  if (rc == 0 && engine.any_load_failed()) rc = 2;
+  if (rc == 0 && engine.any_load_failed()) rc = kExitSceneRefused;
+  rc = finish_headless(engine, store, rc);
   // A screenshot of a headless run needs a display; the run itself never touches one.
   if (!opt.screenshot.empty()) {
     std::string error;
@@ -116,7 +181,8 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
 }
 
 /// Plays level `level` as the level selection starts it, with the autopilot at the wheel, until the
-/// result screen: 0 when it was completed, 1 when it failed or ran out of time, 2 when it did not load.
+/// result screen: 0 when it was completed, 1 when it failed or ran out of time, 3 when it did not
+/// load, 4 when the result could not be saved.
 int run_autopilot(int level, busline::PrefsStore& store) {
   using namespace busline;
   HeadlessRuntime runtime(store);
@@ -127,18 +193,23 @@ int run_autopilot(int level, busline::PrefsStore& store) {
   *modes[(level - 1) / 10] = true;
   *levelselection::level_flag(level) = true;
   store.set_int(keys::Level, level);
-  if (!engine.load_now(scenes::Gameplay)) return 2;
+  if (!engine.load_now(scenes::Gameplay)) return kExitSceneRefused;
   const int32_t points_before = store.get_int(keys::Points);
   double seconds = 0;
   std::string why = drive_level(engine, 600, &seconds);
   // Let the result screen start (it pays the points and advances the level), then save.
-  for (int i = 0; i < 3; ++i) engine.frame();
-  store.flush();
-  std::printf("level %d %s in %.1f s; Points %d -> %d; level key %d\n", level, why.empty() ? "completed" : "FAILED",
-              seconds, points_before, store.get_int(keys::Points), store.get_int(keys::Level));
-  if (!why.empty()) std::printf("%s\n", why.c_str());
+  for (int i = 0; i < 3 && !engine.quit_requested(); ++i) engine.frame();
+  const int rc = finish_headless(engine, store, why.empty() ? kExitOk : kExitFailed);
+  if (rc == kExitNotSaved) {
+    std::printf("level %d %s in %.1f s, but the result was NOT saved\n", level, why.empty() ? "completed" : "failed",
+                seconds);
+  } else {
+    std::printf("level %d %s in %.1f s; Points %d -> %d; level key %d\n", level, why.empty() ? "completed" : "FAILED",
+                seconds, points_before, store.get_int(keys::Points), store.get_int(keys::Level));
+    if (!why.empty()) std::printf("%s\n", why.c_str());
+  }
   std::fflush(stdout);
-  return why.empty() ? 0 : 1;
+  return rc;
 }
 
 int run_window(const Options& opt, busline::PrefsStore& store) {
@@ -153,7 +224,13 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   if (!d.screenshot.empty() && d.frames < 0) d.frames = 120;  // a screenshot needs a last frame
   d.mute = opt.mute;
   d.vsync = !opt.no_vsync;
-  if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
+  // The settings' window, unless the command line asks for a size of its own.
+  if (const SettingsStore* settings = settings_store()) {
+    d.fullscreen = settings->get().fullscreen;
+    if (!opt.size_given) std::tie(d.width, d.height) = std::pair{settings->get().window_width, settings->get().window_height};
+  }
+  if (opt.size_given)
+    if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
   DesktopApp app(store, d);
   int rc = app.run();
   if (opt.verbose || opt.fps)
@@ -166,15 +243,18 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using busline::PrefsLock;
+  using busline::PrefsStore;
   Options opt;
   CLI::App app{"Busline: drive a bus through forty levels"};
   app.set_version_flag("--version", std::string("busline ") + BUSLINE_VERSION);
   app.add_flag("--headless", opt.headless, "Run without a window or sound, at a fixed 1/60 s frame");
-  app.add_option("--frames", opt.frames, "Frames to run, then quit (a window run then steps a fixed 1/60 s)")->check(CLI::NonNegativeNumber);
-  app.add_option("--seconds", opt.seconds, "Game seconds to run, then quit")->check(CLI::NonNegativeNumber);
+  auto* frames = app.add_option("--frames", opt.frames_text, "Frames to run, then quit (a window run then steps a fixed 1/60 s)")
+                     ->type_name("N");
+  app.add_option("--seconds", opt.seconds_text, "Game seconds to run, then quit")->type_name("S")->excludes(frames);
   app.add_option("--script", opt.script, "Run a script of steps (headless)")->check(CLI::ExistingFile);
   app.add_option("--scene", opt.scene, "Scene to start with");
-  app.add_option("--data-dir", opt.data_dir, "Folder of the saved progress");
+  app.add_option("--data-dir", opt.data_dir, "Folder of the saved progress and settings");
   app.add_option("--screenshot", opt.screenshot, "Write a PNG of the last frame (window: after --frames N, default 120)");
   app.add_flag("--mute", opt.mute, "No sound");
   app.add_flag("--verbose", opt.verbose, "Log every info line");
@@ -182,20 +262,86 @@ int main(int argc, char** argv) {
   app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames");
   app.add_option("--size", opt.size, "Window size, WIDTHxHEIGHT")
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
-  app.add_option("--autopilot", opt.autopilot, "Play level N (1..40) headless with the autopilot; exit 0 when completed")
-      ->check(CLI::Range(1, 40));
-  CLI11_PARSE(app, argc, argv);
+  app.add_option("--autopilot", opt.autopilot_text, "Play level N (1..40) headless with the autopilot; exit 0 when completed")
+      ->type_name("N");
+  app.footer(
+      "Exit status: 0 success; 1 a script step or the autopilot's level failed; 2 usage error;\n"
+      "3 a scene file was refused; 4 progress could not be saved; 5 another instance owns the data folder.\n"
+      "See busline(6).");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here with 0; every real usage error is 2, whatever CLI11's own code.
+    return app.exit(e) == 0 ? kExitOk : kExitUsage;
+  }
+  if (app.count("--frames")) {
+    auto v = parse_whole(opt.frames_text, 0, kMaxFrames);
+    if (!v)
+      return usage_error("--frames: expected a whole number of frames from 0 to " + std::to_string(kMaxFrames) +
+                         ", got \"" + opt.frames_text + "\"");
+    opt.frames = *v;
+  }
+  if (app.count("--seconds")) {
+    auto v = parse_seconds(opt.seconds_text, 0, kMaxSeconds);
+    if (!v)
+      return usage_error("--seconds: expected a number of seconds from 0 to " + std::to_string(static_cast<long long>(kMaxSeconds)) +
+                         ", got \"" + opt.seconds_text + "\"");
+    opt.seconds = *v;
+  }
+  if (app.count("--autopilot")) {
+    auto v = parse_whole(opt.autopilot_text, 1, 40);
+    if (!v) return usage_error("--autopilot: expected a level number from 1 to 40, got \"" + opt.autopilot_text + "\"");
+    opt.autopilot = static_cast<int>(*v);
+  }
+  opt.size_given = app.count("--size") > 0;
+  if (app.count("--scene") && opt.scene.empty()) return usage_error("--scene: expected a scene name, got \"\"");
+  if (app.count("--script") && opt.script.empty()) return usage_error("--script: expected a file, got \"\"");
+  if (app.count("--screenshot") && opt.screenshot.empty()) return usage_error("--screenshot: expected a file, got \"\"");
 
   busline::set_log_quiet(!opt.verbose);
-  std::filesystem::path prefs_file =
-      opt.data_dir.empty() ? busline::PrefsStore::default_path() : std::filesystem::path(opt.data_dir) / "prefs.txt";
-  busline::PrefsStore store(prefs_file);
+  // An empty folder would quietly mean the player's real save (a script with an unset variable).
+  if (app.count("--data-dir") && opt.data_dir.empty()) return usage_error("--data-dir: expected a folder, got \"\"");
+  std::filesystem::path prefs_file;
+  if (!opt.data_dir.empty()) {
+    prefs_file = std::filesystem::path(opt.data_dir) / "prefs.txt";
+  } else if (auto p = PrefsStore::default_path()) {
+    prefs_file = *p;
+  } else {
+    return usage_error(
+        "no folder for the saved progress: XDG_DATA_HOME and HOME are unset (or not absolute paths) and the "
+        "account has no home directory; give one with --data-dir DIR");
+  }
+  prefs_file = PrefsStore::resolve(prefs_file);
+  const bool window_run = opt.autopilot == 0 && !opt.headless && opt.script.empty() && busline::SdlWindow::has_display();
+
+  // One owner per data folder: a second instance would overwrite the first one's progress with its
+  // own older copy, so it does not start.
+  PrefsLock lock(prefs_file);
+  if (lock.status() == PrefsLock::Status::held_elsewhere) {
+    const std::string text = lock.message() + ". Only one Busline can use its saved progress at a time; " +
+                             "close the other one first (or give this one another --data-dir).";
+    std::fprintf(stderr, "busline: %s\n", text.c_str());
+    if (window_run) busline::show_error_box("Busline is already running", text);
+    return kExitFolderInUse;
+  }
+  if (lock.status() == PrefsLock::Status::unavailable)
+    std::fprintf(stderr, "busline: warning: %s; progress may not be saved\n", lock.message().c_str());
+
+  busline::install_stop_handlers();
+  PrefsStore store(prefs_file);
+  if (lock.status() == PrefsLock::Status::owned) store.remove_stale_temp_files();
+  // Settings live apart from the progress (a --data-dir run keeps both in its folder; without a
+  // config folder they sit beside the progress rather than under the current folder).
+  std::filesystem::path settings_file =
+      opt.data_dir.empty() ? busline::SettingsStore::default_path() : std::filesystem::path(opt.data_dir) / "settings.txt";
+  if (settings_file.is_relative()) settings_file = prefs_file.parent_path() / "settings.txt";
+  busline::SettingsStore settings(settings_file);
+  busline::set_settings_store(&settings);
   busline::link_platform_components();
   if (opt.autopilot > 0) return run_autopilot(opt.autopilot, store);
   // Scripted runs are headless by nature: their time is the fixed frame.
-  if (!opt.headless && opt.script.empty()) {
-    if (busline::SdlWindow::has_display()) return run_window(opt, store);
+  if (window_run) return run_window(opt, store);
+  if (!opt.headless && opt.script.empty())
     std::printf("busline: no display found; running a short headless demo instead\n");
-  }
   return run_headless(opt, store);
 }

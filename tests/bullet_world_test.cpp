@@ -91,6 +91,14 @@ struct TriggerHarness {
   }
   BodyId sphere(char name, Pose p, float radius = 0.25f) { return world.add_dynamic({sphere_shape(radius)}, p, 1, name); }
   BodyId ground() { return fixed('G', at(0, -0.5f, 0), {20, 0.5f, 20}); }
+  /// A trigger at `p` carried by a small kinematic body `carrier` 5 m behind it along x, which
+  /// touches nothing itself; moving the carrier moves the trigger. Returns the carrier.
+  BodyId carried(char name, char carrier, Pose p, Vec3f half = {1, 1, 1}) {
+    BodyId c = kinematic(carrier, at(p.pos.x - 5, p.pos.y, p.pos.z));
+    BodyId t = trigger(name, p, half);
+    world.attach_trigger(t, c, at(5, 0, 0));
+    return c;
+  }
 };
 
 struct TriggerCase {
@@ -173,32 +181,50 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.step(2);
        },
        "1 T+K 1 U+K"},
-      {"trigger moved into another trigger",
+      {"carried trigger moved into a level trigger",
        [](TriggerHarness& h) {
          h.trigger('T', at(0, 10, 0));
-         BodyId u = h.trigger('U', at(10, 10, 0));
+         BodyId c = h.carried('U', 'C', at(10, 10, 0));
          h.step(1);
-         h.world.set_pose(u, at(1.5f, 10, 0));
+         h.world.set_pose(c, at(-3.5f, 10, 0));
          h.step(2);
-         h.world.set_pose(u, at(10, 10, 0));
+         h.world.set_pose(c, at(5, 10, 0));
          h.step(1);
        },
        "2 T+U 4 T-U"},
       {"of two triggers the lower id reports, whichever moved",
        [](TriggerHarness& h) {
          h.trigger('U', at(10, 10, 0));
-         BodyId t = h.trigger('T', at(0, 10, 0));
+         BodyId c = h.carried('T', 'C', at(0, 10, 0));
          h.step(1);
-         h.world.set_pose(t, at(9, 10, 0));
+         h.world.set_pose(c, at(4, 10, 0));
          h.step(1);
        },
        "2 U+T"},
       {"trigger removed while another trigger touches it",
        [](TriggerHarness& h) {
-         h.trigger('T', at(0, 10, 0));
-         BodyId u = h.trigger('U', at(1.5f, 10, 0));
+         BodyId t = h.trigger('T', at(0, 10, 0));
+         h.carried('U', 'C', at(1.5f, 10, 0));
          h.step(1);
-         h.world.remove(u);
+         h.world.remove(t);
+         h.step(1);
+       },
+       "1 T+U 2 T-U"},
+      {"level triggers see neither static bodies nor each other",
+       [](TriggerHarness& h) {
+         h.ground();
+         h.trigger('T', at(0, 0.9f, 0));  // dips into the ground
+         h.trigger('U', at(1.5f, 0.9f, 0));
+         h.fixed('W', at(0, 1, 0));
+         h.step(3);
+       },
+       ""},
+      {"a trigger left behind by its removed carrier becomes a level trigger",
+       [](TriggerHarness& h) {
+         h.trigger('T', at(0, 10, 0));
+         BodyId c = h.carried('U', 'C', at(1.5f, 10, 0));
+         h.step(1);
+         h.world.remove(c);
          h.step(1);
        },
        "1 T+U 2 T-U"},
@@ -232,7 +258,7 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.step(1);
        },
        "3 T+S"},
-      {"trigger moved onto a static body",
+      {"level trigger moved onto a static body",
        [](TriggerHarness& h) {
          h.fixed('W', at(0, 0.5f, 0));
          BodyId t = h.trigger('T', at(20, 10, 0));
@@ -240,8 +266,27 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.world.set_pose(t, at(0, 1, 0));
          h.step(1);
        },
-       "2 T+W"},
-      {"static body moved into a trigger",
+       ""},
+      {"carried trigger moved onto a static body",
+       [](TriggerHarness& h) {
+         h.fixed('W', at(0, 0.5f, 0));
+         BodyId c = h.carried('T', 'C', at(20, 10, 0));
+         h.step(1);
+         h.world.set_pose(c, at(-5, 1, 0));
+         h.step(1);
+       },
+       ""},
+      {"carried trigger on a falling body meets a level trigger, not the ground",
+       [](TriggerHarness& h) {
+         h.ground();
+         h.trigger('T', at(0, 0.9f, 0));
+         BodyId s = h.sphere('S', at(0, 3, 4));
+         BodyId u = h.trigger('U', at(0, 0, 0), {0.4f, 0.4f, 0.4f});
+         h.world.attach_trigger(u, s, at(0, 0, -3.2f));
+         h.step(90);  // it comes to rest inside T with the ground below
+       },
+       "24 T+U"},
+      {"static body moved into a level trigger",
        [](TriggerHarness& h) {
          h.trigger('T', at(0, 10, 0));
          BodyId w = h.fixed('W', at(20, 0.5f, 0));
@@ -249,7 +294,7 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.world.set_pose(w, at(0, 10, 0));
          h.step(1);
        },
-       "2 T+W"},
+       ""},
       {"carried triggers ignore their carrier and each other",
        [](TriggerHarness& h) {
          h.trigger('T', at(0, 10, 1.7f));
@@ -296,9 +341,11 @@ TEST(BulletWorldTriggers, SleepingBodyOnGroundKeepsStaying) {
   h.trigger('T', at(0, 0.9f, 0));  // dips 0.1 m into the ground
   h.sphere('S', at(0, 3, 0));
   h.step(300);  // long enough for the sphere to fall asleep
-  EXPECT_EQ(h.log.substr(0, 6), "1 T+G ");
+  // The ground itself is never reported: a level trigger does not pair with static bodies.
+  EXPECT_EQ(h.log.find("T+G"), std::string::npos) << h.log;
+  EXPECT_NE(h.log.find("T+S"), std::string::npos) << h.log;
   EXPECT_EQ(h.log.find('-'), std::string::npos) << h.log;
-  EXPECT_EQ(h.inside.size(), 2u);
+  EXPECT_EQ(h.inside.size(), 1u);
 }
 
 TEST(BulletWorldBodies, CarriedTriggerFollowsFallingBody) {
@@ -345,6 +392,23 @@ TEST(BulletWorldBodies, DisabledBodyKeepsItsStateAndResumes) {
   world.step(kDt, events);
   EXPECT_NEAR(world.get_pose(s).pos.x, before.pos.x + 3 * kDt, 1e-4);
   EXPECT_LT(world.get_pose(s).pos.y, before.pos.y);
+}
+
+// More resting contacts than the world's contact pools hold: the rest come from the heap.
+TEST(BulletWorldBodies, CrowdBeyondTheContactPoolsStillRests) {
+  BulletWorld world;
+  world.add_static({box_shape({40, 0.5f, 40})}, at(0, -0.5f, 0), 1);
+  std::vector<BodyId> crates;
+  for (int i = 0; i < 600; ++i)
+    crates.push_back(world.add_dynamic({box_shape({0.3f, 0.3f, 0.3f})},
+                                       at(float(i % 30) * 0.62f - 9, 0.3f + float(i / 300) * 0.61f, float(i / 30 % 10) * 0.62f), 5, 2));
+  std::vector<TriggerEvent> events;
+  for (int i = 0; i < 60; ++i) world.step(kDt, events);
+  for (BodyId c : crates) {
+    Pose p = world.get_pose(c);
+    ASSERT_GT(p.pos.y, 0.2f) << "crate " << c << " sank";
+    ASSERT_LT(p.pos.y, 1.3f) << "crate " << c << " was thrown";
+  }
 }
 
 TEST(BulletWorldBodies, FrozenRotationIgnoresSpinAndContacts) {

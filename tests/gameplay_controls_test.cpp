@@ -88,18 +88,17 @@ TEST_F(GameplayControls, PauseHoldsTheBusAndResumeGivesBackOnlyWhatItTook) {
   }
 }
 
-TEST_F(GameplayControls, LosingFocusOrEscapePausesTheLevelOnce) {
-  for (const char* how : {"focus", "escape"}) {
+TEST_F(GameplayControls, LosingFocusPausesTheLevelOnce) {
+  for (const char* how : {"focus"}) {
     SCOPED_TRACE(how);
     start_level(4);
-    if (std::string(how) == "focus") engine->input().focus_lost = true;
-    else engine->input().keys_held.insert("escape");
+    engine->input().focus_lost = true;
     frames(1);
     engine->input().focus_lost = false;
     EXPECT_TRUE(shown("/AdvertCanvas/Advertisement_Panel"));
     wait(2);
     EXPECT_TRUE(shown("/PauseCanvas/pausepanel"));
-    EXPECT_FALSE(shown("/AdvertCanvas/Advertisement_Panel")) << "a held key pauses once";
+    EXPECT_FALSE(shown("/AdvertCanvas/Advertisement_Panel")) << "one loss pauses once";
     engine->input().keys_held.clear();
     press("/PauseCanvas/pausepanel/Resume");
     frames(1);

@@ -2,8 +2,11 @@
 // screenshot of the last one, and refuses a scene it cannot load.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+
+#include "engine/stop_signal.h"
 
 #include "platform/desktop_app.h"
 #include "platform/sdl_window.h"
@@ -54,8 +57,34 @@ TEST_F(DesktopLoop, RunsTheFramesAndWritesTheLastOneAsAPng) {
 TEST_F(DesktopLoop, ARefusedFirstSceneEndsTheRun) {
   PrefsStore store(dir.path() / "prefs.txt");
   DesktopApp app(store, options("no_such_scene"));
-  EXPECT_EQ(app.run(), 2);
+  EXPECT_EQ(app.run(), 3);  // a scene file was refused
   EXPECT_EQ(app.stats().frames, 0);
+}
+
+TEST_F(DesktopLoop, StopSignalsSaveAndEndTheRunCleanly) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_name(sig));
+    const std::filesystem::path file = dir.path() / (std::to_string(sig) + ".txt");
+    PrefsStore store(file);
+    store.set_int("Points", sig);  // pending: the last second's change
+    DesktopOptions o = options(scenes::TestDrive);
+    o.frames = -1;  // until stopped
+    DesktopApp app(store, o);
+    install_stop_handlers();
+    raise(sig);
+    EXPECT_EQ(app.run(), 0);
+    reset_stop_signal();
+    EXPECT_EQ(PrefsStore(file).get_int("Points"), sig);
+  }
+}
+
+TEST_F(DesktopLoop, AProgressThatCannotBeSavedEndsTheRunWithFour) {
+  std::ofstream(dir.path() / "a-file") << "x";
+  PrefsStore store(dir.path() / "a-file" / "prefs.txt");
+  store.set_int("Points", 1);
+  DesktopApp app(store, options(scenes::TestDrive));
+  EXPECT_EQ(app.run(), 4);
+  EXPECT_EQ(app.stats().frames, 20) << "the game went on playing";
 }
 
 }  // namespace
@@ -85,7 +114,7 @@ TEST_F(EngineNote, FollowsTheShownBusAndIdlesAtStops) {
       {"name": "A", "active": )" + (c.first_shown ? "true" : "false") + R"(, "components": [{"type": "Vehicle", "controls": "/Controls"}]},
       {"name": "B", "active": )" + (c.second_shown ? "true" : "false") + R"(, "components": [{"type": "Vehicle", "controls": "/Controls"}]}
     ]})");
-    const Vehicle* v = driven_vehicle(engine->scene());
+    const Vehicle* v = heard_vehicle(engine->scene());
     EXPECT_EQ(v ? v->game_object().path() : std::string(), c.heard);
   }
 }

@@ -102,8 +102,8 @@ class FaultyOps : public FileOps {
   int make_directories(const fs::path& d) override {
     return fault("make_directories") ? -1 : FileOps::make_directories(d);
   }
-  int read_file(const fs::path& f, std::string& out) override {
-    return fault("read_file") ? -1 : FileOps::read_file(f, out);
+  int read_file(const fs::path& f, std::string& out, std::size_t max_bytes) override {
+    return fault("read_file") ? -1 : FileOps::read_file(f, out, max_bytes);
   }
 
  private:
@@ -117,6 +117,13 @@ class FaultyOps : public FileOps {
   }
   int last_errno_ = 0;
 };
+
+/// A temporary save file is left in `dir` (any of the names a flush writes).
+bool temp_file_left(const fs::path& dir) {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with("prefs.txt.tmp")) return true;
+  return false;
+}
 
 PrefsMap values_of(const PrefsStore& store, const std::vector<std::string>& keys) {
   PrefsMap out;
@@ -326,7 +333,7 @@ TEST(PrefsStore, KeepsThePreviousGoodFileAsBackup) {
   ASSERT_TRUE(store.flush());
   EXPECT_EQ(parse_prefs(read_file(dir.path / "prefs.txt.bak"), nullptr), (PrefsMap{{"level", 1}}));
   EXPECT_EQ(parse_prefs(read_file(file), nullptr), (PrefsMap{{"level", 2}}));
-  EXPECT_FALSE(fs::exists(dir.path / "prefs.txt.tmp"));
+  EXPECT_FALSE(temp_file_left(dir.path));
 }
 
 TEST(PrefsStore, DefaultPathFollowsXdgDataHome) {
@@ -409,7 +416,7 @@ TEST(PrefsStoreFaults, AnyFailedOperationLeavesOneCompleteSet) {
       EXPECT_EQ(values_of(PrefsStore(file), all_keys), new_values);
       EXPECT_TRUE(parse_prefs(read_file(dir.path / "prefs.txt.bak"), nullptr).has_value());
       if (!every_later_op_fails) {
-        EXPECT_FALSE(fs::exists(dir.path / "prefs.txt.tmp")) << failed_op;
+        EXPECT_FALSE(temp_file_left(dir.path)) << failed_op;
       }
       EXPECT_EQ(log.warnings().size(), 1u);
     }
@@ -437,7 +444,7 @@ TEST(PrefsStoreFaults, FullDiskIsLoggedOnceAndRetriedOnceASecond) {
   EXPECT_EQ(log.lines[0].second, "cannot save progress to " + file.string() + ": write: No space left on device");
   EXPECT_EQ(store.get_int("Points"), 302);
   EXPECT_EQ(PrefsStore(file).get_int("Points"), 1);
-  EXPECT_FALSE(fs::exists(dir.path / "prefs.txt.tmp"));
+  EXPECT_FALSE(temp_file_left(dir.path));
 
   // A different failure is news; the same one again after a success is news too.
   ops->arm([](std::string_view op, int) { return op == "fsync" ? EIO : 0; });

@@ -135,3 +135,24 @@ TEST(SceneLoader, NestingBeyondAHundredIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string scene_of_bodies(std::size_t moving, std::size_t kinematic) {
+  std::string json = R"({"objects": [)";
+  for (std::size_t i = 0; i < moving + kinematic; ++i) {
+    if (i) json += ",";
+    json += R"({"name": "B)" + std::to_string(i) + R"(", "components": [{"type": "Rigidbody", "isKinematic": )" +
+            (i < moving ? "false" : "true") + "}]}";
+  }
+  return json + "]}";
+}
+
+TEST(SceneLoaderCaps, AScenePilingUpMovingBodiesIsRefused) {
+  EXPECT_TRUE(SceneLoader::load_text("ok.json", scene_of_bodies(kMaxMovingBodies, 300), "ok").errors.empty());
+  SceneLoadResult r = SceneLoader::load_text("pile.json", scene_of_bodies(kMaxMovingBodies + 1, 0), "pile");
+  EXPECT_EQ(r.scene, nullptr);
+  EXPECT_EQ(r.errors, (std::vector<std::string>{"pile.json: expected at most 256 moving rigid bodies, got 257"}));
+}
+
+}  // namespace

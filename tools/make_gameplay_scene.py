@@ -1519,9 +1519,15 @@ def build():
     objects.append(canvas("PauseCanvas", 40, obj("pausepanel", [{"type": "UiRect", "stretch": True},
                                       {"type": "Image", "color": [0, 0, 0, 0.75]}], [
         obj("Title", [rect([0.5, 0.25], [600, 90]), {"type": "Text", "text": "PAUSED", "font_size": 48}]),
+        # The driving keys in effect, so a player who rebound them sees them here.
+        obj("KeysHelp", [rect([0.5, 0.34], [1200, 40]), {"type": "Text", "text": "", "font_size": 22},
+                         {"type": "drive_keys_help"}]),
         bound_button("Resume", "RESUME", [0.5, 0.45], [300, 80], "/LevelController", "gameplay", "resume"),
         bound_button("Restart", "RESTART", [0.5, 0.6], [300, 80], "/LevelController", "gameplay", "restart"),
-        bound_button("Home", "HOME", [0.5, 0.75], [300, 80], "/LevelController", "gameplay", "home")],
+        bound_button("Home", "HOME", [0.5, 0.75], [300, 80], "/LevelController", "gameplay", "home"),
+        # Leaves the level for the settings screen; its way back starts the level again.
+        bound_button("Settings", "SETTINGS", [0.5, 0.9], [300, 80], "/PauseCanvas/pausepanel/Settings",
+                     "open_settings", "open", extra=[{"type": "open_settings"}])],
         active=False)))
     # Covers the whole screen and takes every touch while the break lasts.
     objects.append(canvas("AdvertCanvas", 100, obj("Advertisement_Panel", [{"type": "UiRect", "stretch": True},

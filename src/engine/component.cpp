@@ -20,9 +20,11 @@ void Component::set_enabled(bool enabled) {
   bool should_live = enabled_ && owner_->active_in_hierarchy();
   if (should_live && !live_) {
     live_ = true;
+    scene().track(*this);
     on_enable();
   } else if (!should_live && live_) {
     live_ = false;
+    scene().track(*this);
     on_disable();
   }
 }

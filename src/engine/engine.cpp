@@ -1,6 +1,9 @@
 #include "engine/engine.h"
 
 #include <cassert>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -8,6 +11,7 @@
 #include "engine/render_components.h"
 #include "engine/scene_loader.h"
 #include "engine/ui.h"
+#include "engine/ui_focus.h"
 
 namespace busline {
 
@@ -68,6 +72,11 @@ bool Engine::build(std::string_view name, std::optional<std::string_view> text, 
   scene_ = std::move(r.scene);
   scene_index_ = index;
   if (services_.make_physics) scene_->set_physics(services_.make_physics(*scene_));
+#if defined(__GLIBC__)
+  // The scene file's parse tree and the old scene were freed among the new scene's objects; give
+  // those pages back instead of keeping them resident for the rest of the run.
+  malloc_trim(0);
+#endif
   return true;
 }
 
@@ -99,9 +108,23 @@ void Engine::deliver_pointer() {
                             static_cast<float>(input_.screen_height));
     if (hit.button) hit.button->press();
   };
+  bool pointed = input_.pointer_pressed;
   if (input_.pointer_pressed) press_at(input_.pointer_x, input_.pointer_y);
   for (auto& t : input_.touches)
-    if (t.phase == TouchPoint::began) press_at(t.x, t.y);
+    if (t.phase == TouchPoint::began) {
+      pointed = true;
+      press_at(t.x, t.y);
+    }
+  const float w = static_cast<float>(input_.screen_width), h = static_cast<float>(input_.screen_height);
+  if (pointed) {
+    clear_focus(*scene_);
+    input_.navigating = false;
+  }
+  for (NavAction a : input_.nav) {
+    navigate(*scene_, a, w, h);
+    input_.navigating = true;
+  }
+  if (input_.navigating) keep_focus_shown(*scene_, w, h);
 }
 
 void Engine::frame(double real_seconds) {

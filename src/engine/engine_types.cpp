@@ -188,5 +188,6 @@ BUSLINE_COMPONENT(Button) {
   t.field("handler", &Button::handler);
   t.field("argument", &Button::argument);
   t.field("color", &Button::color);
+  t.field("cancel", &Button::cancel);
   t.validate(check_binding);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace busline {
@@ -64,38 +65,64 @@ int FileOps::make_directories(const std::filesystem::path& dir) {
   return 0;
 }
 
-int FileOps::read_file(const std::filesystem::path& file, std::string& out) {
+int FileOps::read_file(const std::filesystem::path& file, std::string& out, std::size_t max_bytes) {
+  return read_regular_file(file, out, max_bytes, true);
+}
+
+int read_regular_file(const std::filesystem::path& file, std::string& out, std::size_t max_bytes, bool no_follow) {
   out.clear();
-  int fd = open(file, O_RDONLY, 0);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; the fstat below refuses it anyway.
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (no_follow ? O_NOFOLLOW : 0));
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
+  auto fail = [fd](int e) {
     ::close(fd);
     errno = e;
     return -1;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    return -1;
-  }
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  if (!S_ISREG(st.st_mode)) return fail(EINVAL);
+  // The size is only a hint (the file may grow while read), so the loop enforces the cap too;
+  // nothing is reserved beyond it.
+  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > max_bytes) return fail(EFBIG);
+  out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[16384];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      errno = e;
-      return -1;
+      const int e = errno;
+      out.clear();
+      return fail(e);
     }
     if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > max_bytes) {
+      out.clear();
+      out.shrink_to_fit();
+      return fail(EFBIG);
+    }
     out.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return 0;
+}
+
+std::string describe_read_error(int error, std::size_t max_bytes) {
+  switch (error) {
+    case EISDIR: return "it is a directory";
+    case ELOOP: return "it is a symbolic link";
+    case EINVAL: return "it is not a regular file";
+    case EFBIG: {
+      std::string limit = max_bytes % (1024 * 1024) == 0 ? std::to_string(max_bytes / (1024 * 1024)) + " MiB"
+                                                         : std::to_string(max_bytes) + " bytes";
+      return "it is larger than " + limit;
+    }
+    default: return std::string("cannot read it: ") + std::strerror(error);
+  }
 }
 
 std::shared_ptr<FileOps> real_file_ops() {

@@ -29,9 +29,18 @@ class FileOps {
   virtual int unlink(const std::filesystem::path& file);
   /// mkdir -p; succeeds when the directory already exists.
   virtual int make_directories(const std::filesystem::path& dir);
-  /// Reads a whole regular file into `out`. A directory fails with EISDIR.
-  virtual int read_file(const std::filesystem::path& file, std::string& out);
+  /// Reads a whole regular file of at most `max_bytes` into `out`, never following a symbolic
+  /// link at `file` itself. Fails with EISDIR for a directory, ELOOP for a symbolic link, EINVAL
+  /// for anything else that is not a regular file (a FIFO, a device) and EFBIG when it is larger.
+  virtual int read_file(const std::filesystem::path& file, std::string& out, std::size_t max_bytes);
 };
+
+/// Opens and reads a regular file (symbolic links followed unless `no_follow`) of at most
+/// `max_bytes` bytes. A FIFO or device is refused before anything blocks on it. -1 with errno set
+/// (EISDIR, ELOOP, EINVAL for not a regular file, EFBIG for too large) on failure.
+int read_regular_file(const std::filesystem::path& file, std::string& out, std::size_t max_bytes, bool no_follow);
+/// A one-line reason for a failed read_regular_file, e.g. "it is not a regular file".
+std::string describe_read_error(int error, std::size_t max_bytes);
 
 /// The process-wide real implementation.
 std::shared_ptr<FileOps> real_file_ops();

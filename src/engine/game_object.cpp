@@ -31,9 +31,11 @@ void GameObject::refresh_active(bool parent_active) {
     bool should_live = c->enabled_ && active_in_hierarchy_;
     if (should_live && !c->live_) {
       c->live_ = true;
+      scene_->track(*c);
       c->on_enable();
     } else if (!should_live && c->live_) {
       c->live_ = false;
+      scene_->track(*c);
       c->on_disable();
     }
   }
@@ -138,9 +140,11 @@ Component* GameObject::get_component(std::string_view type_name) const {
   return nullptr;
 }
 
-void GameObject::attach(std::shared_ptr<Component> component, std::type_index type) {
+void GameObject::attach(std::shared_ptr<Component> component, std::type_index type, unsigned callins) {
   component->owner_ = this;
   component->type_ = TypeRegistry::instance().find(type);
+  if (callins == ~0u && component->type_) callins = component->type_->callins;
+  component->callins_ = callins & kAllCallIns;
   Component* raw = component.get();
   components_.push_back(std::move(component));
   scene_->register_component(raw);

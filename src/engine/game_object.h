@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/component_pool.h"
 #include "engine/handles.h"
 #include "engine/math.h"
 
@@ -87,12 +88,13 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   /// Attaches a new component; it is awoken and enabled as the engine's rules say.
   template <class T>
   T* add_component() {
-    auto c = std::make_shared<T>();
+    auto c = make_component<T>();
     T* raw = c.get();
-    attach(std::move(c), std::type_index(typeid(T)));
+    attach(std::move(c), std::type_index(typeid(T)), callins_of<T>());
     return raw;
   }
-  void attach(std::shared_ptr<Component> component, std::type_index type);
+  /// `callins`: the CallIn bits of the component's type (unknown: those of its registered type, else all).
+  void attach(std::shared_ptr<Component> component, std::type_index type, unsigned callins = ~0u);
 
   /// Destroys the object (and its children) at the end of the frame. Again: nothing.
   void destroy();
@@ -134,9 +136,8 @@ T* GameObject::get_component_in_children() const {
 
 template <class T>
 T* CompRef<T>::get() const {
-  auto p = ptr_.lock();
-  if (!p || p->destroyed()) return nullptr;
-  return p.get();
+  if (ptr_.expired() || raw_->destroyed()) return nullptr;
+  return raw_;
 }
 
 template <class T>

@@ -5,10 +5,11 @@
 namespace busline {
 
 ObjRef::ObjRef(GameObject* object) {
-  if (object) ptr_ = object->shared_from_this();
+  if (object) {
+    ptr_ = object->shared_from_this();
+    raw_ = object;
+  }
 }
-
-GameObject* ObjRef::get() const { return ptr_.lock().get(); }
 
 void ObjRef::set_active(bool shown) const {
   if (GameObject* o = get()) o->set_active(shown);

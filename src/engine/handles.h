@@ -13,9 +13,11 @@ class ObjRef {
  public:
   ObjRef() = default;
   ObjRef(GameObject* object);  // NOLINT: handles convert from plain pointers on purpose
-  ObjRef(const std::shared_ptr<GameObject>& object) : ptr_(object) {}
+  ObjRef(const std::shared_ptr<GameObject>& object) : ptr_(object), raw_(object.get()) {}
 
-  GameObject* get() const;
+  /// The object, or nullptr once it is gone. Read often, so no lock: the pointer is valid for
+  /// as long as the object's owner keeps it, which expired() tells.
+  GameObject* get() const { return ptr_.expired() ? nullptr : raw_; }
   explicit operator bool() const { return get() != nullptr; }
   GameObject* operator->() const { return get(); }
   bool operator==(const ObjRef& other) const { return get() == other.get(); }
@@ -30,6 +32,7 @@ class ObjRef {
 
  private:
   std::weak_ptr<GameObject> ptr_;
+  GameObject* raw_ = nullptr;
 };
 
 /// A reference to a component of a given type.
@@ -37,7 +40,8 @@ template <class T>
 class CompRef {
  public:
   CompRef() = default;
-  CompRef(T* component) : ptr_(component ? std::static_pointer_cast<T>(component->shared_from_this()) : nullptr) {}
+  CompRef(T* component)
+      : ptr_(component ? std::static_pointer_cast<T>(component->shared_from_this()) : nullptr), raw_(component) {}
   T* get() const;
   explicit operator bool() const { return get() != nullptr; }
   T* operator->() const { return get(); }
@@ -45,6 +49,7 @@ class CompRef {
 
  private:
   std::weak_ptr<T> ptr_;
+  T* raw_ = nullptr;
 };
 
 }  // namespace busline

@@ -14,6 +14,9 @@ struct TouchPoint {
   enum Phase { began, moved, stationary, ended } phase = began;
 };
 
+/// Menu navigation without a pointer: arrows or D-pad, Enter or A, Escape, B or Start.
+enum class NavAction { up, down, left, right, press, back };
+
 struct InputState {
   int screen_width = 1280, screen_height = 720;  ///< pixels
   std::set<std::string> keys_held;  ///< "up", "down", "left", "right", "w", "a", "s", "d", "space", "escape", ...
@@ -26,6 +29,11 @@ struct InputState {
   float gamepad_throttle = 0;  ///< 0..1
   float gamepad_brake = 0;     ///< 0..1
   bool focus_lost = false;     ///< the window lost input focus this frame
+  std::vector<NavAction> nav;  ///< navigation presses of this frame, in order
+  std::string key_pressed;     ///< the last key that went down this frame, by name ("" none)
+  /// The player moves through menus with keys or a pad (since their last navigation press, until
+  /// a pointer or touch press): every screen then shows a focus from its first frame.
+  bool navigating = false;
   bool key(const std::string& k) const { return keys_held.count(k) != 0; }
 };
 

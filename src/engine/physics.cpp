@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/scene.h"
+#include "engine/settings.h"
 
 namespace busline {
 
@@ -58,10 +59,14 @@ void Vehicle::update() {
   DriveInput d;
   const float dt = static_cast<float>(delta_time());
   if (controls.active_in_hierarchy()) {
-    bool fwd = in.key("up") || in.key("w");
-    bool back = in.key("down") || in.key("s");
-    bool left = in.key("left") || in.key("a");
-    bool right = in.key("right") || in.key("d");
+    // The arrows always drive; the other keys are the player's (W, S, A, D, space unless rebound).
+    static const Settings kDefaults;
+    const auto& keys = settings_store() ? settings_store()->get().keys : kDefaults.keys;
+    auto bound = [&](DriveAction a) { return in.key(keys[static_cast<size_t>(a)]); };
+    bool fwd = in.key("up") || bound(DriveAction::throttle);
+    bool back = in.key("down") || bound(DriveAction::brake);
+    bool left = in.key("left") || bound(DriveAction::left);
+    bool right = in.key("right") || bound(DriveAction::right);
     // Keys and on-screen pedals are on or off; held, they press the pedal down over most of a
     // second, so a tap creeps the bus (parking) and a hold still reaches full power.
     auto ramp = [dt](float& v, bool held) {
@@ -79,7 +84,7 @@ void Vehicle::update() {
     const float rate = (want == 0 ? 4.0f : 3.0f - 2.0f * share) * dt;  // full lock a second
     key_steer_ += std::clamp(want - key_steer_, -rate, rate);
     d.steer = std::clamp(key_steer_ + in.gamepad_steer, -1.0f, 1.0f);
-    d.handbrake = in.key("space");
+    d.handbrake = bound(DriveAction::handbrake);
   } else {
     key_throttle_ = key_brake_ = key_steer_ = 0;
   }

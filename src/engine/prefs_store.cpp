@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <initializer_list>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -153,11 +156,11 @@ struct ReadResult {
 ReadResult read_prefs_file(FileOps& ops, const std::filesystem::path& file) {
   ReadResult result;
   std::string text;
-  if (ops.read_file(file, text) != 0) {
+  if (ops.read_file(file, text, kMaxPrefsFileBytes) != 0) {
     const int e = errno;
     if (e == ENOENT) return result;
     result.status = ReadStatus::damaged;
-    result.reason = e == EISDIR ? "it is a directory" : std::string("cannot read it: ") + std::strerror(e);
+    result.reason = describe_read_error(e, kMaxPrefsFileBytes);
     return result;
   }
   std::string why;
@@ -218,6 +221,9 @@ std::optional<PrefsMap> parse_prefs(std::string_view text, std::string* error) {
   const std::size_t header_end = text.find('\n');
   const std::string_view header = text.substr(0, header_end);
   if (header != header_line) {
+    // A text editor or a copy through another system turned every "\n" into "\r\n".
+    if (header.size() == header_line.size() + 1 && header.starts_with(header_line) && header.back() == '\r')
+      return fail("the lines end in CR LF instead of LF (the file was converted to DOS line ends)");
     if (header.starts_with(header_prefix) && header_end != std::string_view::npos)
       return fail("unsupported format version \"" + std::string(header.substr(header_prefix.size())) + "\"");
     if (header_end == std::string_view::npos && header_line.starts_with(header)) return fail("truncated in the header");
@@ -280,8 +286,8 @@ std::optional<PrefsMap> parse_prefs(std::string_view text, std::string* error) {
 
 PrefsStore::PrefsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops)
     : file_(std::move(file)), ops_(ops ? std::move(ops) : real_file_ops()) {
-  tmp_ = file_;
-  tmp_ += ".tmp";
+  file_ = resolve(file_);
+  tmp_prefix_ = file_.string() + ".tmp.";
   backup_ = file_;
   backup_ += ".bak";
   damaged_ = file_;
@@ -320,16 +326,41 @@ void PrefsStore::load() {
   dirty_ = true;
 }
 
-void PrefsStore::reload() { load(); }
+void PrefsStore::reload() {
+  group_.reset();
+  load();
+}
 
 int32_t PrefsStore::get_int(std::string_view key) const {
+  if (group_) {
+    if (const auto it = group_->find(key); it != group_->end()) return it->second;
+  }
   const auto it = values_.find(key);
   return it == values_.end() ? 0 : it->second;
 }
 
-bool PrefsStore::has_key(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool PrefsStore::has_key(std::string_view key) const {
+  return values_.find(key) != values_.end() || (group_ && group_->find(key) != group_->end());
+}
+
+void PrefsStore::begin_group() {
+  if (group_) return;
+  group_.emplace();
+  group_frames_ = 0;
+}
+
+void PrefsStore::commit_group() {
+  if (!group_) return;
+  PrefsMap staged = std::move(*group_);
+  group_.reset();
+  for (const auto& [key, value] : staged) set_int(key, value);
+}
 
 void PrefsStore::set_int(std::string_view key, int32_t value) {
+  if (group_) {
+    (*group_)[std::string(key)] = value;
+    return;
+  }
   const auto it = values_.find(key);
   if (it == values_.end()) {
     values_.emplace(std::string(key), value);
@@ -342,6 +373,10 @@ void PrefsStore::set_int(std::string_view key, int32_t value) {
 }
 
 void PrefsStore::end_of_frame(double real_seconds) {
+  if (group_ && ++group_frames_ >= kMaxGroupFrames) {
+    log_warn("saved progress: a group of writes was never completed; saving it as it is");
+    commit_group();
+  }
   if (!dirty_) return;
   // A clock that went backwards (a new run's clock) counts as time passed.
   if (last_auto_flush_ && real_seconds >= *last_auto_flush_ && real_seconds - *last_auto_flush_ < 1.0) return;
@@ -366,17 +401,29 @@ bool PrefsStore::flush() {
   std::filesystem::path dir = file_.parent_path();
   if (dir.empty()) dir = ".";
 
-  int fd = ops_->open(tmp_, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 && errno == ENOENT) {
-    if (ops_->make_directories(dir) != 0) return fail_flush("create directory", errno);
-    fd = ops_->open(tmp_, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // A new name each time, created exclusively: nothing planted at the name (a symbolic link to
+  // some other file) is ever followed or truncated, and no other process shares the name.
+  std::filesystem::path tmp;
+  int fd = -1;
+  bool made_directory = false;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    tmp = tmp_prefix_ + std::to_string(::getpid()) + "-" + std::to_string(temp_counter_++);
+    fd = ops_->open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    if (fd >= 0) break;
+    if (errno == ENOENT && !made_directory) {
+      made_directory = true;
+      if (ops_->make_directories(dir) != 0) return fail_flush("create directory", errno);
+      --attempt;
+      continue;
+    }
+    if (errno != EEXIST) break;
   }
   if (fd < 0) return fail_flush("open", errno);
 
   // Until the rename the old file is untouched; a failure only drops the temp file.
   auto abandon = [&](const char* operation, int error) {
     if (fd >= 0) ops_->close(fd);
-    ops_->unlink(tmp_);
+    ops_->unlink(tmp);
     return fail_flush(operation, error);
   };
   for (std::size_t done = 0; done < text.size();) {
@@ -405,18 +452,33 @@ bool PrefsStore::flush() {
         }
       }
       break;
-    case MainFile::damaged:
-      if (ops_->unlink(damaged_) != 0 && errno != ENOENT) return abandon("remove old damaged copy", errno);
-      if (ops_->rename(file_, damaged_) != 0) {
-        if (errno != ENOENT) return abandon("set damaged file aside", errno);
+    case MainFile::damaged: {
+      // Keeping a copy of the damaged file is a courtesy; saving the player's progress is not.
+      // So a set-aside that cannot be done (say a directory sits at the name) is logged, and the
+      // damaged file is then replaced below.
+      int error = 0;
+      const char* step = nullptr;
+      if (ops_->unlink(damaged_) != 0 && errno != ENOENT) {
+        error = errno;
+        step = "remove the old damaged copy";
+      } else if (ops_->rename(file_, damaged_) != 0) {
+        if (errno != ENOENT) {
+          error = errno;
+          step = "set the damaged file aside";
+        }
       } else {
         log_info("kept the damaged saved progress as " + damaged_.string());
       }
+      if (step) {
+        log_warn("cannot keep the damaged saved progress as " + damaged_.string() + " (" + step + ": " +
+                 std::strerror(error) + "); it is replaced");
+      }
       main_file_ = MainFile::absent;
       break;
+    }
     case MainFile::absent: break;
   }
-  if (ops_->rename(tmp_, file_) != 0) return abandon("rename", errno);
+  if (ops_->rename(tmp, file_) != 0) return abandon("rename", errno);
   main_file_ = MainFile::good;
 
   // The rename is only durable once the directory is synced.
@@ -435,17 +497,96 @@ bool PrefsStore::flush() {
   return true;
 }
 
-std::filesystem::path PrefsStore::default_path() {
-  const std::filesystem::path tail = std::filesystem::path("busline") / "prefs.txt";
-  // The XDG rules ignore a relative XDG_DATA_HOME.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return std::filesystem::path(xdg) / tail;
-  const char* home = std::getenv("HOME");
-  if (!home || !home[0]) {
-    const passwd* pw = getpwuid(getuid());
-    home = pw && pw->pw_dir ? pw->pw_dir : nullptr;
+void PrefsStore::remove_stale_temp_files() {
+  const std::filesystem::path dir = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
+  const std::string prefix = std::filesystem::path(tmp_prefix_).filename().string();
+  const std::string old_name = file_.filename().string() + ".tmp";  // the single name of older versions
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name != old_name && !name.starts_with(prefix)) continue;
+    std::error_code type_ec;
+    if (entry.is_directory(type_ec) && !entry.is_symlink(type_ec)) continue;
+    if (ops_->unlink(entry.path()) == 0) log_info("removed " + entry.path().string() + ", left by an unfinished save");
   }
-  if (!home || !home[0]) return tail;
-  return std::filesystem::path(home) / ".local" / "share" / tail;
+}
+
+std::optional<std::filesystem::path> PrefsStore::default_path_for(const char* xdg, const char* home,
+                                                                  const char* account_home) {
+  const std::filesystem::path tail = std::filesystem::path("busline") / "prefs.txt";
+  // The XDG rules ignore a relative XDG_DATA_HOME; a relative home is no better (it would put
+  // the save wherever the game happened to be started).
+  if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / tail;
+  for (const char* h : {home, account_home})
+    if (h && h[0] == '/') return std::filesystem::path(h) / ".local" / "share" / tail;
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> PrefsStore::default_path() {
+  const passwd* pw = getpwuid(getuid());
+  return default_path_for(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), pw ? pw->pw_dir : nullptr);
+}
+
+std::filesystem::path PrefsStore::resolve(const std::filesystem::path& file) {
+  std::filesystem::path p = file;
+  for (int depth = 0; depth < 8; ++depth) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(p, ec)) return p;
+    const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+    if (ec) return p;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return p;  // a loop of links: reading it fails (ELOOP) and it counts as damaged
+}
+
+PrefsLock::PrefsLock(const std::filesystem::path& prefs_file) {
+  const std::filesystem::path lock_file = prefs_file.string() + ".lock";
+  std::error_code ec;
+  if (prefs_file.has_parent_path()) std::filesystem::create_directories(prefs_file.parent_path(), ec);
+  do {
+    fd_ = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) {
+    message_ = "cannot open the lock file " + lock_file.string() + ": " + std::strerror(errno);
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    message_ = "the lock file " + lock_file.string() + " is not a regular file";
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  int r;
+  do {
+    r = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    const int e = errno;
+    if (e == EWOULDBLOCK) {
+      status_ = Status::held_elsewhere;
+      char buf[32] = {};
+      const ssize_t n = ::pread(fd_, buf, sizeof buf - 1, 0);
+      const long pid = n > 0 ? std::strtol(buf, nullptr, 10) : 0;
+      message_ = "another busline" + (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
+                 " is using the saved progress in " + prefs_file.parent_path().string();
+    } else {
+      message_ = "cannot lock " + lock_file.string() + ": " + std::strerror(e);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  status_ = Status::owned;
+  // The owner's process id, so a second instance can name it.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
+    // Only informative; the lock itself holds.
+  }
+}
+
+PrefsLock::~PrefsLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace busline

@@ -34,6 +34,35 @@ std::string serialize_prefs(const PrefsMap& values);
 /// The values of a file text, or nullopt with a one-line reason in `*error` (when given).
 std::optional<PrefsMap> parse_prefs(std::string_view text, std::string* error);
 
+/// A save file is a few hundred bytes; anything above this is treated as damaged, unread.
+constexpr std::size_t kMaxPrefsFileBytes = 1024 * 1024;
+
+/// One owner per data folder: an advisory lock (flock) on "<prefs file>.lock", held for the life
+/// of this object (the process). The descriptor is close-on-exec, so a browser started from the
+/// menus does not inherit it.
+class PrefsLock {
+ public:
+  enum class Status {
+    owned,           ///< this process owns the folder
+    held_elsewhere,  ///< another running process owns it
+    unavailable,     ///< no lock could be taken (read-only folder, no lock support): saving may fail too
+  };
+  /// Creates the folder when missing and tries to take the lock; never waits.
+  explicit PrefsLock(const std::filesystem::path& prefs_file);
+  ~PrefsLock();
+  PrefsLock(const PrefsLock&) = delete;
+  PrefsLock& operator=(const PrefsLock&) = delete;
+
+  Status status() const { return status_; }
+  /// What went wrong, for the player (empty when owned).
+  const std::string& message() const { return message_; }
+
+ private:
+  int fd_ = -1;
+  Status status_ = Status::unavailable;
+  std::string message_;
+};
+
 class PrefsStore {
  public:
   /// Loads `file` at once; a missing file is an empty store. Never throws for a bad file.
@@ -44,6 +73,18 @@ class PrefsStore {
   /// Writes in memory only; the file changes on the next flush.
   void set_int(std::string_view key, int32_t value);
   bool has_key(std::string_view key) const;
+
+  /// Writes that belong together (a level's unlock, its reward and the next level) reach the
+  /// file in one flush. From begin_group() on, writes are read back at once but no flush, the
+  /// automatic one included, writes them until commit_group() adds them to the saved values.
+  /// A group may span frames and scenes. begin_group() on an open group keeps it open. A group
+  /// left open for kMaxGroupFrames frames (its closing writer never came) is committed as it is,
+  /// so what it holds is not held back for ever.
+  void begin_group();
+  static constexpr int kMaxGroupFrames = 30;
+  /// Makes the group's writes pending like any other write; nothing when no group is open.
+  void commit_group();
+  bool group_open() const { return group_.has_value(); }
 
   /// Writes pending values to the file. No I/O when nothing is pending. On failure
   /// the in-memory values stay and stay pending; returns false.
@@ -62,8 +103,19 @@ class PrefsStore {
   /// Flushes that failed since construction.
   int failed_flushes() const { return failed_flushes_; }
 
-  /// $XDG_DATA_HOME/busline/prefs.txt, else $HOME/.local/share/busline/prefs.txt.
-  static std::filesystem::path default_path();
+  /// Removes temporary files that killed processes left beside the file. Only the owner of the
+  /// folder's lock may call it: another process's flush could be writing one.
+  void remove_stale_temp_files();
+
+  /// $XDG_DATA_HOME/busline/prefs.txt, else $HOME/.local/share/busline/prefs.txt (HOME from the
+  /// environment, else the account's home directory); nullopt when none of them is an absolute path.
+  static std::optional<std::filesystem::path> default_path();
+  /// The same from given values (null = unset), for tests.
+  static std::optional<std::filesystem::path> default_path_for(const char* xdg_data_home, const char* home,
+                                                               const char* account_home);
+  /// Where the progress really lives: a symbolic link at `file` is followed (a few levels) so
+  /// that a flush replaces the link's target atomically and the link keeps pointing at it.
+  static std::filesystem::path resolve(const std::filesystem::path& file);
 
  private:
   /// What the file at `file_` is, as far as this store knows; decides what a flush keeps.
@@ -73,11 +125,15 @@ class PrefsStore {
   bool fail_flush(const char* operation, int error);
 
   std::filesystem::path file_;      ///< the saved-progress file
-  std::filesystem::path tmp_;       ///< "<file>.tmp", written then renamed over file_
+  std::string tmp_prefix_;          ///< "<file>.tmp.": a flush writes "<prefix><pid>-<n>", then renames it over file_
   std::filesystem::path backup_;    ///< "<file>.bak", the previous good file
   std::filesystem::path damaged_;   ///< "<file>.damaged", a damaged file set aside on flush
   std::shared_ptr<FileOps> ops_;
   PrefsMap values_;
+  /// Writes of the open group, not yet part of values_; none when no group is open.
+  std::optional<PrefsMap> group_;
+  int group_frames_ = 0;       ///< ends of frame seen while the group was open
+  unsigned temp_counter_ = 0;  ///< makes each temporary file name of this process new
   MainFile main_file_ = MainFile::absent;
   bool dirty_ = false;
   /// Real time of the last automatic flush attempt, in seconds; none yet at first.

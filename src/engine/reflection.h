@@ -40,6 +40,8 @@ struct TypeInfo {
   std::string name;
   std::type_index type{typeid(void)};
   std::function<std::shared_ptr<Component>()> create;
+  /// Per-frame call-ins the type overrides (CallIn bits); all of them unless told otherwise.
+  unsigned callins = ~0u;
   std::vector<FieldInfo> fields;
   std::vector<HandlerInfo> handlers;
   /// Extra checks after every reference of the scene is resolved.

@@ -119,45 +119,112 @@ void Scene::set_skybox(SkyMaterial* material) {
   skybox_ = material ? material->weak_from_this() : std::weak_ptr<Component>();
 }
 
-void Scene::register_component(Component* c) { components_.push_back({c->weak_from_this(), c}); }
+void Scene::register_component(Component* c) {
+  c->order_ = next_order_++;
+  components_.push_back({c->weak_from_this(), c});
+  to_awake_.push_back({c->weak_from_this(), c});
+}
 
-template <class F>
-void Scene::for_each_live(F&& f) {
-  // Components added during the walk wait for the next frame.
-  const size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i].get();
-    if (c && c->started_ && c->live_ && !c->destroyed_) f(*c);
+bool Scene::qualifies(const PassList& list, const Component& c) {
+  if (c.destroyed_ || !c.live_) return false;
+  switch (list.bit) {
+    case 1u << 0: return c.awoken_ && !c.started_;
+    case 1u << 1: return c.started_ && (c.callins_ & kFixedUpdateCallIn);
+    case 1u << 2: return c.started_ && (c.callins_ & kUpdateCallIn);
+    default: return c.started_ && (c.callins_ & kLateUpdateCallIn);
   }
 }
 
+void Scene::insert(PassList& list, Component& c) {
+  auto at = std::upper_bound(list.items.begin(), list.items.end(), c.order_,
+                             [](unsigned long long order, const Component* e) { return order < e->order_; });
+  const size_t index = static_cast<size_t>(at - list.items.begin());
+  list.items.insert(at, &c);
+  c.listed_ |= list.bit;
+  // One placed before the entry being visited has missed this walk, as it would have in scene order.
+  if (list.walking && index <= list.walk) ++list.walk;
+}
+
+void Scene::compact(PassList& list) {
+  std::erase_if(list.items, [&list](Component* c) {
+    if (qualifies(list, *c)) return false;
+    c->listed_ &= ~list.bit;
+    return true;
+  });
+  list.dirty = false;
+}
+
+void Scene::track(Component& c) {
+  for (PassList* list : {&start_list_, &fixed_list_, &update_list_, &late_list_}) {
+    const bool want = qualifies(*list, c);
+    const bool has = (c.listed_ & list->bit) != 0;
+    if (want && !has)
+      insert(*list, c);
+    else if (!want && has)
+      list->dirty = true;
+  }
+}
+
+size_t Scene::pass_size(unsigned callin) const {
+  const PassList& list = callin == kFixedUpdateCallIn ? fixed_list_ : callin == kUpdateCallIn ? update_list_ : late_list_;
+  return static_cast<size_t>(std::count_if(list.items.begin(), list.items.end(),
+                                           [&list](const Component* c) { return qualifies(list, *c); }));
+}
+
+template <class F>
+void Scene::walk(PassList& list, F&& f) {
+  // Qualification is read at each visit: one hidden earlier in the pass is skipped, one shown
+  // later in scene order is visited; components added during the walk are not started yet.
+  list.walking = true;
+  // Components lie scattered in memory: asking for one a few places ahead keeps a long walk
+  // from waiting on each in turn.
+  constexpr size_t kAhead = 16;
+  for (list.walk = 0; list.walk < list.items.size(); ++list.walk) {
+    if (list.walk + kAhead < list.items.size()) {
+      // Its state and a derived type's first fields may well span two cache lines.
+      const char* ahead = reinterpret_cast<const char*>(list.items[list.walk + kAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(Component));
+    }
+    Component* c = list.items[list.walk];
+    if (qualifies(list, *c)) f(*c);
+  }
+  list.walking = false;
+  if (list.dirty) compact(list);
+}
+
 void Scene::run_pending_starts() {
+  // Nothing registered and nothing shown that waits for its start: no work at all.
+  if (to_awake_.empty() && start_list_.items.empty()) return;
   for (int round = 0; round < 64; ++round) {
     bool any = false;
-    for (size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i].get();
+    // Components registered by an awake join this same loop, as they would in scene order.
+    for (size_t i = 0; i < to_awake_.size(); ++i) {
+      Component* c = to_awake_[i].get();
       if (!c || c->awoken_ || c->destroyed_) continue;
       c->awoken_ = true;
       any = true;
+      track(*c);
       c->awake();
       if (!c->live_ && c->is_active_and_enabled()) {
         c->live_ = true;
+        track(*c);
         c->on_enable();
       }
     }
-    for (size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i].get();
-      if (!c || c->started_ || !c->awoken_ || !c->live_ || c->destroyed_) continue;
-      c->started_ = true;
+    to_awake_.clear();
+    walk(start_list_, [&any, this](Component& c) {
+      c.started_ = true;
       any = true;
-      c->start();
-    }
+      track(c);
+      c.start();
+    });
     if (!any) return;
   }
 }
 
 void Scene::fixed_update() {
-  for_each_live([](Component& c) { c.fixed_update(); });
+  walk(fixed_list_, [](Component& c) { c.fixed_update(); });
 }
 
 void Scene::deliver_trigger(GameObject& a, GameObject& b, TriggerPhase phase) {
@@ -186,29 +253,29 @@ void Scene::deliver_trigger(GameObject& a, GameObject& b, TriggerPhase phase) {
 }
 
 void Scene::update() {
-  for_each_live([](Component& c) { c.update(); });
+  walk(update_list_, [](Component& c) { c.update(); });
 }
 
 void Scene::late_update() {
-  for_each_live([](Component& c) { c.late_update(); });
+  walk(late_list_, [](Component& c) { c.late_update(); });
 }
 
 void Scene::add_sequence(Component& owner, Sequence::Handle handle) {
-  incoming_sequences_.push_back({owner.weak_from_this(), handle});
+  incoming_sequences_.push_back({owner.weak_from_this(), &owner, handle});
 }
 
 void Scene::add_invoke(Component& owner, std::string_view name, double delay, double period) {
-  invokes_.push_back({owner.weak_from_this(), std::string(name), sequence_clock().game_time + delay, period, false});
+  invokes_.push_back({owner.weak_from_this(), &owner, std::string(name), sequence_clock().game_time + delay, period, false});
 }
 
 void Scene::cancel_invoke(const Component& owner, std::string_view name) {
   for (auto& e : invokes_)
-    if (e.owner.lock().get() == &owner && (name.empty() || e.name == name)) e.cancelled = true;
+    if (e.raw == &owner && !e.owner.expired() && (name.empty() || e.name == name)) e.cancelled = true;
 }
 
 bool Scene::is_invoking(const Component& owner, std::string_view name) const {
   for (auto& e : invokes_)
-    if (!e.cancelled && e.owner.lock().get() == &owner && e.name == name) return true;
+    if (!e.cancelled && e.raw == &owner && !e.owner.expired() && e.name == name) return true;
   return false;
 }
 
@@ -218,12 +285,13 @@ void Scene::run_scheduled() {
   const size_t n_invokes = invokes_.size();
   for (size_t i = 0; i < n_invokes; ++i) {
     if (invokes_[i].cancelled) continue;
-    auto owner = invokes_[i].owner.lock();
-    if (!owner || owner->destroyed_) {
+    // Most entries are not due: only the cheap checks for them, the owner is locked when it runs.
+    if (invokes_[i].owner.expired() || invokes_[i].raw->destroyed_) {
       invokes_[i].cancelled = true;
       continue;
     }
     if (invokes_[i].due > clock.game_time + kTimeEpsilon) continue;
+    auto owner = invokes_[i].owner.lock();
     std::string name = invokes_[i].name;
     if (invokes_[i].period > 0)
       invokes_[i].due += invokes_[i].period;
@@ -237,13 +305,12 @@ void Scene::run_scheduled() {
   for (auto& s : incoming_sequences_) sequences_.push_back(s);
   incoming_sequences_.clear();
   for (auto& s : sequences_) {
-    auto owner = s.owner.lock();
-    if (!owner || owner->destroyed_) {
+    if (s.owner.expired() || s.raw->destroyed_) {
       s.handle.destroy();
       s.handle = {};
       continue;
     }
-    if (!owner->game_object().active_in_hierarchy()) continue;  // paused while hidden
+    if (!s.raw->game_object().active_in_hierarchy()) continue;  // paused while hidden
     auto& p = s.handle.promise();
     bool due = false;
     switch (p.wait_kind) {
@@ -253,6 +320,7 @@ void Scene::run_scheduled() {
       case WaitKind::none: due = true; break;
     }
     if (!due) continue;
+    auto owner = s.owner.lock();  // kept for the resumed step
     s.handle.resume();
     if (s.handle.done()) {
       s.handle.destroy();
@@ -271,9 +339,11 @@ void Scene::destroy_now(GameObject* object) {
     if (c->destroyed_) continue;
     if (c->live_) {
       c->live_ = false;
+      track(*c);
       c->on_disable();
     }
     c->destroyed_ = true;
+    track(*c);
     c->on_destroy();
   }
   if (object->parent_)
@@ -297,6 +367,9 @@ void Scene::end_of_frame() {
       if (!o->removed_) destroy_now(o);
   }
   if (compact_needed_) {
+    // The pass lists point at components that are about to be freed.
+    for (PassList* list : {&start_list_, &fixed_list_, &update_list_, &late_list_})
+      if (list->dirty) compact(*list);
     std::erase_if(by_path_, [](const auto& entry) { return entry.second->removed_; });
     std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->removed_; });
     std::erase_if(components_, [](const ComponentSlot& s) { return s.weak.expired(); });

@@ -74,6 +74,10 @@ class Scene {
 
   // Used by components.
   void register_component(Component* c);
+  /// Brings the pass lists up to date after `c` was awoken, started, shown, hidden or destroyed.
+  void track(Component& c);
+  /// How many components each per-frame pass visits now (tests and benchmarks).
+  size_t pass_size(unsigned callin) const;
   void add_sequence(Component& owner, Sequence::Handle handle);
   void add_invoke(Component& owner, std::string_view name, double delay, double period);
   void cancel_invoke(const Component& owner, std::string_view name);
@@ -94,12 +98,15 @@ class Scene {
 
  private:
   friend class GameObject;
+  // `raw` is read only while `owner` has not expired.
   struct SequenceEntry {
     std::weak_ptr<Component> owner;
+    Component* raw = nullptr;
     Sequence::Handle handle;
   };
   struct InvokeEntry {
     std::weak_ptr<Component> owner;
+    Component* raw = nullptr;
     std::string name;
     double due = 0;      ///< game seconds
     double period = -1;  ///< < 0: once
@@ -110,16 +117,35 @@ class Scene {
     Component* raw = nullptr;
     Component* get() const { return weak.expired() ? nullptr : raw; }
   };
-  void destroy_now(GameObject* object);
+  /// Components, in scene order, that one frame pass visits: those started and live that have
+  /// the call-in (or, for starts, awoken and live but not started). Entries of components that
+  /// stopped qualifying stay (skipped) until the list is compacted after its walk.
+  struct PassList {
+    unsigned bit = 0;  ///< this list's bit in Component::listed_
+    std::vector<Component*> items;
+    size_t walk = 0;  ///< index being visited while `walking`
+    bool walking = false;
+    bool dirty = false;  ///< holds entries that no longer qualify
+  };
+  static bool qualifies(const PassList& list, const Component& c);
+  void insert(PassList& list, Component& c);
+  void compact(PassList& list);
   template <class F>
-  void for_each_live(F&& f);
+  void walk(PassList& list, F&& f);
+  void destroy_now(GameObject* object);
 
   std::string name_;
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
   std::unordered_map<std::string, GameObject*> by_path_;
   std::vector<ComponentSlot> components_;
-  size_t first_unstarted_ = 0;
+  unsigned long long next_order_ = 0;
+  /// Registered and not yet awoken, in registration order.
+  std::vector<ComponentSlot> to_awake_;
+  PassList start_list_{1u << 0};
+  PassList fixed_list_{1u << 1};
+  PassList update_list_{1u << 2};
+  PassList late_list_{1u << 3};
   std::vector<SequenceEntry> sequences_;
   std::vector<SequenceEntry> incoming_sequences_;
   std::vector<InvokeEntry> invokes_;

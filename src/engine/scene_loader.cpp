@@ -1,13 +1,15 @@
 #include "engine/scene_loader.h"
 
-#include <fstream>
+#include <cerrno>
 #include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/file_ops.h"
 #include "engine/game_object.h"
 #include "engine/load_context.h"
+#include "engine/physics.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
 
@@ -210,6 +212,16 @@ SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view 
   ctx.field.clear();
   ctx.run_deferred(*scene);
   if (ctx.ok()) {
+    // Moving bodies piled in one spot make the physics keep a contact record per pair: a few
+    // thousand cost gigabytes. No scene of the game needs more than a handful.
+    std::size_t moving = 0;
+    for (Component* c : builder.created)
+      if (const auto* rb = dynamic_cast<const Rigidbody*>(c); rb && !rb->is_kinematic()) ++moving;
+    if (moving > kMaxMovingBodies)
+      ctx.error("expected at most " + std::to_string(kMaxMovingBodies) + " moving rigid bodies, got " +
+                std::to_string(moving));
+  }
+  if (ctx.ok()) {
     for (Component* c : builder.created) {
       if (!c->type() || !c->type()->validate) continue;
       ctx.object_path = c->game_object().path();
@@ -228,15 +240,15 @@ SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view 
 
 SceneLoadResult SceneLoader::load_file(const std::string& path, std::string scene_name) {
   std::string label = path.substr(path.find_last_of('/') + 1);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  // Regular files only (a FIFO would hang the open for ever), and no more than a scene can need.
+  if (read_regular_file(path, text, kMaxSceneFileBytes, false) != 0) {
+    const int e = errno;
     SceneLoadResult r;
-    r.errors.push_back(label + ": cannot read " + path);
+    r.errors.push_back(label + ": cannot load " + path + ": " + describe_read_error(e, kMaxSceneFileBytes));
     return r;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return load_text(label, s.str(), std::move(scene_name));
+  return load_text(label, text, std::move(scene_name));
 }
 
 }  // namespace busline

@@ -7,12 +7,18 @@
 //                  "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
 //                  "components": [ { "type": "Rigidbody", "mass": 12000 } ],
 //                  "children": [ ... ] } ] }
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace busline {
+
+/// The largest scene file read; the biggest shipped scene is a small fraction of it.
+constexpr std::size_t kMaxSceneFileBytes = 32u * 1024 * 1024;
+/// The most non-kinematic rigid bodies a scene may hold.
+constexpr std::size_t kMaxMovingBodies = 256;
 
 class Scene;
 

@@ -1,13 +1,15 @@
 #include "engine/script_runner.h"
 
 #include <cstdio>
-#include <fstream>
+#include <cerrno>
 #include <sstream>
 
 #include "engine/engine.h"
+#include "engine/file_ops.h"
 #include "engine/game_object.h"
 #include "engine/prefs_store.h"
 #include "engine/reflection.h"
+#include "engine/stop_signal.h"
 #include "engine/type_builder.h"
 #include "engine/ui.h"
 
@@ -292,6 +294,10 @@ int ScriptRunner::run_text(std::string_view text, const std::string& file_label)
     return 1;
   }
   for (auto& line : lines) {
+    if (const int sig = stop_signal()) {
+      failure_ = file_label + ":" + std::to_string(line.number) + ": stopped by " + signal_name(sig);
+      return 1;
+    }
     std::string fail;
     // "expect field" has five words; it is checked here to keep run_line's shape table simple.
     if (line.words[0] == "expect" && line.words.size() == 6 && line.words[1] == "field") {
@@ -337,14 +343,12 @@ int ScriptRunner::run_text(std::string_view text, const std::string& file_label)
 }
 
 int ScriptRunner::run_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    failure_ = path + ": cannot read the script";
+  std::string text;
+  if (read_regular_file(path, text, kMaxScriptFileBytes, false) != 0) {
+    failure_ = path + ": cannot read the script: " + describe_read_error(errno, kMaxScriptFileBytes);
     return 1;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return run_text(s.str(), path);
+  return run_text(text, path);
 }
 
 }  // namespace busline

@@ -2,6 +2,7 @@
 // Scripted headless runs: one step a line, acting the way a player would and
 // checking what the game shows and saves. A failed step stops the run with
 // "FILE:LINE: expected ..., got ...".
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace busline {
+
+/// The largest script file read (a script is a few hundred lines).
+constexpr std::size_t kMaxScriptFileBytes = 4u * 1024 * 1024;
 
 class Engine;
 class GameObject;

@@ -16,6 +16,7 @@
 #include "engine/game_object.h"
 #include "engine/load_context.h"
 #include "engine/reflection.h"
+#include "engine/component_pool.h"
 
 namespace busline {
 
@@ -270,7 +271,8 @@ class TypeBuilder {
 template <class T>
 TypeBuilder<T> register_component(const char* name) {
   TypeInfo& info = TypeRegistry::instance().add(name, std::type_index(typeid(T)),
-                                               [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); });
+                                               [] { return std::static_pointer_cast<Component>(make_component<T>()); });
+  info.callins = callins_of<T>();
   return TypeBuilder<T>(info);
 }
 

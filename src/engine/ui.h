@@ -62,6 +62,10 @@ class Button : public Component {
 
   /// Delivers one press if the button is shown and interactable; true if it acted.
   bool press();
+  /// Escape / B presses this button when it can be reached (a "cancel" flag in the scene file).
+  bool cancel = false;
+  /// Holds the keyboard and gamepad focus (drawn with a ring); set by ui_focus only.
+  bool focused = false;
   /// Real seconds until which the pressed look is drawn.
   double pressed_until = -1;
 };

@@ -2,8 +2,16 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/asset_paths.h"
+#include "engine/engine.h"
+#include "engine/game_object.h"
 #include "engine/script_runner.h"
+#include "engine/settings.h"
+#include "engine/ui.h"
+#include "engine/ui_focus.h"
 #include "game/level/autopilot.h"
 #include "game/progress/process_flags.h"
 
@@ -14,12 +22,60 @@ namespace {
 constexpr double kDriveTimeout = 600;
 }  // namespace
 
-std::filesystem::path scene_directory() {
-  if (const char* dir = std::getenv("BUSLINE_ASSETS"); dir && *dir) return std::filesystem::path(dir) / "scenes";
-  return std::filesystem::path(BUSLINE_ASSET_DIR) / "scenes";
-}
+std::filesystem::path scene_directory() { return asset_dir() / "scenes"; }
 
 void add_game_script_steps(ScriptRunner& runner) {
+  // nav up|down|left|right|press|back: a key or pad button of a player without a pointer.
+  runner.add_step("nav", [](ScriptRunner& r, const std::vector<std::string>& args) -> std::string {
+    static const std::pair<const char*, NavAction> kActions[] = {
+        {"up", NavAction::up},       {"down", NavAction::down},   {"left", NavAction::left},
+        {"right", NavAction::right}, {"press", NavAction::press}, {"back", NavAction::back}};
+    if (args.size() != 1) return "expected \"nav up|down|left|right|press|back\"";
+    for (auto& [name, action] : kActions) {
+      if (args[0] != name) continue;
+      InputState& in = r.engine().input();
+      navigate(r.engine().scene(), action, static_cast<float>(in.screen_width), static_cast<float>(in.screen_height));
+      in.navigating = true;
+      return "";
+    }
+    return "expected up, down, left, right, press or back, got " + args[0];
+  });
+  // setting NAME V: a value of the player's settings (music_volume, fullscreen, quality,
+  // key_throttle, ...): numbers and flags as numbers, the quality as Low/Medium/High, keys by name.
+  runner.add_step("setting", [](ScriptRunner&, const std::vector<std::string>& args) -> std::string {
+    if (args.size() != 2) return "expected \"setting NAME VALUE\"";
+    SettingsStore* store = settings_store();
+    if (!store) return "expected settings, got none in this run";
+    const Settings& s = store->get();
+    std::string got;
+    const std::string& name = args[0];
+    if (name == "music_volume") got = std::to_string(s.music_volume);
+    else if (name == "effects_volume") got = std::to_string(s.effects_volume);
+    else if (name == "fullscreen") got = s.fullscreen ? "1" : "0";
+    else if (name == "window_width") got = std::to_string(s.window_width);
+    else if (name == "window_height") got = std::to_string(s.window_height);
+    else if (name == "vsync") got = s.vsync ? "1" : "0";
+    else if (name == "quality") got = quality_name(s.quality);
+    else if (name == "camera_sensitivity") got = std::to_string(s.camera_sensitivity);
+    else {
+      for (int i = 0; i < kDriveActionCount; ++i)
+        if (name == std::string("key_") + drive_action_name(static_cast<DriveAction>(i))) got = s.keys[static_cast<size_t>(i)];
+      if (got.empty()) return "expected a setting name, got " + name;
+    }
+    return got == args[1] ? "" : "expected setting " + name + " " + args[1] + ", got " + got;
+  });
+  // focused OBJ: the keyboard focus is on OBJ's button ("focused none": on no button).
+  runner.add_step("focused", [](ScriptRunner& r, const std::vector<std::string>& args) -> std::string {
+    if (args.size() != 1) return "expected \"focused OBJ\"";
+    Button* b = focused_button(r.engine().scene());
+    std::string now = b ? b->game_object().path() : "none";
+    if (args[0] == "none") return b ? "expected no focus, got " + now : "";
+    std::string why;
+    GameObject* o = r.resolve(args[0], why);
+    if (!o) return why;
+    return b && &b->game_object() == o ? "" : "expected the focus on " + o->path() + ", got " + now;
+  });
+
   runner.find_flag = [](std::string_view name) { return ProcessFlags::find(name); };
   // drive: the autopilot follows the level's route until the result screen shows.
   // drive SECONDS: the same for at most that many game seconds, still on the road after them is fine.

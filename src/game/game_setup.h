@@ -7,7 +7,7 @@ namespace busline {
 
 class ScriptRunner;
 
-/// The folder holding the scene files (BUSLINE_ASSET_DIR/scenes unless overridden by BUSLINE_ASSETS).
+/// The folder holding the scene files: asset_dir()/scenes (see engine/asset_paths.h).
 std::filesystem::path scene_directory();
 /// Connects the runner to the game's process-wide flags and its own steps.
 void add_game_script_steps(ScriptRunner& runner);

@@ -205,6 +205,8 @@ struct AudioMixer::Impl {
     Samples samples;  // shared, so replacing a sound never pulls data from under a voice
     size_t pos = 0;
     bool loop = false;
+    float gain = 1;                              // the source's own volume
+    SoundChannel channel = SoundChannel::effects;
   };
 
   bool active = false;
@@ -215,6 +217,7 @@ struct AudioMixer::Impl {
   std::vector<Voice> voices;
   std::set<std::string> warned;
   float volume = 1;
+  float music_volume = 1, effects_volume = 1;
   bool muted = false;
   bool paused = false;
   // Engine note state.
@@ -256,7 +259,7 @@ struct AudioMixer::Impl {
         float raw = std::sin(p) + 0.6f * std::sin(2 * p) + 0.35f * std::sin(3 * p) + 0.2f * std::sin(5 * p);
         raw *= 0.75f + 0.25f * std::sin(0.5f * p);
         eng_lp += lp_k * (raw - eng_lp);
-        v += eng_amp * eng_lp;
+        v += eng_amp * eng_lp * effects_volume;
       }
       out[2 * i] = v;
     }
@@ -266,8 +269,9 @@ struct AudioMixer::Impl {
         vc.pos = 0;
         continue;
       }
+      const float g = vc.gain * (vc.channel == SoundChannel::music ? music_volume : effects_volume);
       for (int i = 0; i < frames && vc.pos < s.size(); ++i) {
-        out[2 * i] += s[vc.pos++];
+        out[2 * i] += g * s[vc.pos++];
         if (vc.pos == s.size() && vc.loop) vc.pos = 0;
       }
     }
@@ -331,10 +335,11 @@ int AudioMixer::sample_rate() const { return impl_->active ? impl_->rate : 0; }
 void AudioMixer::play(const std::string& name) {
   if (!impl_->active) return;
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (auto s = impl_->find(name)) impl_->voices.push_back({kAnonymousVoice, name, s, 0, false});
+  if (auto s = impl_->find(name)) impl_->voices.push_back({kAnonymousVoice, name, s, 0, false, 1, channel_of(name)});
 }
 
-void AudioMixer::play_voice(int id, const std::string& name, bool loop) {
+void AudioMixer::play_voice(int id, const std::string& name, bool loop, float gain) {
+  gain = std::clamp(gain, 0.0f, 1.0f);
   if (!impl_->active) return;
   std::lock_guard<std::mutex> lock(impl_->mutex);
   auto& vs = impl_->voices;
@@ -342,11 +347,12 @@ void AudioMixer::play_voice(int id, const std::string& name, bool loop) {
   if (it != vs.end()) {
     if (it->name == name) {
       it->loop = loop;
+      it->gain = gain;
       return;
     }
     vs.erase(it);
   }
-  if (auto s = impl_->find(name)) vs.push_back({id, name, s, 0, loop});
+  if (auto s = impl_->find(name)) vs.push_back({id, name, s, 0, loop, gain, channel_of(name)});
 }
 
 void AudioMixer::stop(int id) {
@@ -385,6 +391,20 @@ void AudioMixer::set_volume(float v) {
 }
 
 float AudioMixer::volume() const { return impl_->volume; }
+
+void AudioMixer::set_channel_volume(SoundChannel channel, float v) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  (channel == SoundChannel::music ? impl_->music_volume : impl_->effects_volume) = std::clamp(v, 0.0f, 1.0f);
+}
+
+float AudioMixer::channel_volume(SoundChannel channel) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return channel == SoundChannel::music ? impl_->music_volume : impl_->effects_volume;
+}
+
+SoundChannel channel_of(const std::string& name) {
+  return name == sounds::kSuccess || name == sounds::kFail ? SoundChannel::music : SoundChannel::effects;
+}
 
 void AudioMixer::set_muted(bool m) {
   std::lock_guard<std::mutex> lock(impl_->mutex);

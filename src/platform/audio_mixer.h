@@ -21,6 +21,11 @@ inline constexpr const char* kSuccess = "success";  ///< Rising arpeggio.
 inline constexpr const char* kFail = "fail";        ///< Falling three-note phrase.
 }  // namespace sounds
 
+/// Volume groups the settings screen sets apart: tunes and jingles, and everything else.
+enum class SoundChannel { music, effects };
+/// The group a built-in sound belongs to (the jingles are music; the engine note is an effect).
+SoundChannel channel_of(const std::string& name);
+
 class AudioMixer {
  public:
   /// headless = true opens no device and every call does nothing. Otherwise opens the default
@@ -42,7 +47,8 @@ class AudioMixer {
   void play(const std::string& name);
   /// Plays `name` on voice `id`. If that voice is already playing `name` it continues undisturbed;
   /// if it plays something else, that stops first.
-  void play_voice(int id, const std::string& name, bool loop);
+  /// `gain` (0..1) is this voice's own loudness, as its sound source asks.
+  void play_voice(int id, const std::string& name, bool loop, float gain = 1);
   void play_loop(int id, const std::string& name) { play_voice(id, name, true); }
   void stop(int id);
   bool is_playing(int id) const;
@@ -52,6 +58,9 @@ class AudioMixer {
   void set_engine(float speed01, float throttle01);
   void set_engine_running(bool on);
 
+  /// Loudness of a group, 0..1, applied to its playing and future voices.
+  void set_channel_volume(SoundChannel channel, float volume01);
+  float channel_volume(SoundChannel channel) const;
   /// Master volume 0..1.
   void set_volume(float volume01);
   float volume() const;

@@ -36,12 +36,24 @@ ShapeDesc capsule_shape(float radius, float height, Vec3f center) {
 
 namespace {
 
-// Collision groups: static and kinematic bodies never pair with each other, triggers pair with
-// everything (other triggers included).
+// Collision groups. A pair is only made where someone listens to it: static and kinematic
+// bodies never pair with each other, and no trigger pairs with a static body (the ground, parked
+// cars: what the bus must notice, boundaries included, is a trigger). A trigger standing in the
+// level (no carrier) pairs with moving bodies and with triggers a body carries, never with other
+// level triggers; a carried trigger also meets other carried triggers, except those on its own
+// carrier, and never its carrier (the filter below).
 constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kFixedGroup = btBroadphaseProxy::StaticFilter;
-constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
+constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
+constexpr int kLevelTriggerGroup = btBroadphaseProxy::SensorTrigger;
+constexpr int kCarriedTriggerGroup = btBroadphaseProxy::CharacterFilter;
 constexpr int kAll = btBroadphaseProxy::AllFilter;
+constexpr int kTriggerGroups = kLevelTriggerGroup | kCarriedTriggerGroup;
+constexpr int kDynamicMask = kAll;
+constexpr int kFixedMask = kDynamicGroup;
+constexpr int kKinematicMask = kDynamicGroup | kTriggerGroups;
+constexpr int kLevelTriggerMask = kDynamicGroup | kKinematicGroup | kCarriedTriggerGroup;
+constexpr int kCarriedTriggerMask = kAll & ~kFixedGroup;
 
 btVector3 to_bt(Vec3f v) { return {v.x, v.y, v.z}; }
 Vec3f from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -89,10 +101,37 @@ struct BulletWorld::Impl {
     std::vector<BodyId> touching;        // triggers: sorted ids touched at the last step
   };
 
-  btDefaultCollisionConfiguration config;
+  // Group and mask first; for a carried trigger also its carrier and the carrier's other triggers,
+  // whose contacts would only be discarded.
+  struct PairFilter : btOverlapFilterCallback {
+    const Impl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+      if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+        return false;
+      if (!((a->m_collisionFilterGroup | b->m_collisionFilterGroup) & kCarriedTriggerGroup)) return true;
+      const Entry* ea = impl->find(static_cast<const btCollisionObject*>(a->m_clientObject)->getUserIndex());
+      const Entry* eb = impl->find(static_cast<const btCollisionObject*>(b->m_clientObject)->getUserIndex());
+      if (!ea || !eb) return true;
+      if (ea->carrier != kNoBody && (ea->carrier == eb->id || ea->carrier == eb->carrier)) return false;
+      if (eb->carrier != kNoBody && eb->carrier == ea->id) return false;
+      return true;
+    }
+  };
+
+  // Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms, written
+  // through at construction: over 4 MB resident per world, where a scene makes a few dozen pairs.
+  // Past the pool Bullet allocates from the heap, so small pools cost nothing in a busy world.
+  static btDefaultCollisionConstructionInfo pool_sizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{pool_sizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btGhostPairCallback ghost_pairs;
+  PairFilter pair_filter;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
@@ -107,12 +146,15 @@ struct BulletWorld::Impl {
     // Static bounds are refreshed only when set_pose moves a static body.
     world.setForceUpdateAllAabbs(false);
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
+    pair_filter.impl = this;
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pair_filter);
   }
 
   ~Impl() {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
       if (*it) leave_world(**it);
     world.getBroadphase()->getOverlappingPairCache()->setInternalGhostPairCallback(nullptr);
+    world.getBroadphase()->getOverlappingPairCache()->setOverlapFilterCallback(nullptr);
   }
 
   Entry* find(BodyId id) {
@@ -173,11 +215,16 @@ struct BulletWorld::Impl {
   void enter_world(Entry& e) {
     if (e.in_world) return;
     if (e.kind == Kind::trigger) {
-      world.addCollisionObject(e.object, kTriggerGroup, kAll);
-    } else if (e.kind == Kind::fixed || e.kinematic) {
-      world.addRigidBody(e.body.get(), kFixedGroup, kAll ^ kFixedGroup);
+      if (e.carrier != kNoBody)
+        world.addCollisionObject(e.object, kCarriedTriggerGroup, kCarriedTriggerMask);
+      else
+        world.addCollisionObject(e.object, kLevelTriggerGroup, kLevelTriggerMask);
+    } else if (e.kind == Kind::fixed) {
+      world.addRigidBody(e.body.get(), kFixedGroup, kFixedMask);
+    } else if (e.kinematic) {
+      world.addRigidBody(e.body.get(), kKinematicGroup, kKinematicMask);
     } else {
-      world.addRigidBody(e.body.get(), kDynamicGroup, kAll);
+      world.addRigidBody(e.body.get(), kDynamicGroup, kDynamicMask);
     }
     e.in_world = true;
     if (e.kind == Kind::dynamic) {
@@ -335,7 +382,13 @@ void BulletWorld::remove(BodyId id) {
   impl_->end_contacts(*e);
   impl_->leave_world(*e);
   for (BodyId t : e->carried)
-    if (Impl::Entry* te = impl_->find(t)) te->carrier = kNoBody;
+    if (Impl::Entry* te = impl_->find(t)) {
+      // Left behind as a level trigger, in that group.
+      const bool was_in = te->in_world;
+      impl_->leave_world(*te);
+      te->carrier = kNoBody;
+      if (was_in) impl_->enter_world(*te);
+    }
   if (e->kind == Impl::Kind::trigger) {
     detach_trigger(id);
     auto& ts = impl_->triggers;
@@ -470,18 +523,25 @@ void BulletWorld::attach_trigger(BodyId trigger, BodyId body, const Pose& local)
   Impl::Entry* b = impl_->find(body);
   if (!t || !b || t->kind != Impl::Kind::trigger || b->kind == Impl::Kind::trigger) return;
   detach_trigger(trigger);
+  // Re-entering moves it into the carried triggers' group; its contacts are found again by the
+  // next step's collision pass, so one that goes on reports no exit.
+  const bool was_in = t->in_world;
+  impl_->leave_world(*t);
   t->carrier = body;
   t->carrier_local = to_bt(local);
   b->carried.push_back(trigger);
   impl_->follow_carrier(*t);
-  if (t->in_world) impl_->world.updateSingleAabb(t->object);
+  if (was_in) impl_->enter_world(*t);
 }
 
 void BulletWorld::detach_trigger(BodyId trigger) {
   Impl::Entry* t = impl_->find(trigger);
   if (!t || t->carrier == kNoBody) return;
   if (Impl::Entry* b = impl_->find(t->carrier)) std::erase(b->carried, trigger);
+  const bool was_in = t->in_world;
+  impl_->leave_world(*t);
   t->carrier = kNoBody;
+  if (was_in) impl_->enter_world(*t);
 }
 
 void BulletWorld::step(double dt, std::vector<TriggerEvent>& out) {
@@ -518,7 +578,7 @@ RayHit BulletWorld::raycast(Vec3f from, Vec3f to, BodyId ignore) const {
   };
   btVector3 a = to_bt(from), b = to_bt(to);
   Callback cb(a, b);
-  cb.m_collisionFilterMask = kAll & ~kTriggerGroup;
+  cb.m_collisionFilterMask = kAll & ~kTriggerGroups;
   // The default sub-simplex ray test is centimetres off on large boxes such as a road.
   cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   if (const Impl::Entry* e = impl_->find(ignore)) cb.skip = e->object;

@@ -77,7 +77,7 @@ class BulletWorld {
   BodyId add_static(const std::vector<ShapeDesc>& shapes, const Pose& pose, uint64_t user);
   /// A body moved by gravity and contacts; `mass` in kg (values <= 0 read as 1 kg).
   BodyId add_dynamic(const std::vector<ShapeDesc>& shapes, const Pose& pose, float mass, uint64_t user);
-  /// A volume that reports what touches it and pushes nothing.
+  /// A volume that reports what touches it and pushes nothing (see attach_trigger for what it sees).
   BodyId add_trigger(const std::vector<ShapeDesc>& shapes, const Pose& pose, uint64_t user);
   /// Takes the body out for good; if it touched a trigger, the next step() reports the exit.
   void remove(BodyId id);
@@ -114,6 +114,9 @@ class BulletWorld {
 
   /// Makes a trigger follow `body` at `local` (in the body's frame) from now on, inside step().
   /// A trigger never reports the body carrying it, nor other triggers on the same carrier.
+  /// Pairs nobody listens to are never made: no trigger sees static bodies, and a trigger that is
+  /// not carried does not see other triggers that are not carried; every trigger sees moving
+  /// (dynamic and kinematic) bodies and carried triggers.
   void attach_trigger(BodyId trigger, BodyId body, const Pose& local);
   void detach_trigger(BodyId trigger);
 

@@ -37,7 +37,9 @@ class WheelRaycaster : public btVehicleRaycaster {
     };
     Callback cb(from, to);
     cb.chassis = chassis_;
-    cb.m_collisionFilterMask = btBroadphaseProxy::AllFilter & ~btBroadphaseProxy::SensorTrigger;
+    // Level triggers and carried triggers (the world's two trigger groups) are not road.
+    cb.m_collisionFilterMask =
+        btBroadphaseProxy::AllFilter & ~(btBroadphaseProxy::SensorTrigger | btBroadphaseProxy::CharacterFilter);
     // The default sub-simplex ray test is centimetres off on large boxes such as a road.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(from, to, cb);

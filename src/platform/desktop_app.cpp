@@ -1,26 +1,36 @@
 #include "platform/desktop_app.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
+#include "engine/stop_signal.h"
+#include "engine/settings.h"
 #include "platform/frame_pacer.h"
 #include "platform/audio_mixer.h"
 #include "platform/bullet_physics.h"
 #include "platform/drawn_ad_service.h"
 #include "platform/gl_renderer.h"
+#include "platform/main_loop.h"
 #include "platform/mixer_audio_backend.h"
 #include "platform/platform_components.h"
 #include "platform/scene_renderer.h"
 #include "platform/sdl_window.h"
 #include "platform/text_atlas.h"
+#if defined(__EMSCRIPTEN__)
+#include "platform/url_opener_web.h"
+#else
 #include "platform/xdg_url_opener.h"
+#endif
 
 namespace busline {
 
@@ -28,6 +38,11 @@ namespace {
 
 constexpr float kStickDeadZone = 0.15f;   ///< stick travel ignored around the centre, 0..1
 constexpr double kMaxFrameSeconds = 0.1;  ///< a longer stall (window drag, debugger) counts as this
+
+/// Trigger travel read as released: worn triggers rest a little above zero and would creep the bus.
+constexpr float kTriggerDeadZone = 0.06f;
+
+float trigger_dead_zone(float v) { return v < kTriggerDeadZone ? 0.0f : std::min(v, 1.0f); }
 
 float dead_zone(float v) {
   float a = std::fabs(v);
@@ -46,9 +61,14 @@ TouchPoint::Phase phase_of(TouchPhase p) {
 }
 
 /// The bus the player drives now: its control canvas is shown.
+const Vehicle* driven_vehicle(const Scene& scene) {
+  const Vehicle* v = scene.find_component<Vehicle>();
+  return v && v->is_active_and_enabled() && (v->controls.active_in_hierarchy() || v->autopilot) ? v : nullptr;
+}
+
 }  // namespace
 
-const Vehicle* driven_vehicle(const Scene& scene) {
+const Vehicle* heard_vehicle(const Scene& scene) {
   // Of the shown buses, the one with the controls; else a shown one held at a stop, which idles.
   const Vehicle* held = nullptr;
   for (const auto& o : scene.objects()) {
@@ -60,10 +80,12 @@ const Vehicle* driven_vehicle(const Scene& scene) {
   return held;
 }
 
-void fill_input(const WindowInput& w, InputState& out) {
+void fill_input(const WindowInput& w, InputState& out, bool driving) {
   out.keys_held.clear();
   for (int k = 0; k < kKeyCount; ++k)
     if (w.keys_held[static_cast<size_t>(k)]) out.keys_held.insert(key_name(static_cast<Key>(k)));
+  out.keys_held.insert(w.named_keys_held.begin(), w.named_keys_held.end());
+  out.key_pressed = w.named_key_pressed;
   out.pointer_x = w.pointer_x;
   out.pointer_y = w.pointer_y;
   out.pointer_down = w.pointer_down;
@@ -74,8 +96,8 @@ void fill_input(const WindowInput& w, InputState& out) {
     out.touches.push_back({static_cast<int>(t.id), t.x, t.y, phase_of(t.phase)});
   if (w.gamepad.connected) {
     out.gamepad_steer = dead_zone(w.gamepad.left_x);
-    out.gamepad_throttle = std::max(w.gamepad.right_trigger, w.gamepad.a ? 1.0f : 0.0f);
-    out.gamepad_brake = std::max(w.gamepad.left_trigger, w.gamepad.b ? 1.0f : 0.0f);
+    out.gamepad_throttle = std::max(trigger_dead_zone(w.gamepad.right_trigger), w.gamepad.a ? 1.0f : 0.0f);
+    out.gamepad_brake = std::max(trigger_dead_zone(w.gamepad.left_trigger), w.gamepad.b ? 1.0f : 0.0f);
   } else {
     out.gamepad_steer = out.gamepad_throttle = out.gamepad_brake = 0;
   }
@@ -84,16 +106,78 @@ void fill_input(const WindowInput& w, InputState& out) {
     out.screen_width = w.width;
     out.screen_height = w.height;
   }
+  // Menus: arrows and Enter, or the D-pad and A, unless they drive the bus; Escape and Start
+  // always lead back (in a level: pause), B only when it is not the brake.
+  out.nav.clear();
+  const GamepadState& g = w.gamepad;
+  auto add = [&](bool pressed, NavAction a) {
+    if (pressed) out.nav.push_back(a);
+  };
+  if (!driving) {
+    add(w.pressed(Key::up) || g.up_pressed, NavAction::up);
+    add(w.pressed(Key::down) || g.down_pressed, NavAction::down);
+    add(w.pressed(Key::left) || g.left_pressed, NavAction::left);
+    add(w.pressed(Key::right) || g.right_pressed, NavAction::right);
+    add(w.pressed(Key::enter) || g.a_pressed, NavAction::press);
+    add(g.b_pressed, NavAction::back);
+  }
+  add(w.pressed(Key::escape) || g.start_pressed, NavAction::back);
+}
+
+bool finish_saving(Engine& engine, PrefsStore& store) {
+  if (store.group_open()) {
+    // The frames below must not deliver the last poll's tap a second time.
+    InputState& in = engine.input();
+    in.pointer_pressed = in.pointer_released = in.pointer_down = false;
+    in.touches.clear();
+  }
+  for (int i = 0; store.group_open() && i < PrefsStore::kMaxGroupFrames; ++i) engine.frame();
+  store.commit_group();  // never completed: what it holds was still earned
+  return store.flush();
+}
+
+void show_error_box(const std::string& title, const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
+void SaveNotice::update(const PrefsStore& store, double now) {
+  if (store.last_error().empty()) {
+    told_ = false;
+    return;
+  }
+  if (told_) return;
+  told_ = true;
+  until_ = now + kSeconds;
+  ++times_shown_;
+  text_ = "Progress could not be saved. The game goes on and tries again; check the free space and the folder " +
+          store.path().parent_path().string();
+}
+
+void SaveNotice::append_canvas(FrameDrawList& out, float width, float height, double now) const {
+  if (!shown(now)) return;
+  const float s = std::min(width / 1280.0f, height / 720.0f);
+  const CanvasRect r{width * 0.1f, height - 120 * s, width * 0.8f, 90 * s};
+  out.add_fill({r, {0.55f, 0.08f, 0.08f, 0.92f}, 10 * s, std::max(1.0f, 2 * s), {1, 0.85f, 0.3f, 1}});
+  CanvasText t;
+  t.text = text_;
+  t.rect = {r.x + 16 * s, r.y, r.w - 32 * s, r.h};
+  t.px = 22 * s;
+  t.color = {1, 1, 1, 1};
+  t.bold = true;
+  t.wrap = true;
+  out.add_text(t);
 }
 
 DesktopApp::DesktopApp(PrefsStore& prefs, DesktopOptions options) : prefs_(prefs), options_(std::move(options)) {}
 
 int DesktopApp::run() {
   link_platform_components();
+  SettingsStore* settings = settings_store();
   WindowOptions wo;
   wo.width = options_.width;
   wo.height = options_.height;
-  wo.vsync = options_.vsync;
+  wo.vsync = options_.vsync && (!settings || settings->get().vsync);
+  wo.fullscreen = options_.fullscreen;
   wo.hidden = options_.hidden;
   std::string error;
   std::unique_ptr<SdlWindow> window = SdlWindow::create(wo, &error);
@@ -111,8 +195,38 @@ int DesktopApp::run() {
   AudioMixer mixer(options_.mute);
   MixerAudioBackend sound(mixer);
   DrawnAdService ad_service;
+#if defined(__EMSCRIPTEN__)
+  BrowserUrlOpener opener;
+#else
   XdgUrlOpener opener;
+#endif
   SceneRenderer scene_renderer(&gl, &atlas, &ad_service);
+
+  // The settings screen's changes take effect at once: volumes, quality, vsync, window.
+  struct ListenerGuard {
+    SettingsStore* store;
+    int id = 0;
+    ~ListenerGuard() {
+      if (store && id) store->remove_listener(id);
+    }
+  } settings_listener{settings};
+  if (settings) {
+    SdlWindow* w = window.get();
+    settings_listener.id = settings->add_listener([&, w, last = std::optional<Settings>()](const Settings& s) mutable {
+      mixer.set_channel_volume(SoundChannel::music, static_cast<float>(s.music_volume) / 100.0f);
+      mixer.set_channel_volume(SoundChannel::effects, static_cast<float>(s.effects_volume) / 100.0f);
+      scene_renderer.quality = quality_preset(s.quality);
+      // The window opened as the command line and the settings asked; later changes move it, and
+      // only the one that changed (F11 may have left full screen since, a volume change keeps it so).
+      if (last) {
+        if (s.vsync != last->vsync) w->set_vsync(s.vsync && options_.vsync);
+        if (s.fullscreen != last->fullscreen) w->set_fullscreen(s.fullscreen);
+        if ((s.window_width != last->window_width || s.window_height != last->window_height) && !w->fullscreen())
+          w->set_size(s.window_width, s.window_height);
+      }
+      last = s;
+    });
+  }
 
   EngineServices services;
   services.prefs = &prefs_;
@@ -121,11 +235,16 @@ int DesktopApp::run() {
   services.audio = &sound;
   services.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
   SdlWindow* win = window.get();
-  services.render = [&scene_renderer, win](Scene& scene) {
-    scene_renderer.render(scene, win->width(), win->height(), real_time());
+  SaveNotice notice;
+  FrameDrawList draw_list;  // reused between frames
+  services.render = [&scene_renderer, &gl, &notice, &draw_list, win](Scene& scene) {
+    const double now = real_time();
+    scene_renderer.build_into(scene, win->width(), win->height(), now, draw_list);
+    notice.append_canvas(draw_list, static_cast<float>(win->width()), static_cast<float>(win->height()), now);
+    gl.render(draw_list, win->width(), win->height());
   };
   Engine engine(std::move(services), options_.scene_dir, options_.catalogue);
-  if (!engine.load_now(options_.scene)) return 2;
+  if (!engine.load_now(options_.scene)) return 3;
 
   const bool fixed_step = options_.frames >= 0;
   FramePacer pacer(options_.max_fps);
@@ -134,17 +253,20 @@ int DesktopApp::run() {
   using clock = std::chrono::steady_clock;
   const auto loop_start = clock::now();
   auto last = loop_start;
-  while (options_.frames < 0 || stats_.frames < options_.frames) {
+  // One frame per call; the loop itself is the platform's (a callback per display frame in a browser).
+  run_main_loop(engine, prefs_, [&]() -> bool {
+    if (options_.frames >= 0 && stats_.frames >= options_.frames) return false;
     window->poll_events(in);
-    if (in.quit_requested) break;
+    // SIGTERM, SIGINT and SIGHUP end the game like closing its window: saved, exit 0.
+    if (in.quit_requested || stop_signal()) return false;
     if (in.focus_lost) {
       // The player may not come back: keep what they reached, and stop the noise.
       mixer.pause(true);
-      prefs_.flush();
+      finish_saving(engine, prefs_);
     }
     if (in.focus_gained) mixer.pause(false);
     InputState& state = engine.input();
-    fill_input(in, state);
+    fill_input(in, state, driven_vehicle(engine.scene()) != nullptr);
     ad_service.take_input(state, engine.time().real_time);
 
     auto t = clock::now();
@@ -153,8 +275,9 @@ int DesktopApp::run() {
     engine.frame(dt);
     ++stats_.frames;
 
-    // The engine note follows the bus being driven, and stops where none is.
-    const Vehicle* driven = driven_vehicle(engine.scene());
+    // The engine note follows the bus being driven, idles while a stop holds it, and stops where
+    // no bus is shown.
+    const Vehicle* driven = heard_vehicle(engine.scene());
     if ((driven != nullptr) != engine_running) {
       engine_running = driven != nullptr;
       mixer.set_engine_running(engine_running);
@@ -167,19 +290,24 @@ int DesktopApp::run() {
     if (!options_.screenshot.empty() && stats_.frames == options_.frames) {
       if (!window->save_png(options_.screenshot)) log_error("cannot write " + options_.screenshot);
     }
+    notice.update(prefs_, engine.time().real_time);
     const auto swap_start = clock::now();
     window->swap();
     if (!fixed_step) {
+      // Where vsync does not hold the rate, a fast frame sleeps out the rest of its period.
       const auto now = clock::now();
       double rest = pacer.after_frame(0, std::chrono::duration<double>(now - t).count(),
                                       std::chrono::duration<double>(now - swap_start).count());
       if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     }
-    if (engine.quit_requested()) break;
-  }
+    return !engine.quit_requested();
+  });
   stats_.seconds = std::chrono::duration<double>(clock::now() - loop_start).count();
-  prefs_.flush();
-  return engine.any_load_failed() ? 2 : 0;
+  if (!finish_saving(engine, prefs_)) {
+    log_error("progress could not be saved: " + prefs_.last_error());
+    return 4;
+  }
+  return engine.any_load_failed() ? 3 : 0;
 }
 
 bool screenshot_scene(const Scene& scene, const std::string& path, int width, int height, std::string* error) {

@@ -10,9 +10,11 @@
 
 namespace busline {
 
+class Engine;
 class PrefsStore;
 class Scene;
 class Vehicle;
+struct FrameDrawList;
 struct WindowInput;
 
 struct DesktopOptions {
@@ -23,7 +25,8 @@ struct DesktopOptions {
   std::string screenshot;      ///< PNG of the last frame (with `frames`)
   bool mute = false;           ///< open no audio device
   bool hidden = false;         ///< never show the window
-  bool vsync = true;
+  bool vsync = true;           ///< false: never wait for the display (--no-vsync), whatever the settings say
+  bool fullscreen = false;     ///< open full screen
   /// Frames a second at most when vsync does not hold the rate (0: no cap).
   double max_fps = 60;
   int width = 1280;            ///< initial window size, screen coordinates
@@ -36,11 +39,12 @@ struct DesktopStats {
   double fps() const { return seconds > 0 ? static_cast<double>(frames) / seconds : 0; }
 };
 
-/// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size.
-void fill_input(const WindowInput& window, InputState& out);
+/// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size,
+/// and menu navigation (`driving`: the arrows, Enter and the pad's A and B drive the bus instead).
+void fill_input(const WindowInput& window, InputState& out, bool driving = false);
 /// The bus whose engine is heard: the driven one, else a shown one held at a stop (it idles); null
 /// when no bus is shown.
-const Vehicle* driven_vehicle(const Scene& scene);
+const Vehicle* heard_vehicle(const Scene& scene);
 
 class DesktopApp {
  public:
@@ -53,6 +57,36 @@ class DesktopApp {
   PrefsStore& prefs_;
   DesktopOptions options_;
   DesktopStats stats_;
+};
+
+/// The end of a run's saving: a win half-way to its result screen (its unlock waits for the
+/// reward, see PrefsStore::begin_group) is given the frames it needs to finish, then everything is
+/// flushed. False when the flush failed (the store's last_error says why).
+bool finish_saving(Engine& engine, PrefsStore& store);
+
+/// A message box for the player where no window is open yet (second instance); stderr has the
+/// same text, so a failure to show it is ignored.
+void show_error_box(const std::string& title, const std::string& text);
+
+/// The on-screen word that progress could not be saved: shown for a few seconds when saving
+/// starts to fail, once for each run of failures (a success in between makes the next failure news).
+class SaveNotice {
+ public:
+  static constexpr double kSeconds = 8;  ///< how long the notice stays up, real seconds
+  /// Call once a frame with the real clock.
+  void update(const PrefsStore& store, double now);
+  bool shown(double now) const { return now < until_; }
+  const std::string& text() const { return text_; }
+  /// Times the notice has been put up.
+  int times_shown() const { return times_shown_; }
+  /// Adds the notice's panel to a frame's canvas of `width` × `height` pixels.
+  void append_canvas(FrameDrawList& out, float width, float height, double now) const;
+
+ private:
+  bool told_ = false;  ///< the current run of failures has been told
+  double until_ = -1;
+  int times_shown_ = 0;
+  std::string text_;
 };
 
 /// Draws `scene` once into a hidden window of `width` × `height` pixels and writes it as a PNG

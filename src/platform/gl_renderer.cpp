@@ -1,6 +1,6 @@
 #include "platform/gl_renderer.h"
 
-#include <epoxy/gl.h>
+#include "platform/gl_api.h"
 
 #include <algorithm>
 #include <array>
@@ -767,7 +767,7 @@ struct GlRenderer::Impl {
     glUseProgram(star_prog);
     glUniformMatrix4fv(star_rot_proj, 1, GL_FALSE, rot_proj.m.data());
     glUniform1f(star_amount, 1.0f);
-    if (epoxy_is_desktop_gl()) glEnable(GL_PROGRAM_POINT_SIZE);
+    if (gl_is_desktop()) glEnable(GL_PROGRAM_POINT_SIZE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glBindVertexArray(star_vao);
@@ -1081,7 +1081,7 @@ const std::string& GlRenderer::error() const { return impl_->error; }
 const RendererStats& GlRenderer::stats() const { return impl_->stats; }
 
 std::string GlRenderer::shader_version_line() {
-  return epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\n";
+  return gl_is_desktop() ? "#version 330 core\n" : "#version 300 es\n";
 }
 
 void GlRenderer::render(const FrameDrawList& frame, int width, int height) {

@@ -18,7 +18,7 @@ double MixerAudioBackend::clip_seconds(const std::string& clip) {
   return seconds;
 }
 
-double MixerAudioBackend::play(int source_id, const std::string& clip, bool loop, float /*volume*/) {
+double MixerAudioBackend::play(int source_id, const std::string& clip, bool loop, float volume) {
   if (clip == kEngineClip) {
     engine_source_ = source_id;
     mixer_.set_engine_running(true);
@@ -26,7 +26,7 @@ double MixerAudioBackend::play(int source_id, const std::string& clip, bool loop
   }
   double seconds = clip_seconds(clip);
   if (seconds <= 0) return 0;  // unknown: the mixer logs it once
-  mixer_.play_voice(source_id, clip, loop);
+  mixer_.play_voice(source_id, clip, loop, volume);
   return loop ? kLoopSeconds : seconds;
 }
 

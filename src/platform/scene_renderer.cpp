@@ -18,6 +18,9 @@ Rgba rgba(Color c) { return {c.r, c.g, c.b, c.a}; }
 Rgba scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 CanvasRect canvas_rect(Rect r) { return {r.x, r.y, r.w, r.h}; }
 
+constexpr float kFocusRingGap = 6;          ///< reference px between a focused button and its ring
+constexpr float kFocusRingWidth = 4;        ///< reference px
+constexpr Rgba kFocusRingColor{1.0f, 0.85f, 0.2f, 1};
 constexpr float kButtonCorner = 12;        ///< reference px, buttons without an Image of their own
 constexpr float kPressedShade = 0.7f;      ///< colour factor while a button shows its press
 constexpr float kMinTextShrink = 0.55f;    ///< text shrinks at most to this share to fit its box
@@ -101,7 +104,8 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
   // Only the nearest lamps fit the renderer's budget.
   for (auto& s : spots) s.distance = distance(s.light->game_object().position(), f.camera.position);
   std::sort(spots.begin(), spots.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
-  for (size_t i = 0; i < spots.size() && i < static_cast<size_t>(kMaxSpotLights); ++i) {
+  const size_t light_budget = static_cast<size_t>(std::clamp(quality.max_lights, 0, kMaxSpotLights));
+  for (size_t i = 0; i < spots.size() && i < light_budget; ++i) {
     const Light& l = *spots[i].light;
     SpotLight s;
     s.position = l.game_object().position();
@@ -129,7 +133,22 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     f.fog.enabled = false;
     f.ambient = Rgba{0.35f, 0.35f, 0.4f, 1};
   }
-  f.shadows.enabled = f.sun.enabled;
+  f.shadows.enabled = f.sun.enabled && quality.shadows;
+  if (quality.draw_distance > 0) {
+    // Nothing is drawn past the fog's end, so a nearer fog is what shortens the view; without a
+    // fog of its own the scene fades into its horizon colour.
+    const float far = quality.draw_distance;
+    if (!f.fog.enabled) {
+      f.fog.enabled = true;
+      f.fog.color = f.sky.horizon;
+      f.fog.start = far * 0.6f;
+      f.fog.end = far;
+    } else if (f.fog.end > far) {
+      f.fog.end = far;
+      f.fog.start = std::min(f.fog.start, far * 0.6f);
+    }
+    f.camera.far_clip = std::min(f.camera.far_clip, far);
+  }
   f.shadows.plane_y = shadow_plane_y;
 
   build_canvas(scene, width, height, now, f);
@@ -159,6 +178,17 @@ void SceneRenderer::build_canvas(const Scene& scene, int width, int height, doub
       fill.border_color = scaled(button->color, 0.6f);
       fill.border_color.a = fill.color.a;
       f.add_fill(fill);
+      if (button->focused) {
+        // Keyboard and gamepad players see where Enter / A will press: a ring just outside.
+        CanvasFill ring;
+        const float grow = kFocusRingGap * s;
+        ring.rect = canvas_rect(Rect{r.x - grow, r.y - grow, r.w + 2 * grow, r.h + 2 * grow});
+        ring.corner_radius = fill.corner_radius + grow;
+        ring.color = Rgba{0, 0, 0, 0};
+        ring.border_width = std::max(2.0f, kFocusRingWidth * s);
+        ring.border_color = kFocusRingColor;
+        f.add_fill(ring);
+      }
     } else if (img && img->enabled() && img->color.a > 0) {
       CanvasFill fill;
       fill.rect = canvas_rect(r);

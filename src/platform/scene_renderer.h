@@ -2,6 +2,7 @@
 // Turns an engine scene into the renderer's draw list: shown meshes with their world matrices,
 // the drawing camera, lights, the scene's sky, and the 2D canvas with the ad service's items on
 // top. Building the list needs no GL context, so it is tested headless.
+#include "engine/settings.h"
 #include "platform/gl_renderer.h"
 
 namespace busline {
@@ -23,6 +24,8 @@ class SceneRenderer {
   /// Builds and draws into the current framebuffer.
   void render(const Scene& scene, int width, int height, double now);
 
+  /// What the player's graphics quality lets it draw (shadows, lamps, distance).
+  QualityPreset quality;
   /// Planar shadows fall on this height, metres (the ground of the game's scenes).
   float shadow_plane_y = 0;
 

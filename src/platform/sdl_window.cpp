@@ -1,12 +1,19 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+#include "platform/gl_api.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/log.h"
+#include "platform/app_icon.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -15,6 +22,16 @@
 
 namespace busline {
 namespace {
+
+/// The task bar and window switcher show the game's own icon, the one the desktop entry uses.
+void set_app_icon(SDL_Window* window) {
+  constexpr int kSize = 64;
+  std::vector<uint8_t> rgba = app_icon_rgba(kSize);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);  // SDL copies the pixels
+  SDL_FreeSurface(icon);
+}
 
 constexpr SDL_Scancode kScancodes[kKeyCount] = {
     SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN,
@@ -29,6 +46,17 @@ int key_index(SDL_Scancode sc) {
     if (kScancodes[i] == sc) return i;
   return -1;
 }
+
+/// A key's lower-case SDL name, with Return called "enter" as the fixed keys call it.
+std::string key_name_of(SDL_Scancode sc) {
+  if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) return "enter";
+  std::string n = SDL_GetScancodeName(sc);
+  for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return n;
+}
+
+constexpr float kStickPush = 0.6f;  ///< left stick travel that counts as a menu move, 0..1
+constexpr float kStickRest = 0.3f;  ///< back under this, the next push counts again
 
 float axis01(Sint16 v) { return static_cast<float>(v) / 32767.0f; }
 float clamp_axis(float v) { return v < -1 ? -1 : v > 1 ? 1 : v; }
@@ -48,8 +76,8 @@ constexpr ContextAttempt kAttempts[] = {
 };
 
 bool context_usable() {
-  int v = epoxy_gl_version();
-  return epoxy_is_desktop_gl() ? v >= 33 : v >= 30;
+  int v = gl_version();
+  return gl_is_desktop() ? v >= 33 : v >= 30;
 }
 
 }  // namespace
@@ -64,6 +92,7 @@ struct SdlWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   SDL_GameController* pad = nullptr;
+  bool stick_pushed = false;  ///< the left stick is out past kStickPush since its last move
   SDL_JoystickID pad_id = -1;
   bool controller_subsystem = false;
   bool fullscreen = false;
@@ -97,11 +126,16 @@ struct SdlWindow::Impl {
 };
 
 bool SdlWindow::has_display() {
+#if defined(__EMSCRIPTEN__)
+  // A browser page always has its canvas; the same build run by node has none.
+  return EM_ASM_INT({ return typeof window !== "undefined" && typeof document !== "undefined" ? 1 : 0; }) != 0;
+#else
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   bool ok = SDL_GetNumVideoDisplays() > 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return ok;
+#endif
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::create(const WindowOptions& opt, std::string* error) {
@@ -132,6 +166,7 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const WindowOptions& opt, std::stri
     return fail(why);
   }
   im.fullscreen = opt.fullscreen;
+  set_app_icon(im.window);
 
   std::string tried;
   for (const ContextAttempt& a : kAttempts) {
@@ -177,6 +212,9 @@ void SdlWindow::poll_events(WindowInput& in) {
   in.focus_lost = in.focus_gained = false;
   in.resized = false;
   in.gamepad.a_pressed = in.gamepad.b_pressed = false;
+  in.gamepad.up_pressed = in.gamepad.down_pressed = in.gamepad.left_pressed = in.gamepad.right_pressed = false;
+  in.gamepad.start_pressed = false;
+  in.named_key_pressed.clear();
   // Lifted fingers were reported last frame; the rest start this frame as stationary.
   std::erase_if(im.fingers, [](const WindowTouch& t) { return t.phase == TouchPhase::ended; });
   for (WindowTouch& t : im.fingers) t.phase = TouchPhase::stationary;
@@ -210,6 +248,7 @@ void SdlWindow::poll_events(WindowInput& in) {
         int k = key_index(e.key.keysym.scancode);
         bool down = e.type == SDL_KEYDOWN;
         if (down && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) set_fullscreen(!im.fullscreen);
+        if (down && !e.key.repeat) in.named_key_pressed = key_name_of(e.key.keysym.scancode);
         if (k < 0 || e.key.repeat) break;
         if (down && !in.keys_held[static_cast<size_t>(k)]) in.keys_pressed[static_cast<size_t>(k)] = true;
         if (!down && in.keys_held[static_cast<size_t>(k)]) in.keys_released[static_cast<size_t>(k)] = true;
@@ -247,11 +286,23 @@ void SdlWindow::poll_events(WindowInput& in) {
         if (e.cbutton.which != im.pad_id) break;
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) in.gamepad.a_pressed = true;
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) in.gamepad.b_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP) in.gamepad.up_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) in.gamepad.down_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) in.gamepad.left_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) in.gamepad.right_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) in.gamepad.start_pressed = true;
         break;
       default: break;
     }
   }
   in.touches = im.fingers;
+  in.named_keys_held.clear();
+  {
+    int count = 0;
+    const Uint8* held = SDL_GetKeyboardState(&count);
+    for (int sc = 0; sc < count; ++sc)
+      if (held[sc]) in.named_keys_held.push_back(key_name_of(static_cast<SDL_Scancode>(sc)));
+  }
 
   GamepadState& g = in.gamepad;
   g.connected = im.pad != nullptr;
@@ -262,6 +313,16 @@ void SdlWindow::poll_events(WindowInput& in) {
     g.right_trigger = clamp_axis(axis01(SDL_GameControllerGetAxis(im.pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)));
     g.a = SDL_GameControllerGetButton(im.pad, SDL_CONTROLLER_BUTTON_A) != 0;
     g.b = SDL_GameControllerGetButton(im.pad, SDL_CONTROLLER_BUTTON_B) != 0;
+    // A firm push of the left stick moves a menu's focus once, like the D-pad; it must come back
+    // near the centre before the next push counts.
+    const float ax = std::fabs(g.left_x), ay = std::fabs(g.left_y);
+    if (!im.stick_pushed && std::max(ax, ay) > kStickPush) {
+      im.stick_pushed = true;
+      if (ax > ay) (g.left_x < 0 ? g.left_pressed : g.right_pressed) = true;
+      else (g.left_y < 0 ? g.up_pressed : g.down_pressed) = true;
+    } else if (std::max(ax, ay) < kStickRest) {
+      im.stick_pushed = false;
+    }
   } else {
     g = GamepadState{};
   }
@@ -286,6 +347,14 @@ void SdlWindow::set_fullscreen(bool on) {
 }
 
 bool SdlWindow::fullscreen() const { return impl_->fullscreen; }
+
+void SdlWindow::set_size(int width, int height) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->window, &w, &h);
+  if (w == width && h == height) return;
+  SDL_SetWindowSize(impl_->window, width, height);
+  SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
 
 void SdlWindow::set_title(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
 

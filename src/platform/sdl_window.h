@@ -37,6 +37,11 @@ struct GamepadState {
   bool b = false;           ///< Held.
   bool a_pressed = false;   ///< Went down this frame.
   bool b_pressed = false;   ///< Went down this frame.
+  bool up_pressed = false;     ///< D-pad (or a firm push of the left stick), went down this frame.
+  bool down_pressed = false;
+  bool left_pressed = false;
+  bool right_pressed = false;
+  bool start_pressed = false;  ///< Start (menu) button, went down this frame.
 };
 
 /// Input as of the end of one poll_events call. "This frame" flags cover the events of that poll.
@@ -44,6 +49,9 @@ struct WindowInput {
   std::array<bool, kKeyCount> keys_held{};
   std::array<bool, kKeyCount> keys_pressed{};   ///< Went down this frame (key repeats excluded).
   std::array<bool, kKeyCount> keys_released{};  ///< Went up this frame.
+  /// Every key held, by its lower-case SDL name ("up", "w", "left shift", "enter"), for rebound controls.
+  std::vector<std::string> named_keys_held;
+  std::string named_key_pressed;  ///< The last key that went down this frame, by the same name ("" none).
   float pointer_x = 0;  ///< Mouse, window pixels from the left.
   float pointer_y = 0;  ///< Mouse, window pixels from the top.
   bool pointer_down = false;      ///< Left button held.
@@ -91,6 +99,8 @@ class SdlWindow {
   void set_vsync(bool on);
   void set_fullscreen(bool on);
   bool fullscreen() const;
+  /// Window size in screen coordinates when not full screen; recentres the window.
+  void set_size(int width, int height);
   void set_title(const std::string& title);
   /// Drawable size in pixels.
   int width() const;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/log.h"
+#include "platform/font_lookup.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -17,9 +18,6 @@
 
 namespace busline {
 namespace {
-
-constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 // Baked pixel sizes; a run uses the smallest one at least as large as asked and scales it
 // down, so glyphs are never magnified much (blurry) or shrunk a lot (aliased).
@@ -188,7 +186,7 @@ struct TextAtlas::Impl {
   }
 };
 
-TextAtlas::TextAtlas() : TextAtlas(kRegularPath, kBoldPath) {}
+TextAtlas::TextAtlas() : TextAtlas(ui_font_path(false), ui_font_path(true)) {}
 
 TextAtlas::TextAtlas(const std::string& regular_path, const std::string& bold_path) : impl_(std::make_unique<Impl>()) {
   impl_->faces[0].load(regular_path);

@@ -26,7 +26,7 @@ struct AtlasImage {
 
 class TextAtlas {
  public:
-  /// Loads DejaVu Sans and DejaVu Sans Bold from the system font directory.
+  /// Loads DejaVu Sans and DejaVu Sans Bold, found by ui_font_path().
   TextAtlas();
   TextAtlas(const std::string& regular_path, const std::string& bold_path);
   ~TextAtlas();

@@ -331,8 +331,6 @@ class gameplay : public Component {
   bool pause_held_ = false;
   /// The pause hold made the bus kinematic itself (a stop's freeze is left to its sequence).
   bool pause_froze_ = false;
-  /// Escape was down last frame (a press pauses once, not every frame it is held).
-  bool escape_was_held_ = false;
 };
 
 }  // namespace busline

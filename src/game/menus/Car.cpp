@@ -138,8 +138,9 @@ void Car::BuyFun() {
     NotEnoughCash_Panel.set_active(true);
     return;
   }
+  // The bus and its price reach the disk in one flush: an end between two flushes would leave
+  // the bus owned and the price unpaid.
   prefs().set_int(keys::bus_unlock(bus->name()), 1);
-  prefs().flush();
   prefs().set_int(keys::Points, points - price);
   prefs().flush();
   last_owned_shown_ = n;

@@ -6,6 +6,7 @@
 #include "engine/game_object.h"
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
+#include "engine/settings.h"
 #include "engine/type_builder.h"
 #include "game/progress/saved_keys.h"
 
@@ -104,7 +105,9 @@ void RG_RotateAround::late_update() {
     // The drag may outlive the finger by a moment; with nothing held there is no
     // movement to read, so the camera holds still rather than reading stale input.
     if (motion_present_) {
-      const float f = touch_ ? kTouchFactor : kPointerFactor;
+      // The player's camera sensitivity scales the drag (percent; 100 as authored).
+      const float sensitivity = settings_store() ? settings_store()->get().camera_sensitivity / 100.0f : 1.0f;
+      const float f = (touch_ ? kTouchFactor : kPointerFactor) * sensitivity;
       // Window y grows downwards; an upward drag lowers the pitch, as on the device.
       x += frame_motion_.x * xSpeed * f;
       y -= -frame_motion_.y * ySpeed * f;

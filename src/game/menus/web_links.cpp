@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/asset_paths.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
@@ -34,9 +35,7 @@ WebLinks WebLinks::from_file(const std::filesystem::path& file) {
 }
 
 std::filesystem::path WebLinks::shipped_path() {
-  if (const char* dir = std::getenv("BUSLINE_ASSETS"); dir && *dir)
-    return std::filesystem::path(dir) / "config" / "web_links.json";
-  return std::filesystem::path(BUSLINE_ASSET_DIR "/config/web_links.json");
+  return asset_dir() / "config" / "web_links.json";
 }
 
 const WebLinks& WebLinks::shipped() {

@@ -13,10 +13,11 @@ inline constexpr const char* LevelSelection = "levelselection";
 inline constexpr const char* Gameplay = "gameplay";
 inline constexpr const char* FailComplete = "failcomplete";
 inline constexpr const char* TestDrive = "testdrive";  ///< the drive test scene
+inline constexpr const char* Settings = "settings";    ///< the settings screen (open_settings.open)
 
 /// Every scene in catalogue order; a scene's position here is its index.
 inline std::vector<std::string> catalogue() {
-  return {Startup, MainMenu, CarSelection, ModeSelection, LevelSelection, Gameplay, FailComplete, TestDrive};
+  return {Startup, MainMenu, CarSelection, ModeSelection, LevelSelection, Gameplay, FailComplete, TestDrive, Settings};
 }
 
 }  // namespace busline::scenes

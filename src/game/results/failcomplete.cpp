@@ -42,7 +42,9 @@ void failcomplete::start() {
     store.set_int(keys::Points, saturating_add(store.get_int(keys::Points), reward_for(level)));
     const int32_t advanced = saturating_add(level, 1);
     store.set_int(keys::Level, advanced);
-    // Not flushed here: next() flushes, and the store writes pending values on its own.
+    // The unlock the driving scene wrote, this reward and the next level now go to disk together
+    // (in the store's next flush of its own, or next()'s).
+    store.commit_group();
     log_info(std::to_string(advanced) + "levelnumbr_complete");
   }
 }

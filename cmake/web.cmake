@@ -1,0 +1,78 @@
+# The browser build, configured by emcmake (scripts/web): the same engine, game and platform
+# sources as the desktop, with the web twins of the platform parts, linked into a page
+# (busline.html/.js/.wasm/.data) and, for timing the engine, a node program (busline_node.js).
+# SDL2 and Bullet come prebuilt for WebAssembly from BUSLINE_WEB_DEPS.
+set(BUSLINE_WEB_DEPS "" CACHE PATH "Install prefix of SDL2 and Bullet built for WebAssembly")
+if(NOT BUSLINE_WEB_DEPS OR NOT EXISTS "${BUSLINE_WEB_DEPS}/lib/libSDL2.a")
+  message(FATAL_ERROR "BUSLINE_WEB_DEPS must name the prefix scripts/web builds SDL2 and Bullet into")
+endif()
+
+# The header-only libraries are the system's; only their folders are put on the include path,
+# never /usr/include itself (its C library headers are not the browser's).
+set(web_headers "${CMAKE_BINARY_DIR}/system-headers")
+file(MAKE_DIRECTORY "${web_headers}")
+foreach(dir nlohmann CLI stb)
+  if(NOT EXISTS "${web_headers}/${dir}")
+    file(CREATE_LINK "/usr/include/${dir}" "${web_headers}/${dir}" SYMBOLIC)
+  endif()
+endforeach()
+
+# No emscripten SDL port (it would download); the coroutine shim leans on the experimental names
+# on purpose; EM_ASM's JavaScript names its arguments $0, $1.
+add_compile_options(-sUSE_SDL=0 -Wno-deprecated-experimental-coroutine -Wno-dollar-in-identifier-extension)
+include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/web/include")
+include_directories(SYSTEM "${web_headers}" "${web_headers}/stb" "${BUSLINE_WEB_DEPS}/include"
+                    "${BUSLINE_WEB_DEPS}/include/SDL2" "${BUSLINE_WEB_DEPS}/include/bullet")
+
+file(GLOB ENGINE_SOURCES CONFIGURE_DEPENDS src/engine/*.cpp)
+file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS src/game/*.cpp)
+file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
+# Desktop halves of the twins: a blocking loop, xdg-open.
+list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "/(main_loop|xdg_url_opener)\\.cpp$")
+
+add_library(busline_engine OBJECT ${ENGINE_SOURCES})
+target_include_directories(busline_engine PUBLIC src)
+target_compile_definitions(busline_engine PUBLIC BUSLINE_ASSET_DIR="/assets" BUSLINE_VERSION="${PROJECT_VERSION}")
+add_library(busline_game OBJECT ${GAME_SOURCES})
+target_link_libraries(busline_game PUBLIC busline_engine)
+add_library(busline_platform OBJECT ${PLATFORM_SOURCES})
+target_link_libraries(busline_platform PUBLIC busline_engine)
+target_compile_options(busline_platform PRIVATE -Wno-unused-parameter)
+
+# Exceptions are caught only where bad input is parsed (scene files, scripts, the command line);
+# catching everywhere would route every call through JavaScript and slow the frame.
+set_source_files_properties(src/engine/scene_loader.cpp src/engine/script_runner.cpp src/main.cpp
+                            PROPERTIES COMPILE_OPTIONS "-fexceptions")
+
+set(web_libs "${BUSLINE_WEB_DEPS}/lib/libSDL2.a" "${BUSLINE_WEB_DEPS}/lib/libBulletDynamics.a"
+             "${BUSLINE_WEB_DEPS}/lib/libBulletCollision.a" "${BUSLINE_WEB_DEPS}/lib/libLinearMath.a")
+# SDL's audio calls library functions from its inline JavaScript; the list is read from a file,
+# as their "$" does not survive the shell.
+set(web_link_common -fexceptions "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json" -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+                    -sEXIT_RUNTIME=0)
+
+# The page. The shell and the start-up script live in web/.
+add_executable(busline src/main.cpp)
+target_link_libraries(busline PRIVATE busline_engine busline_game busline_platform ${web_libs})
+set_target_properties(busline PROPERTIES OUTPUT_NAME "index" SUFFIX ".html")
+set(font_dir /usr/share/fonts/truetype/dejavu)
+target_link_options(busline PRIVATE ${web_link_common}
+  -sENVIRONMENT=web -sUSE_WEBGL2=1 -sFULL_ES3=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sMINIFY_HTML=0 -lidbfs.js
+  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ccall','stackSave','stackRestore','UTF8ToString','addRunDependency','removeRunDependency']"
+  "--shell-file=${CMAKE_SOURCE_DIR}/web/shell.html"
+  "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
+  "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
+  "--preload-file=${font_dir}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
+  "--preload-file=${font_dir}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
+# The data file is packed at link time: a changed scene or page part links the page again.
+file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+set_property(TARGET busline APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html" "${CMAKE_SOURCE_DIR}/web/pre.js"
+             "${CMAKE_SOURCE_DIR}/web/library_funcs.json" ${web_assets})
+
+# The engine under node, reading the source tree's files directly: the headless runs and the
+# autopilot, timed against the native build.
+add_executable(busline_node src/main.cpp)
+target_link_libraries(busline_node PRIVATE busline_engine busline_game busline_platform ${web_libs})
+target_link_options(busline_node PRIVATE ${web_link_common} -sENVIRONMENT=node -sNODERAWFS=1 -sUSE_WEBGL2=1 -sFULL_ES3=1
+  "--pre-js=${CMAKE_SOURCE_DIR}/web/node_pre.js")

@@ -1,0 +1,89 @@
+#pragma once
+// The player's settings: volumes, window, graphics quality, driving keys, camera sensitivity.
+// Kept apart from the progress, in $XDG_CONFIG_HOME/busline/settings.txt, by the same store and
+// with the same flush discipline (temporary file, sync, rename, directory sync, last good copy).
+// A damaged file is reported once and the defaults (or the last good copy) are used.
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/file_ops.h"
+#include "engine/prefs_store.h"
+
+namespace busline {
+
+/// What each driving key does; the arrows always drive as well.
+enum class DriveAction { throttle, brake, left, right, handbrake };
+inline constexpr int kDriveActionCount = 5;
+const char* drive_action_name(DriveAction a);
+
+/// Graphics quality, so weak machines keep 60 frames a second.
+enum class Quality { low = 0, medium = 1, high = 2 };
+const char* quality_name(Quality q);
+
+/// What a quality level draws.
+struct QualityPreset {
+  bool shadows = true;     ///< planar shadows under objects
+  int max_lights = 8;      ///< lamps lit at once (nearest first)
+  float draw_distance = 0; ///< metres beyond which nothing is drawn; 0: as far as the scene's camera sees
+};
+QualityPreset quality_preset(Quality q);
+
+struct Settings {
+  int music_volume = 80;     ///< percent, 0..100
+  int effects_volume = 100;  ///< percent, 0..100
+  bool fullscreen = false;
+  int window_width = 1280;   ///< screen pixels, 640..7680
+  int window_height = 720;   ///< screen pixels, 360..4320
+  bool vsync = true;
+  Quality quality = Quality::high;
+  int camera_sensitivity = 100;  ///< percent of the usual drag speed, 25..300
+  /// Key names as the input reports them ("w", "left shift"), by DriveAction.
+  std::array<std::string, kDriveActionCount> keys{"w", "s", "a", "d", "space"};
+
+  bool operator==(const Settings&) const = default;
+};
+
+/// Keys that may be bound to a driving action, in a fixed order (the file stores positions in this list;
+/// new keys go at the end).
+const std::vector<std::string>& bindable_keys();
+
+/// Settings kept in a file; values out of range (a hand-edited file) are brought into range.
+class SettingsStore {
+ public:
+  explicit SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops = nullptr);
+
+  const Settings& get() const { return settings_; }
+  /// Takes new settings (brought into range), tells the listeners, and saves them at once.
+  /// False when the save failed (the settings still apply for this run).
+  bool set(const Settings& s);
+  bool flush() { return store_->flush(); }
+  const std::filesystem::path& path() const { return store_->path(); }
+
+  /// Called with the settings now and after every change; returns an id for remove_listener.
+  int add_listener(std::function<void(const Settings&)> fn);
+  void remove_listener(int id);
+
+  /// $XDG_CONFIG_HOME/busline/settings.txt, else $HOME/.config/busline/settings.txt.
+  static std::filesystem::path default_path();
+
+ private:
+  void read();
+  void write();
+
+  std::unique_ptr<PrefsStore> store_;
+  Settings settings_;
+  std::vector<std::pair<int, std::function<void(const Settings&)>>> listeners_;
+  int next_id_ = 1;
+};
+
+/// The settings of this process (null: none, e.g. tests that set none); set by main.
+SettingsStore* settings_store();
+void set_settings_store(SettingsStore* store);
+
+}  // namespace busline

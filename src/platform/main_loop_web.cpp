@@ -1,0 +1,150 @@
+#include "platform/main_loop.h"
+
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
+#include "engine/prefs_store.h"
+#include "engine/script_runner.h"
+#include "engine/ui.h"
+
+namespace busline {
+namespace {
+
+struct WebLoop {
+  Engine* engine = nullptr;
+  PrefsStore* prefs = nullptr;
+  std::function<bool()> frame;
+  /// Identity of the progress file as last copied to lasting storage: a flush renames a new
+  /// file over it, so the inode number changes with every write.
+  ino_t saved_inode = 0;
+  off_t saved_size = -1;
+  std::string scene;  ///< scene of the last frame, told to the page when it changes
+  bool stopped = false;
+};
+
+WebLoop* the_loop = nullptr;  // lives as long as the page
+
+/// Asks the page to copy the data folder to IndexedDB when the progress file changed. The page
+/// runs one copy at a time and repeats it once when asked again meanwhile.
+void sync_if_written() {
+  struct stat st {};
+  if (stat(the_loop->prefs->path().c_str(), &st) != 0) return;
+  if (st.st_ino == the_loop->saved_inode && st.st_size == the_loop->saved_size) return;
+  the_loop->saved_inode = st.st_ino;
+  the_loop->saved_size = st.st_size;
+  EM_ASM({ if (Module.buslineSyncData) Module.buslineSyncData(); });
+}
+
+void one_frame(void*) {
+  WebLoop& loop = *the_loop;
+  if (loop.stopped) return;
+  if (!loop.frame()) {
+    // The game quit: keep what it reached; the page shows its own end.
+    loop.stopped = true;
+    emscripten_cancel_main_loop();
+    loop.prefs->flush();
+    sync_if_written();
+    EM_ASM({ if (Module.buslineStopped) Module.buslineStopped(); });
+    return;
+  }
+  sync_if_written();
+  const std::string& name = loop.engine->scene().name();
+  if (name != loop.scene) {
+    loop.scene = name;
+    EM_ASM({ if (Module.buslineSceneShown) Module.buslineSceneShown(UTF8ToString($0)); }, name.c_str());
+  }
+}
+
+}  // namespace
+
+void run_main_loop(Engine& engine, PrefsStore& prefs, std::function<bool()> frame) {
+  the_loop = new WebLoop{&engine, &prefs, std::move(frame)};
+  // The progress file as loaded is already in lasting storage.
+  struct stat st {};
+  if (stat(prefs.path().c_str(), &st) == 0) {
+    the_loop->saved_inode = st.st_ino;
+    the_loop->saved_size = st.st_size;
+  }
+  // `frame` refers to its caller's locals, so their stack must outlive this call. Starting the loop
+  // "never returns" by throwing out of main, and a frame that catches exceptions on the way puts
+  // the stack pointer back above these locals; the page moves it below them again once main has
+  // gone (pre.js), before the first frame runs.
+  EM_ASM({ Module.buslineLoopStack = stackSave(); });
+  // 0: the browser's display rate; true: this call does not return.
+  emscripten_set_main_loop_arg(one_frame, nullptr, 0, true);
+}
+
+}  // namespace busline
+
+extern "C" {
+
+/// The page is being hidden or left: write pending progress and copy it to lasting storage.
+EMSCRIPTEN_KEEPALIVE void busline_web_suspend() {
+  if (!busline::the_loop) return;
+  busline::the_loop->prefs->flush();
+  busline::sync_if_written();
+}
+
+/// Runs `expect` lines of the headless script language against the running game (for the
+/// browser tests); "" when all held, else the failure. Anything but `expect` steps is refused,
+/// so the page can only look, never act.
+EMSCRIPTEN_KEEPALIVE const char* busline_web_check(const char* script) {
+  static std::string result;
+  if (!busline::the_loop) return (result = "the game is not running").c_str();
+  std::string_view text(script);
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.rfind("expect ", 0) != 0) return (result = "only expect steps are allowed").c_str();
+    pos = end + 1;
+  }
+  busline::ScriptRunner runner(*busline::the_loop->engine);
+  result = runner.run_text(text, "page") == 0 ? std::string() : runner.failure();
+  return result.c_str();
+}
+
+/// Where an object of the 2D canvas is drawn, "x y w h" in canvas pixels, or "" when there is
+/// no such object (named as in scripts: a path, @component.field or tag:NAME).
+EMSCRIPTEN_KEEPALIVE const char* busline_web_rect(const char* object, int width, int height) {
+  static std::string result;
+  result.clear();
+  if (!busline::the_loop) return result.c_str();
+  busline::ScriptRunner runner(*busline::the_loop->engine);
+  std::string why;
+  const busline::GameObject* obj = runner.resolve(object, why);
+  if (!obj) return result.c_str();
+  busline::Rect r = busline::ui_rect(*obj, static_cast<float>(width), static_cast<float>(height));
+  result = std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.w) + " " + std::to_string(r.h);
+  return result.c_str();
+}
+
+/// The bus being driven, as JSON: world position (m), speed (km/h), this frame's pedals and wheel,
+/// and the part of them the on-screen controls hold; "" when no bus is shown.
+EMSCRIPTEN_KEEPALIVE const char* busline_web_vehicle() {
+  static std::string result;
+  result.clear();
+  if (!busline::the_loop) return result.c_str();
+  for (const auto& holder : busline::the_loop->engine->scene().objects()) {
+    const busline::Vehicle* v = holder->get_component<busline::Vehicle>();
+    if (!v || !v->is_active_and_enabled()) continue;
+    const busline::Vec3 p = holder->position();
+    auto num = [](float f) { return std::to_string(f); };
+    result = "{\"x\":" + num(p.x) + ",\"y\":" + num(p.y) + ",\"z\":" + num(p.z) + ",\"speed\":" + num(v->speed_kmh) +
+             ",\"throttle\":" + num(v->input.throttle) + ",\"brake\":" + num(v->input.brake) +
+             ",\"steer\":" + num(v->input.steer) + ",\"screen_throttle\":" + num(v->screen_input.throttle) +
+             ",\"screen_brake\":" + num(v->screen_input.brake) + ",\"screen_steer\":" + num(v->screen_input.steer) + "}";
+    break;
+  }
+  return result.c_str();
+}
+
+}  // extern "C"

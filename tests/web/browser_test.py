@@ -1,0 +1,345 @@
+#!/usr/bin/env python3
+"""The browser build in a real, headless chromium: the page is served on 127.0.0.1 and driven
+through chromedriver as a player would (taps, held keys, several fingers).
+
+    browser_test.py BUILD_WEB_FOLDER
+
+Checks, in one browser session: the start-up and main menu draw (pixels, not only "no error");
+web links keep the desktop's allow-list; a tap on PLAY reaches the garage and taps reach a level;
+held keys drive the bus; two fingers hold a pedal and the wheel together; a finger sliding off a
+pedal lets go of it; the page takes no scroll, zoom or long-press menu; a level completed by the
+autopilot writes "l1" = 1, which is still there after a reload; the exit button ends the game
+with a notice; and the console shows no error.
+A second, short session checks that a high-DPI screen gets a full-resolution canvas.
+Prints the goals it sees: download size and the first frames' times.
+"""
+import gzip
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import serve  # noqa: E402
+import webdriver  # noqa: E402
+
+PAGE_FILES = ["index.html", "index.js", "index.wasm", "index.data"]
+
+# Page-side helpers, prepended to every script run in the page.
+HELPERS = r"""
+function bl_check(text) { return Module.ccall('busline_web_check', 'string', ['string'], [text]); }
+function bl_vehicle() {
+  var v = Module.ccall('busline_web_vehicle', 'string', [], []);
+  return v ? JSON.parse(v) : null;
+}
+// Records, every displayed frame, the driven bus's on-screen input and how many touch moves and
+// fingers the canvas has seen, for checks made while a gesture is still going on.
+function bl_record() {
+  var c = Module.canvas, rec = {frames: [], moves: 0, fingers: 0, on: true};
+  c.addEventListener('touchmove', function () { rec.moves++; }, true);
+  c.addEventListener('touchstart', function (e) { rec.fingers = e.touches.length; }, true);
+  c.addEventListener('touchend', function (e) { rec.fingers = e.touches.length; }, true);
+  (function frame() {
+    if (!rec.on) return;
+    var v = bl_vehicle();
+    rec.frames.push({moves: rec.moves, fingers: rec.fingers, brake: v ? v.screen_brake : null});
+    requestAnimationFrame(frame);
+  })();
+  window.bl_recording = rec;
+}
+function bl_rect(path) {
+  var c = Module.canvas;
+  var r = Module.ccall('busline_web_rect', 'string', ['string', 'number', 'number'], [path, c.width, c.height]);
+  if (!r) return null;
+  var v = r.split(' ').map(Number), b = c.getBoundingClientRect(), k = c.clientWidth / c.width;
+  return {x: b.left + v[0] * k, y: b.top + v[1] * k, w: v[2] * k, h: v[3] * k};
+}
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+class Test:
+    def __init__(self, browser, base):
+        self.b = browser
+        self.base = base
+        self.console = []
+
+    def page(self, script, *args):
+        return self.b.run(HELPERS + script, *args)
+
+    def wait(self, script, what, timeout=60):
+        return self.b.wait_for(HELPERS + script, timeout, what)
+
+    def collect_console(self):
+        self.console += self.b.console()
+
+    def check(self, text):
+        """Waits (a few seconds at most) until the `expect` lines hold in the running game."""
+        deadline = time.monotonic() + 10
+        while True:
+            why = self.page("return typeof Module !== 'undefined' && Module.calledRun ? bl_check(arguments[0]) : 'not running';", text)
+            if why == "":
+                return
+            if time.monotonic() > deadline:
+                raise Failure(f"{text!r}: {why}")
+            time.sleep(0.05)
+
+    def centre(self, path):
+        self.check(f"expect shown {path}")
+        r = self.page("return bl_rect(arguments[0]);", path)
+        if not r or r["w"] <= 0 or r["h"] <= 0:
+            raise Failure(f"{path} has no place on the screen: {r}")
+        return r["x"] + r["w"] / 2, r["y"] + r["h"] / 2, r
+
+    def tap(self, path):
+        x, y, _ = self.centre(path)
+        self.b.actions([webdriver.touch("finger", [("down", x, y), ("pause", 80), ("up",)])])
+        self.b.release()
+
+    def load_page(self, query=""):
+        self.b.open(f"{self.base}/index.html{query}")
+
+
+def pixel(shot, x, y):
+    width, height, rows = shot
+    x, y = min(max(int(x), 0), width - 1), min(max(int(y), 0), height - 1)
+    return tuple(rows[y][3 * x:3 * x + 3])
+
+
+def colour_distance(a, b):
+    return sum(abs(p - q) for p, q in zip(a, b))
+
+
+def run(t):
+    steps = []
+
+    def ok(what):
+        steps.append(what)
+        print(f"ok {len(steps)} - {what}", flush=True)
+
+    # Start-up: the first frame, then the main menu after its loading screen.
+    t.load_page()
+    t.wait("return Module.buslineScenes && Module.buslineScenes.startup;", "the first frame")
+    t.wait("return Module.buslineScenes && Module.buslineScenes.mainmenu;", "the main menu")
+    times = t.page("return Module.buslineScenes;")
+    t.check("expect scene mainmenu")
+    loading = t.page("""return {bar: document.getElementById('fill').style.width,
+                                 shown: getComputedStyle(document.getElementById('loading')).display};""")
+    if loading != {"bar": "100%", "shown": "none"}:
+        raise Failure(f"the loading screen should have filled its bar and gone: {loading}")
+    ok(f"the progress bar filled; start-up drew its first frame {times['startup']:.0f} ms after navigation, "
+       f"the main menu at {times['mainmenu']:.0f} ms")
+
+    # The menu is really drawn: many colours, and the PLAY button stands out from what surrounds it.
+    px, py, play = t.centre("/Canvas/menupanel/Play")
+    time.sleep(0.3)
+    shot = t.b.screenshot()
+    width, height, rows = shot
+    colours = set()
+    dark = 0
+    for y in range(0, height, 8):
+        for x in range(0, width, 8):
+            c = pixel(shot, x, y)
+            colours.add((c[0] >> 4, c[1] >> 4, c[2] >> 4))
+            dark += sum(c) < 30
+    samples = ((height + 7) // 8) * ((width + 7) // 8)
+    button = pixel(shot, play["x"] + 0.1 * play["w"], py)
+    outside = pixel(shot, play["x"] - 0.05 * play["w"] - 4, py)
+    if len(colours) < 8 or dark > 0.9 * samples or colour_distance(button, outside) < 40:
+        raise Failure(f"the main menu does not look drawn: {len(colours)} colours, {dark}/{samples} dark samples, "
+                      f"PLAY {button} beside {outside}")
+    ok(f"the main menu is drawn ({len(colours)} colours; PLAY {button} on {outside})")
+
+    # Web links: the desktop's allow-list holds in the browser. The link table is read on first use,
+    # so a refused address put in now is what the Rate button will try.
+    t.page("""
+      var table = JSON.parse(FS.readFile('/assets/config/web_links.json', {encoding: 'utf8'}));
+      table.links.rate_us = 'javascript:alert(1)';
+      table.links.more_us = 'https://example.org/busline/more\u0007games';
+      FS.writeFile('/assets/config/web_links.json', JSON.stringify(table));
+      window.bl_opened = [];
+      window.open = function (url, target, features) { window.bl_opened.push([url, target, features]); return null; };
+    """)
+    t.tap("/Canvas/menupanel/Rate")
+    t.tap("/Canvas/menupanel/More")
+    t.tap("/Canvas/menupanel/Privacy")
+    opened = t.wait("return window.bl_opened.length ? window.bl_opened : null;", "the privacy page to open", 10)
+    time.sleep(0.2)
+    opened = t.page("return window.bl_opened;")
+    if opened != [["https://example.org/busline/privacy", "_blank", "noopener,noreferrer"]]:
+        raise Failure(f"web links: expected only the privacy page in a new tab without opener, got {opened}")
+    ok("javascript: and control-character addresses are refused; the privacy page opens in a new tab without opener")
+
+    # Menus by touch, as a player: PLAY, select the bus, mode 1, level 1.
+    t.tap("/Canvas/menupanel/Play")
+    t.check("expect scene carselection")
+    ok("a tap on PLAY reaches the garage")
+    t.tap("/Canvas/Select")
+    t.check("expect scene modeselection")
+    t.tap("/Canvas/Panel/Mode1")
+    t.check("expect scene levelselection")
+    t.tap("/Canvas/panel1/Level1")
+    t.wait("return bl_check('expect scene gameplay') === '' && bl_vehicle();", "level 1 to load", 30)
+    t.check("expect shown @gameplay.level1")
+    time.sleep(1.0)  # let the bus settle on its wheels
+    ok("taps through the garage, mode and level selection load level 1")
+
+    # Held keys drive the bus. A loaded machine draws few frames a second, so the key stays down
+    # until the bus has gone a few metres (or long enough to be sure it does not move).
+    before = t.page("return bl_vehicle();")
+    t.b.actions([{"type": "key", "id": "keys", "actions": [{"type": "keyDown", "value": "\ue013"}]}])
+    deadline = time.monotonic() + 20
+    while True:
+        time.sleep(0.2)
+        during = t.page("return bl_vehicle();")
+        moved = ((during["x"] - before["x"]) ** 2 + (during["z"] - before["z"]) ** 2) ** 0.5
+        if (moved >= 3 and during["throttle"] >= 0.99) or time.monotonic() > deadline:
+            break
+    t.b.release()
+    t.wait("var v = bl_vehicle(); return v && v.throttle === 0;", "the throttle to close after the key is let go", 10)
+    if during["throttle"] < 0.99 or moved < 3:
+        raise Failure(f"holding the up arrow: throttle {during['throttle']}, moved {moved:.2f} m")
+    ok(f"holding the up arrow drives the bus ({moved:.1f} m, {during['speed']:.0f} km/h), letting go closes the throttle")
+
+    # A finger that slides off a pedal stops pressing it, though it stays on the glass.
+    bx, by, pedal = t.centre("/rcc_convas_gp/Brake")
+    t.page("bl_record();")
+    t.b.actions([webdriver.touch("slide", [("down", bx, by), ("pause", 1000),
+                                           ("move", pedal["x"] + pedal["w"] + 150, pedal["y"] - 150, 200), ("pause", 1500)])])
+    frames = t.page("bl_recording.on = false; return bl_recording.frames;")
+    t.b.release()
+    on_pedal = [f["brake"] for f in frames if f["fingers"] == 1 and f["moves"] == 0]
+    slid_off = [f["brake"] for f in frames if f["fingers"] == 1 and f["moves"] > 0]
+    # The first frame after the move may still show the press it began with.
+    if 1 not in on_pedal or len(slid_off) < 3 or any(slid_off[1:]):
+        raise Failure(f"sliding off the brake: on the pedal {on_pedal}, slid off (finger still down) {slid_off}")
+    ok(f"a finger sliding off the brake pedal no longer presses it ({len(slid_off)} frames with the finger beside it)")
+
+    # Two fingers at once: the accelerator and the right steering button.
+    t.check("expect scene gameplay")
+    ax, ay, _ = t.centre("/rcc_convas_gp/Accelerator")
+    sx, sy, _ = t.centre("/rcc_convas_gp/SteerRight")
+    t.b.actions([webdriver.touch("pedal", [("down", ax, ay), ("pause", 600)]),
+                 webdriver.touch("wheel", [("pause", 100), ("down", sx, sy), ("pause", 500)])])
+    both = t.page("return bl_vehicle();")
+    t.b.release()
+    time.sleep(0.2)
+    let_go = t.page("return bl_vehicle();")
+    if not both or not let_go or both["screen_throttle"] != 1 or both["screen_steer"] != 1 or let_go["screen_throttle"] or let_go["screen_steer"]:
+        raise Failure(f"two fingers: held {both}, after lifting {let_go}")
+    ok("two fingers hold the accelerator and the wheel together, and lifting them lets go")
+
+    # The page takes no gestures of its own.
+    gestures = t.page("""
+      var c = Module.canvas;
+      var menu = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+      c.dispatchEvent(menu);
+      var move = new TouchEvent('touchmove', {bubbles: true, cancelable: true});
+      c.dispatchEvent(move);
+      var style = getComputedStyle(document.body);
+      var meta = document.querySelector('meta[name=viewport]').content;
+      return {menu: menu.defaultPrevented, move: move.defaultPrevented, touch_action: style.touchAction,
+              scroll: [window.scrollX, window.scrollY], zoomable: !/user-scalable=no/.test(meta),
+              scale: window.visualViewport ? window.visualViewport.scale : 1};
+    """)
+    if not gestures["menu"] or not gestures["move"] or gestures["touch_action"] != "none" or gestures["scroll"] != [0, 0] \
+            or gestures["zoomable"] or gestures["scale"] != 1:
+        raise Failure(f"page gestures: {gestures}")
+    ok("no long-press menu, scrolling or zooming on the page")
+
+    # The autopilot completes level 1; the save survives a reload.
+    t.collect_console()
+    t.load_page("?autopilot=1")
+    t.wait("return Module.calledRun;", "the autopilot page to start")
+    deadline = time.monotonic() + 300
+    while not any("level 1 completed" in m for _, m in t.console):
+        if any("level 1 FAILED" in m for _, m in t.console):
+            raise Failure("the autopilot failed level 1: " + " | ".join(m for _, m in t.console[-5:]))
+        if time.monotonic() > deadline:
+            raise Failure("the autopilot did not finish level 1")
+        time.sleep(0.2)
+        t.collect_console()
+    t.wait("return Module.buslineSyncsDone > 0 && Module.buslineSyncIdle();", "the save to reach IndexedDB", 30)
+    ok("the autopilot completes level 1 in the page")
+    t.load_page()
+    t.wait("return Module.buslineScenes && Module.buslineScenes.startup;", "the page after the reload")
+    t.check("expect key l1 1")
+    saved = t.page("return FS.readFile('/data/busline/prefs.txt', {encoding: 'utf8'});")
+    if '"l1" 1\n' not in saved:
+        raise Failure(f"prefs file after the reload: {saved!r}")
+    ok('after a reload the saved "l1" is still 1')
+
+    # The game's exit button ends the loop; the page says how to come back.
+    t.wait("return Module.buslineScenes.mainmenu;", "the main menu after the reload")
+    t.tap("/Canvas/menupanel/Exit")
+    t.tap("/Canvas/exitpanel/Box/Yes")
+    t.wait("return getComputedStyle(document.getElementById('loading')).display === 'flex' && "
+           "/Reload the page/.test(document.getElementById('status').textContent);", "the page's end notice", 10)
+    ok("the exit button ends the game and the page says how to play again")
+
+    t.collect_console()
+    errors = [m for level, m in t.console if level == "SEVERE"]
+    if errors:
+        raise Failure("console errors:\n  " + "\n  ".join(errors))
+    ok(f"no console errors ({len(t.console)} console lines)")
+
+
+def run_high_dpi(base):
+    """A screen of two pixels per CSS pixel: the game draws at the full pixel count."""
+    browser = webdriver.Browser(extra_args=["--force-device-scale-factor=2"])
+    try:
+        t = Test(browser, base)
+        t.load_page()
+        t.wait("return Module.buslineScenes && Module.buslineScenes.startup;", "the first frame at scale 2")
+        size = t.page("var c = Module.canvas; return [devicePixelRatio, c.width, c.height, c.clientWidth, c.clientHeight];")
+        ratio, width, height, css_width, css_height = size
+        if ratio != 2 or width != 2 * css_width or height != 2 * css_height:
+            raise Failure(f"high-DPI: devicePixelRatio {ratio}, canvas {width}x{height} for {css_width}x{css_height} CSS pixels")
+        t.collect_console()
+        errors = [m for level, m in t.console if level == "SEVERE"]
+        if errors:
+            raise Failure("console errors at scale 2:\n  " + "\n  ".join(errors))
+        print(f"ok - at two pixels per CSS pixel the game draws {width}x{height} for a {css_width}x{css_height} page", flush=True)
+    finally:
+        browser.close()
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    folder = os.path.abspath(sys.argv[1])
+    missing = [f for f in PAGE_FILES if not os.path.isfile(os.path.join(folder, f))]
+    if missing:
+        sys.exit(f"browser_test: {folder} lacks {', '.join(missing)} (build it with scripts/web)")
+    sizes = {f: os.path.getsize(os.path.join(folder, f)) for f in PAGE_FILES}
+    packed = {f: len(gzip.compress(open(os.path.join(folder, f), "rb").read(), 9)) for f in PAGE_FILES}
+    print("download: " + ", ".join(f"{f} {sizes[f] / 1e6:.2f} MB ({packed[f] / 1e6:.2f} gzip)" for f in PAGE_FILES) +
+          f"; total gzip {sum(packed.values()) / 1e6:.2f} MB", flush=True)
+    server = serve.start(folder)
+    browser = webdriver.Browser()
+    t = Test(browser, f"http://127.0.0.1:{server.server_port}")
+    try:
+        run(t)
+        browser.close()
+        run_high_dpi(t.base)
+    except (Failure, AssertionError, webdriver.WebDriverError, KeyError, TypeError) as e:
+        try:
+            t.collect_console()
+        except webdriver.WebDriverError:
+            pass
+        print(f"not ok - {e}")
+        for level, message in t.console[-15:]:
+            print(f"  console {level}: {message}")
+        return 1
+    finally:
+        browser.close()
+        server.shutdown()
+    print("browser tests passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

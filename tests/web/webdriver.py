@@ -1,0 +1,182 @@
+"""A small W3C WebDriver client for Debian's chromedriver and headless chromium (standard library only)."""
+import base64
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+import zlib
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class Browser:
+    """Headless chromium driven through chromedriver, with a new empty profile each time."""
+
+    def __init__(self, width=1280, height=720, extra_args=()):
+        self.profile = tempfile.mkdtemp(prefix="busline-chromium-")
+        port = free_port()
+        self.base = f"http://127.0.0.1:{port}"
+        self.driver = subprocess.Popen([CHROMEDRIVER, f"--port={port}", "--allowed-ips=127.0.0.1"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                if self._call("GET", "/status").get("ready"):
+                    break
+            except (OSError, WebDriverError):
+                pass
+            if time.monotonic() > deadline:
+                self.close()
+                raise WebDriverError("chromedriver did not start")
+            time.sleep(0.1)
+        args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", f"--user-data-dir={self.profile}",
+                "--use-angle=swiftshader", "--enable-unsafe-swiftshader", f"--window-size={width},{height}",
+                "--disable-dev-shm-usage", "--autoplay-policy=user-gesture-required"]
+        args += list(extra_args)
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")  # chromium refuses to run as root with its sandbox
+        caps = {"browserName": "chrome", "goog:chromeOptions": {"binary": CHROMIUM, "args": args},
+                "goog:loggingPrefs": {"browser": "ALL"}}
+        self.session = self._call("POST", "/session", {"capabilities": {"alwaysMatch": caps}})["sessionId"]
+
+    def _call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=120) as r:
+                reply = json.load(r)
+        except urllib.error.HTTPError as e:
+            reply = json.load(e)
+        value = reply.get("value")
+        if isinstance(value, dict) and "error" in value:
+            raise WebDriverError(f"{value['error']}: {value.get('message', '')[:500]}")
+        return value if path != "/status" else value or {}
+
+    def _s(self, method, path, body=None):
+        return self._call(method, f"/session/{self.session}{path}", body)
+
+    def open(self, url):
+        self._s("POST", "/url", {"url": url})
+
+    def run(self, script, *args):
+        """Runs `script` (a function body; `arguments` holds args) in the page and returns its value."""
+        return self._s("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def wait_for(self, script, timeout, what):
+        """Polls `script` until it returns a true value; returns that value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.run(script)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+            time.sleep(0.05)
+
+    def actions(self, sources):
+        self._s("POST", "/actions", {"actions": sources})
+
+    def release(self):
+        self._s("DELETE", "/actions")
+
+    def screenshot(self):
+        """The page as (width, height, rows of RGB bytes)."""
+        return decode_png(base64.b64decode(self._s("GET", "/screenshot")))
+
+    def console(self):
+        """Browser console entries since the last call: [(level, message)]."""
+        return [(e["level"], e["message"]) for e in self._s("POST", "/se/log", {"type": "browser"})]
+
+    def close(self):
+        """Ends the browser and the driver; calling it again does nothing."""
+        try:
+            if getattr(self, "session", None):
+                self._s("DELETE", "")
+        except (OSError, WebDriverError):
+            pass
+        self.session = None
+        if self.driver.poll() is not None:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            return
+        self.driver.terminate()
+        try:
+            self.driver.wait(10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def touch(name, steps):
+    """One finger's action list: steps are ("down", x, y), ("move", x, y, ms), ("pause", ms), ("up",)."""
+    out = []
+    for s in steps:
+        if s[0] == "down":
+            out += [{"type": "pointerMove", "x": int(s[1]), "y": int(s[2]), "duration": 0},
+                    {"type": "pointerDown", "button": 0}]
+        elif s[0] == "move":
+            out.append({"type": "pointerMove", "x": int(s[1]), "y": int(s[2]), "duration": int(s[3])})
+        elif s[0] == "pause":
+            out.append({"type": "pause", "duration": int(s[1])})
+        elif s[0] == "up":
+            out.append({"type": "pointerUp", "button": 0})
+    return {"type": "pointer", "id": name, "parameters": {"pointerType": "touch"}, "actions": out}
+
+
+def decode_png(data):
+    """8-bit RGB or RGBA, non-interlaced PNG (what chromium writes) to (width, height, [row bytes as RGB])."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunk)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError("unsupported PNG layout")
+            bpp = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += chunk
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        prev = line
+        rows.append(bytes(line) if bpp == 3 else bytes(v for j, v in enumerate(line) if j % 4 != 3))
+    return width, height, rows
