@@ -230,6 +230,7 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   if (!d.screenshot.empty() && d.frames < 0) d.frames = 120;  // a screenshot needs a last frame
   d.mute = opt.mute;
   d.vsync = !opt.no_vsync;
+  d.max_fps = opt.no_vsync ? 0 : 60;  // --no-vsync asks for every frame the machine can draw
   // The settings' window, unless the command line asks for a size of its own.
   if (const SettingsStore* settings = settings_store()) {
     d.fullscreen = settings->get().fullscreen;
@@ -282,7 +283,7 @@ int main(int argc, char** argv) {
   app.add_flag("--mute", opt.mute, "No sound");
   app.add_flag("--verbose", opt.verbose, "Log every info line");
   app.add_flag("--fps", opt.fps, "Print the frame rate of the window run at the end");
-  app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames");
+  app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames, nor cap them at 60 a second");
   app.add_option("--size", opt.size, "Window size, WIDTHxHEIGHT")
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
   app.add_option("--autopilot", opt.autopilot_text, "Play level N (1..40) with the autopilot, headless (in the window with --fps or --screenshot); exit 0 when completed")

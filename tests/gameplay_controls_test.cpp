@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/animator.h"
+#include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/ui.h"
 #include "game/level/gameplay.h"
@@ -53,6 +54,56 @@ TEST_F(GameplayControls, ResumeBeforeTheAdvertEndsLeavesThePausePanelUp) {
   EXPECT_TRUE(shown("/PauseCanvas/pausepanel"));
   ctl().resume();
   EXPECT_FALSE(shown("/PauseCanvas/pausepanel"));
+}
+
+// The panels hold the bus at rest and give it back on resume, unless a stop's freeze had it first.
+TEST_F(GameplayControls, PauseHoldsTheBusAndResumeGivesBackOnlyWhatItTook) {
+  struct Case {
+    const char* name;
+    bool frozen_before;      // a stop had frozen the bus before the pause
+    bool released_while_up;  // the stop's sequence let it go under the panel
+    bool kinematic_after;    // after resume
+  };
+  const Case cases[] = {
+      {"driving", false, false, false},
+      {"frozen by a stop", true, false, true},
+      {"stop ended under the panel", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_level(4);
+    Rigidbody* rb = find("/Buses/Bus0")->get_component<Rigidbody>();
+    ASSERT_NE(rb, nullptr);
+    rb->set_kinematic(c.frozen_before);
+    press("/HUD/PauseButton");
+    EXPECT_TRUE(rb->is_kinematic()) << "held from the press on";
+    wait(0.5);
+    if (c.released_while_up) rb->set_kinematic(false);
+    wait(1.5);
+    EXPECT_TRUE(shown("/PauseCanvas/pausepanel"));
+    EXPECT_TRUE(rb->is_kinematic()) << "held under the pause panel";
+    press("/PauseCanvas/pausepanel/Resume");
+    frames(1);
+    EXPECT_EQ(rb->is_kinematic(), c.kinematic_after);
+  }
+}
+
+TEST_F(GameplayControls, LosingFocusPausesTheLevelOnce) {
+  for (const char* how : {"focus"}) {
+    SCOPED_TRACE(how);
+    start_level(4);
+    engine->input().focus_lost = true;
+    frames(1);
+    engine->input().focus_lost = false;
+    EXPECT_TRUE(shown("/AdvertCanvas/Advertisement_Panel"));
+    wait(2);
+    EXPECT_TRUE(shown("/PauseCanvas/pausepanel"));
+    EXPECT_FALSE(shown("/AdvertCanvas/Advertisement_Panel")) << "one loss pauses once";
+    engine->input().keys_held.clear();
+    press("/PauseCanvas/pausepanel/Resume");
+    frames(1);
+    EXPECT_FALSE(shown("/PauseCanvas/pausepanel"));
+  }
 }
 
 TEST_F(GameplayControls, LevelCanEndWhilePaused) {

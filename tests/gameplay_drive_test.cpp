@@ -182,3 +182,58 @@ TEST_F(GameplayDrive, LevelOneStopsBoardsTheTouristAndCompletesAfterTheDropOff) 
 
 }  // namespace
 }  // namespace busline
+
+namespace busline {
+namespace {
+
+// A stop's volume reaches from wall to wall: whichever line the bus takes past it, it stops there.
+TEST_F(GameplayDrive, PickUpCatchesTheBusOnAnyLineAcrossTheRoad) {
+  struct Line {
+    const char* name;
+    float right;  // m right of the level's start point (the right-hand lane)
+  };
+  const Line lines[] = {{"own lane", 0}, {"far lane", -4.5f}, {"far pavement", -8.5f}};
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.name);
+    start_level(1);
+    GameObject* bus = find("/Buses/Bus0");
+    bus->set_position(bus->position() + bus->rotation().rotate(Vec3{l.right, 0, 0}));
+    drive(60, [&] { return find("/Levels/Level_1/PickPoint1") == nullptr; });
+    EXPECT_EQ(find("/Levels/Level_1/PickPoint1"), nullptr) << "the pick-up never fired";
+    EXPECT_TRUE(bus->get_component<Rigidbody>()->is_kinematic());
+    EXPECT_FALSE(gameplay::fail);
+  }
+}
+
+// Before a stop the bus is slowed to walking pace, smoothly, with a word on the screen why.
+TEST_F(GameplayDrive, ApproachBrakesSmoothlyToWalkingPaceBeforeTheStop) {
+  start_level(1);
+  GameObject* bus = find("/Buses/Bus0");
+  Vehicle* v = bus->get_component<Vehicle>();
+  Rigidbody* rb = bus->get_component<Rigidbody>();
+  float top = 0, last = 0, hardest = 0, at_stop = -1;
+  bool prompted = false;
+  for (int i = 0; i < 60 * 60 && at_stop < 0; ++i) {
+    v->autopilot = true;
+    v->input = DriveInput{1, 0, 0, false};
+    frames(1);
+    prompted = prompted || shown("/HUD/StopPrompt");
+    if (rb->is_kinematic()) at_stop = last;
+    else {
+      if (i > 0) hardest = std::max(hardest, (last - v->speed_kmh) / 3.6f * 60);  // m/s²
+      last = v->speed_kmh;
+      top = std::max(top, last);
+    }
+  }
+  ASSERT_GE(at_stop, 0) << "the bus never reached the stop";
+  EXPECT_GT(top, 20) << "flat out to the approach";
+  EXPECT_LT(at_stop, 10) << "km/h when the stop holds the bus";
+  EXPECT_LT(hardest, 5.5f) << "m/s² at the hardest";
+  EXPECT_TRUE(prompted);
+  frames(2);
+  EXPECT_FALSE(shown("/HUD/StopPrompt")) << "the prompt goes once the stop has the bus";
+  EXPECT_EQ(v->speed_cap_kmh, 0) << "pulling away is the player's again";
+}
+
+}  // namespace
+}  // namespace busline

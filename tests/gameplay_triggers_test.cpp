@@ -160,10 +160,13 @@ TEST_F(GameplayTriggers, StopOnePickUpTurnsBothPassengersToTheSign) {
   touch(marker("pickpoint1"));
   for (const char* p : {"/Levels/Level_1/Civilian_Female02", "/Levels/Level_1/Civilian_Male02"}) {
     GameObject* o = find(p);
+    // Turned about the up axis only: facing the sign across the ground, standing upright.
     Vec3 to = sign->position() - o->position();
     Vec3 f = o->forward();
-    float len = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
-    EXPECT_GT((f.x * to.x + f.y * to.y + f.z * to.z) / len, 0.99f) << p;
+    float len = std::sqrt(to.x * to.x + to.z * to.z);
+    EXPECT_GT((f.x * to.x + f.z * to.z) / len, 0.999f) << p;
+    EXPECT_NEAR(f.y, 0.0f, 1e-4f) << p;
+    EXPECT_NEAR(o->rotation().rotate(Vec3{0, 1, 0}).y, 1.0f, 1e-4f) << p;
   }
 }
 

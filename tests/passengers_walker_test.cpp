@@ -140,6 +140,24 @@ TEST_F(WalkerTest, ZeroSpeedTurnsAndWalksInPlace) {
   EXPECT_NEAR(f.z, 0.0f, 1e-4f);
 }
 
+// A waypoint above or below the walker (a step into the bus, a raised sign) turns it about the up
+// axis only: it never leans towards the point.
+TEST_F(WalkerTest, TurnsAboutTheUpAxisOnlyTowardsARaisedOrLoweredPoint) {
+  for (const char* side : {"[3, 2.5, -1]", "[3, -1.5, -1]"}) {
+    SCOPED_TRACE(side);
+    std::string scene = walker_scene(R"("Speed": 0.5, "MoveTo": true, "WPradius": 0.1, "waypoints": ["/W/Side", "/W/In1"])",
+                                     "[0, 0, -1]");
+    scene.replace(scene.find("[3, 0, -1]"), 10, side);
+    load_json("raised", scene);
+    frames(3);
+    const Vec3 up = walker_object()->rotation().rotate(Vec3{0, 1, 0});
+    EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+    const Vec3 f = walker_object()->forward();
+    EXPECT_NEAR(f.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(f.y, 0.0f, 1e-4f);
+  }
+}
+
 TEST_F(WalkerTest, HiddenWalkerWaitsUntilShown) {
   load_json("hidden", walker_scene(R"("Speed": 2, "WPradius": 0.1, "waypoints": ["/W/In0", "/W/In1"])"));
   walker_object()->set_active(false);

@@ -89,3 +89,35 @@ TEST_F(DesktopLoop, AProgressThatCannotBeSavedEndsTheRunWithFour) {
 
 }  // namespace
 }  // namespace busline::testing
+
+namespace busline::testing {
+namespace {
+
+// The engine note belongs to the shown bus: driven, or idling while a stop holds it.
+class EngineNote : public GameFixture {};
+
+TEST_F(EngineNote, FollowsTheShownBusAndIdlesAtStops) {
+  struct Case {
+    const char* name;
+    bool first_shown, second_shown, controls_shown;
+    const char* heard;  // "" for none
+  };
+  const Case cases[] = {
+      {"driving the second bus", false, true, true, "/B"},
+      {"held at a stop", false, true, false, "/B"},
+      {"no bus shown", false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load_json("buses", std::string(R"({"objects": [
+      {"name": "Controls", "active": )") + (c.controls_shown ? "true" : "false") + R"(},
+      {"name": "A", "active": )" + (c.first_shown ? "true" : "false") + R"(, "components": [{"type": "Vehicle", "controls": "/Controls"}]},
+      {"name": "B", "active": )" + (c.second_shown ? "true" : "false") + R"(, "components": [{"type": "Vehicle", "controls": "/Controls"}]}
+    ]})");
+    const Vehicle* v = heard_vehicle(engine->scene());
+    EXPECT_EQ(v ? v->game_object().path() : std::string(), c.heard);
+  }
+}
+
+}  // namespace
+}  // namespace busline::testing

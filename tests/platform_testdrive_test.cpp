@@ -179,6 +179,8 @@ TEST_F(TestDrive, HeldPedalsDriveTheBusAndLettingGoClearsThem) {
   frames(1);
   in.touches[0].phase = TouchPoint::stationary;
   frames(2);
+  EXPECT_LT(vehicle->input.steer, -0.05f) << "the wheel starts turning at once";
+  frames(40);  // and reaches full lock well within a second
   EXPECT_EQ(vehicle->input.steer, -1);
   in.touches[0].phase = TouchPoint::ended;
   frames(1);

@@ -158,7 +158,7 @@ TEST_F(SettingsEffect, ReboundKeysDriveTheBusAndArrowsStillDo) {
   };
   for (const Case& c : cases) {
     engine->input().keys_held = c.held;
-    frames(1);
+    frames(60);  // held keys press the pedals and turn the wheel over a second at most
     EXPECT_EQ(v->input.throttle, c.throttle) << c.why;
     EXPECT_EQ(v->input.brake, c.brake) << c.why;
     EXPECT_EQ(v->input.steer, c.steer) << c.why;

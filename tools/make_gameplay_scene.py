@@ -405,7 +405,14 @@ def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turns=(0.0, 0.0)):
                scale=r3([abs(lat1 - lat0), h, max(0.1, length)]))
 
 
+CATCH_HALF = 11.5     # m each side of the centre line a volume reaches: wall to wall, so no line past it misses
+APPROACH = 30.0       # m of road before a stop where the bus is slowed to walking pace
+HALT_TAGS = ("stop", "hospital", "carane", "school", "texi", "airport", "airport2", "police", "fire", "gym",
+             "finish_35", "Finish_32")
+
+
 def volume(name, tag, lay, s, size, color=None, extra=None, lateral=0.0, active=True):
+    size = [max(size[0], 2 * CATCH_HALF)] + list(size[1:])
     x, z, h = lay.at(s)
     x, z = offset(x, z, h, 0, lateral)
     o = trigger(name, tag, [x, size[1] / 2, z], size, color, extra=extra, active=active)
@@ -659,8 +666,12 @@ def level_root(n, lay):
     kids.append(obj("Fences", children=fences))
     info = {"events": ev, "walkers": [], "keepout": [], "lot": lot}
 
+    halts = []  # (marker path, arc length, depth along the road, prompt) of every place the bus is held
+
     def vol(name, tag, key, size, color=None, extra=None):
         kids.append(volume(name, tag, lay, ev[key], size, color, extra))
+        if tag.startswith("pickpoint") or tag.startswith("destination") or tag in HALT_TAGS:
+            halts.append((root + "/" + name, ev[key], size[2], halt_prompt(tag), tag))
 
     if "pick" in ev:
         vol("PickPoint1", "pickpoint1", "pick", [9, 4, 3])
@@ -718,10 +729,88 @@ def level_root(n, lay):
         vol("Finish", "finish", "finish", [14, 4, 2], [0.3, 1, 0.3])
     for st in rec.get("stops", []):
         kids.append(extra_stop(n, lay, ev, st, info))
+        k = st["stop"]
+        halts.append(("%s/Stop%d/PickPoint%d" % (root, k, k), ev[st["pick"]], 3, halt_prompt("pickpoint"),
+                      "pickpoint"))
+        halts.append(("%s/Stop%d/Destination%d" % (root, k, k), ev[st["drop"]], 3, halt_prompt("destination"),
+                      "destination"))
+    check_finish_beyond_stops(n, rec, ev, lay, halts)
+    kids.append(obj("Approaches", children=approach_zones(lay, halts) or None))
+    goals = list(halts)
+    if rec["finish"] == "finish":
+        goals.append((root + "/Finish", ev["finish"], 2, None, "finish"))
+    elif rec["finish"] == "parking":
+        goals.append((root + "/ParkingBay", lay.length, 13, None, "bay"))
+    guide = level_guide(goals)
     kids.append(obj("TurnPrompts", children=turn_prompts(lay, ev) or None))
     kids.append(route_objects(lay, ev, final))
     kids += landmarks(n, lay, ev, info)
-    return obj("Level_%d" % n, pos=[level_x(n), 0, 0], children=kids, active=False), info
+    return obj("Level_%d" % n, [guide], pos=[level_x(n), 0, 0], children=kids, active=False), info
+
+
+def halt_prompt(tag):
+    if tag.startswith("pickpoint"):
+        return "PASSENGERS WAITING - SLOWING FOR THE STOP"
+    if tag.startswith("destination"):
+        return "DESTINATION AHEAD - SLOWING FOR THE STOP"
+    if tag == "Finish_32":
+        return "FUEL STATION AHEAD - SLOWING DOWN"
+    return "STOP AHEAD - SLOWING DOWN"
+
+
+GOAL_WORDS = {  # tag: label on the driving screen, objective, what the player is told while held there
+    "pickpoint": ("BUS STOP", "Pick up the passengers at the bus stop", "PASSENGERS BOARDING - PLEASE WAIT"),
+    "destination": ("DESTINATION", "Take the passengers to their stop", "PASSENGERS GETTING OFF - PLEASE WAIT"),
+    "finish": ("FINISH", "Drive to the finish", ""),
+    "bay": ("PARKING BAY", "Park the bus in the marked bay", ""),
+    "Finish_32": ("FUEL STATION", "Drive to the fuel station", ""),
+    "finish_35": ("COACH PARK", "Drive to the coach park", ""),
+    "stop": ("BUS STOP", "Stop at the bus stop", "BUS STOP - PLEASE WAIT"),
+    "hospital": ("HOSPITAL", "Stop at the hospital", "AT THE HOSPITAL - PLEASE WAIT"),
+    "carane": ("CRANE", "Stop at the crane site", "CRANE AT WORK - PLEASE WAIT"),
+    "school": ("SCHOOL", "Stop at the school crossing", "CHILDREN CROSSING - PLEASE WAIT"),
+    "texi": ("TAXI STAND", "Stop at the taxi stand", "AT THE TAXI STAND - PLEASE WAIT"),
+    "airport": ("AIRPORT GATE", "Stop at the airport gate", "AT THE AIRPORT GATE - PLEASE WAIT"),
+    "airport2": ("AIRPORT", "Stop at the airport", "AT THE AIRPORT - PLEASE WAIT"),
+    "police": ("POLICE", "Stop for the police", "POLICE CHASE - PLEASE WAIT"),
+    "fire": ("FIRE", "Stop at the fire", "FIRE CREW AT WORK - PLEASE WAIT"),
+    "gym": ("GYM", "Stop at the gym", "AT THE GYM - PLEASE WAIT"),
+}
+
+
+def level_guide(goals):
+    """The level's places in road order, for the driving screen's next-goal line and objective."""
+    order = sorted(goals, key=lambda g: g[1])
+    words = [GOAL_WORDS["pickpoint" if g[4].startswith("pickpoint") else
+                        "destination" if g[4].startswith("destination") else g[4]] for g in order]
+    return {"type": "LevelGuide", "targets": [g[0] for g in order], "labels": [w[0] for w in words],
+            "objectives": [w[1] for w in words], "waits": [w[2] for w in words]}
+
+
+def approach_zones(lay, halts):
+    """A zone before each place the bus is held that brings it to walking pace: it ends at the
+    marker's near face and starts APPROACH metres earlier, or just past the previous halt."""
+    zones = []
+    places = sorted(h[1] for h in halts)
+    for k, (path, s, depth, text, _) in enumerate(sorted(halts, key=lambda h: h[1])):
+        end = s - depth / 2
+        start = max([end - APPROACH, 2.0] + [p + 2.0 for p in places if p < s - 0.01])
+        if end - start < 4:
+            continue
+        zones.append(volume("Approach%d" % k, "approach", lay, (start + end) / 2, [2 * CATCH_HALF, 4, end - start],
+                            extra=[{"type": "StopApproach", "stop": path, "prompt": "/HUD/StopPrompt",
+                                    "message": text}]))
+    return zones
+
+
+def check_finish_beyond_stops(n, rec, ev, lay, halts):
+    """A finish before a stop ends the level with that stop never served."""
+    ends = {"finish": ev.get("finish"), "refuel": ev.get("finish32"), "parking": lay.length}
+    end = ev["finish35"] if "finish35" in ev else ends[rec["finish"]]
+    served = [h[1] for h in halts if h[4] not in ("Finish_32", "finish_35")]
+    if served and end is not None and end < max(served) + 12:
+        raise LevelError("level %d: the finish at %.0f m comes before (or within a bus length of) a stop at %.0f m"
+                         % (n, end, max(served)))
 
 
 PROMPT_LEAD = 25.0   # m before the first bend: clear of a stop volume standing just before it
@@ -1226,7 +1315,8 @@ def build():
     # The chase camera follows bus 0 (its target is one object, fixed in the file).
     objects.append(obj("rcccam", [{"type": "Camera", "fov": 60, "far_clip": 600},
                                   {"type": "ChaseCamera", "target": "/Buses/Bus0", "distance": 14, "height": 5,
-                                   "smoothing": 4}], [obj("BusWatch", pos=[0, 0, 14.4])], pos=[0, 7, -14],
+                                   "smoothing": 4, "avoid_obstacles": True, "wall_tag": "boundry",
+                                   "switchable": True}], [obj("BusWatch", pos=[0, 0, 14.4])], pos=[0, 7, -14],
                                  rot=[15, 0, 0]))
     # The stop table's right and left cameras ride on a rig that stands on the driven bus, facing
     # its way, so a stop shows the bus from its door side or the far side wherever the stop is.
@@ -1332,13 +1422,18 @@ def build():
     # Refuelling (32): the copy of the bus stands where the real one halts, beside the pump.
     cp, ch = spot("BusCopies")
     pump, _ = spot("Pump")
+    # Each copy stands on four wheels (the body box's scale divided out of theirs).
+    copy_wheels = [obj("Wheel%d" % (k + 1), [mesh("cylinder", [0.08, 0.08, 0.09])],
+                       pos=[x / 2.5, -1.4 / 2.7, z / 11], rot=[0, 0, 90], scale=[1 / 2.7, 0.36 / 2.5, 1 / 11])
+                   for k, (x, z) in enumerate([(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)])]
     copies = obj("BusCopies", children=[
         obj("BusCopy%d" % b, [mesh("box", BUS_COLOURS[b])],
-            [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])], pos=[0, 1.6, 0], scale=[2.5, 2.9, 11],
-            active=False) for b in range(BUSES)], pos=cp, rot=[0, round(ch, 2), 0])
+            [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])] + copy_wheels, pos=[0, 1.9, 0],
+            scale=[2.5, 2.7, 11], active=False) for b in range(BUSES)], pos=cp, rot=[0, round(ch, 2), 0])
     objects.append(obj("Missions", children=[
         obj("fire", children=[
-            obj("Flames", [mesh("box", [1, 0.4, 0.1], emissive=True)],
+            obj("Flames", [mesh("box", [1, 0.4, 0.1], emissive=True),
+                           {"type": "Animator", "motion": "bob", "amount": 0.5, "speed": 1.3}],
                 [box("Smoke", [0, 1.5, 0], [1.2, 0.6, 1.2], [0.4, 0.4, 0.4])], pos=fp, scale=[3, 4, 3]),
             obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
                 [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
@@ -1346,11 +1441,19 @@ def build():
             cam("FireCamera")], active=False),
         obj("gym", children=[box("GymHall", gp_, [10, 8, 14], [0.3, 0.6, 0.9]),
                              cam("GymCamera")], active=False),
-        box("fire_particles", pp, [2, 2, 2], [1, 0.6, 0.1]),
+        obj("fire_particles", [mesh("box", [1, 0.6, 0.1], emissive=True),
+                               {"type": "Animator", "motion": "spin", "speed": 140}], pos=pp, scale=[2, 2, 2]),
         obj("Cut_scene_32", children=[
             cam("Camera32"),
-            obj("Pump", [mesh("box", [0.8, 0.1, 0.1])], [box("Screen", [0, 0.25, -0.51], [0.7, 0.2, 0.02],
-                                                             [0.2, 0.9, 0.4])], pos=pump, scale=[1, 2.4, 1]),
+            # The nozzle swings over to the bus and the pump's counter pulses while it fills.
+            obj("Pump", [mesh("box", [0.8, 0.1, 0.1])], [
+                obj("Screen", [mesh("box", [0.2, 0.9, 0.4], emissive=True),
+                               {"type": "Animator", "motion": "bob", "amount": 0.02, "speed": 2}],
+                    pos=[0, 0.25, -0.51], scale=[0.7, 0.2, 0.02]),
+                obj("Nozzle", [{"type": "Animator", "motion": "swing", "axis": [0, 1, 0], "amount": 70,
+                                "speed": 0.5}], [
+                    box("Hose", [0, 0, -0.9], [0.08, 0.04, 1.8], [0.1, 0.1, 0.1])],
+                    pos=[0, 0.1, -0.5])], pos=pump, scale=[1, 2.4, 1]),
             copies], active=False)]))
     # Cut scenes of the stop controller, each beside its marker; children in the order it uses them.
     holder_anim = [{"type": "Animator", "motion": "bob", "amount": 0.05, "enabled": False}]
@@ -1361,6 +1464,14 @@ def build():
                    active=active)
 
     police_car = [box("Bar", [0, 0.6, 0], [0.8, 0.15, 0.1], [0.2, 0.3, 1.0])]
+
+    def driving(o, metres=36.0, seconds=8.0):
+        """The actor drives `metres` straight ahead over the cut scene's `seconds`."""
+        h = math.radians(o["rotation"][1])
+        o["components"].append({"type": "Animator", "motion": "slide", "axis": [round(math.sin(h), 4), 0,
+                                                                              round(math.cos(h), 4)],
+                                "amount": metres, "speed": round(1 / seconds, 4)})
+        return o
     objects.append(obj("CutScenes", children=[
         obj("cut_scene_bus_stop", children=[
             cam("StopCamera"),
@@ -1403,8 +1514,8 @@ def build():
             active=False),
         obj("police_cut_scene", children=[
             cam("PoliceCamera"),
-            actor("PoliceCar", [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car),
-            actor("ChasedTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1])], active=False)]))
+            driving(actor("PoliceCar", [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car)),
+            driving(actor("ChasedTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1]))], active=False)]))
     blocks = []
     for n in [n for n in range(1, LEVELS + 1) if rec_of(n)["finish"] == "parking"]:
         bx, bz = infos[n]["bay"]
@@ -1415,7 +1526,7 @@ def build():
     objects.append(obj("Sounds", children=[
         obj(n, [{"type": "AudioSource", "clip": c, "play_on_awake": False}])
         for n, c in (("Welcome", "cheer"), ("Drop", "door"), ("Pick", "door"), ("Engine", "engine"),
-                     ("TurnLeft", "left"), ("TurnRight", "right"))]))
+                     ("TurnLeft", "left"), ("TurnRight", "right"), ("Horn", "horn"))]))
     # On-screen driving controls: the vehicle reads them while the canvas is shown.
     objects.append(obj("rcc_convas_gp", [{"type": "Canvas", "sort_order": 5}], [
         pedal("SteerLeft", "<", [0.08, 0.85], "left"),
@@ -1428,12 +1539,35 @@ def build():
                                   {"type": "Animator", "motion": "bob", "amount": 8}] +
                [{"type": "anim_seat"}], active=False)
     objects.append(obj("HUD", [{"type": "Canvas", "sort_order": 10}], [
-        bound_button("PauseButton", "II", [0.95, 0.08], [90, 90], "/LevelController", "gameplay", "pause"),
-        bound_button("dbtn", "DAY", [0.85, 0.08], [120, 70], "/LevelController", "gameplay", "daymode",
+        # Measured from the top-right corner, below the corner banner (54 reference px), so no
+        # screen shape puts the banner over them.
+        bound_button("PauseButton", "II", [1, 0], [90, 90], "/LevelController", "gameplay", "pause",
+                     offset=(-57, 109)),
+        bound_button("ViewButton", "VIEW", [1, 0], [90, 64], "/rcccam", "ChaseCamera", "next_view",
+                     offset=(-57, 199)),
+        bound_button("dbtn", "DAY", [1, 0], [120, 70], "/LevelController", "gameplay", "daymode",
+                     offset=(-174, 99), active=False),
+        bound_button("nbtn", "NIGHT", [1, 0], [120, 70], "/LevelController", "gameplay", "nightmode",
+                     offset=(-174, 99)),
+        bound_button("seat_button", "SEAT", [0.08, 0.5], [120, 70], "/rcccam", "ChaseCamera", "seat_view",
                      active=False),
-        bound_button("nbtn", "NIGHT", [0.85, 0.08], [120, 70], "/LevelController", "gameplay", "nightmode"),
-        button("seat_button", "SEAT", [0.08, 0.5], [120, 70], active=False),
         obj("PassengerCount", [rect([0.08, 0.08], [160, 60]), {"type": "Text", "text": "", "font_size": 36}]),
+        obj("Guide", [{"type": "guide", "objective": "/HUD/Guide/Objective", "next_target": "/HUD/Guide/NextTarget",
+                       "speedometer": "/HUD/Guide/Speedometer", "waiting": "/HUD/Guide/Waiting",
+                       "controls": "/rcc_convas_gp", "horn": "/Sounds/Horn"}], [
+            obj("Objective", [rect([0.5, 0.05], [520, 44]), {"type": "Text", "text": "", "font_size": 28,
+                                                             "bold": True}], active=False),
+            obj("NextTarget", [rect([0.5, 0.115], [480, 44]), {"type": "Text", "text": "", "font_size": 28,
+                                                               "color": [1, 0.85, 0.3, 1]}], active=False),
+            obj("Speedometer", [rect([0.5, 0.92], [220, 64]), {"type": "Image", "color": [0, 0, 0, 0.45],
+                                                               "corner_radius": 12, "raycast_target": False},
+                                {"type": "Text", "text": "", "font_size": 36, "bold": True}], active=False),
+            obj("Waiting", [rect([0.5, 0.42], [820, 70]), {"type": "Image", "color": [0.05, 0.1, 0.2, 0.75],
+                                                           "corner_radius": 14, "raycast_target": False},
+                            {"type": "Text", "text": "", "font_size": 32, "bold": True}], active=False)]),
+        obj("StopPrompt", [rect([0.5, 0.3], [760, 60]), {"type": "Image", "color": [0.1, 0.1, 0.1, 0.6],
+                                                         "raycast_target": False},
+                           {"type": "Text", "text": "", "font_size": 30, "bold": True}], active=False),
         seat,
         obj("parkbtn", [rect([0.5, 0.5], [1280, 720])], park),
         bound_button("refuel_btn", "REFUEL", [0.5, 0.75], [260, 90], "/LevelController", "gameplay",
@@ -1478,6 +1612,7 @@ def build():
 
 
 REWARDS = re.compile(r'("TOTAL_POINTS"\s*:\s*)\[[^\]]*\]')
+KINDS = re.compile(r'("FINISH_KINDS"\s*:\s*)\[[^\]]*\]')
 
 
 def result_scene(text):
@@ -1485,7 +1620,18 @@ def result_scene(text):
     points = [0] + [rec_of(n)["reward"] for n in range(1, LEVELS + 1)]
     if len(REWARDS.findall(text)) != 1:
         raise LevelError("failcomplete.json: expected one \"TOTAL_POINTS\" list")
-    return REWARDS.sub(lambda m: m.group(1) + json.dumps(points), text)
+    text = REWARDS.sub(lambda m: m.group(1) + json.dumps(points), text)
+    kinds = [""] + [finish_kind(rec_of(n)) for n in range(1, LEVELS + 1)]
+    if len(KINDS.findall(text)) != 1:
+        raise LevelError("failcomplete.json: expected one \"FINISH_KINDS\" list")
+    return KINDS.sub(lambda m: m.group(1) + json.dumps(kinds), text)
+
+
+def finish_kind(rec):
+    """What the result screen says a level was won by."""
+    if rec["finish"] != "finish":
+        return rec["finish"]
+    return "delivered" if "pick" in rec["events"] or rec.get("stops") else "route"
 
 
 def main():

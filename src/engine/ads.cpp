@@ -1,5 +1,7 @@
 #include "engine/ads.h"
 
+#include <algorithm>
+
 namespace busline {
 
 const char* corner_name(BannerCorner corner) {
@@ -32,6 +34,15 @@ bool RecordingAdService::banner_shown(BannerCorner corner) const { return shown_
 int RecordingAdService::calls(const std::string& operation) const {
   auto it = calls_.find(operation);
   return it == calls_.end() ? 0 : it->second;
+}
+
+BannerRect banner_rect(BannerCorner corner, float width, float height) {
+  constexpr float kWidth = 320, kHeight = 50, kMargin = 4;  // reference px (1280×720 screen)
+  const float s = std::min(width / 1280.0f, height / 720.0f);
+  const float bw = kWidth * s, bh = kHeight * s, m = kMargin * s;
+  const bool left = corner == BannerCorner::top_left || corner == BannerCorner::bottom_left;
+  const bool top = corner == BannerCorner::top_left || corner == BannerCorner::top_right;
+  return {left ? m : width - m - bw, top ? m : height - m - bh, bw, bh};
 }
 
 }  // namespace busline

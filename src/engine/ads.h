@@ -40,4 +40,11 @@ class RecordingAdService : public AdService {
 
 const char* corner_name(BannerCorner corner);
 
+/// Where a corner banner sits on a `width` × `height` window: 320 × 50 reference px, 4 px in from
+/// the corner, scaled as the canvases are. One place, so the layout can keep clear of it.
+struct BannerRect {
+  float x = 0, y = 0, w = 0, h = 0;  ///< pixels, origin top-left
+};
+BannerRect banner_rect(BannerCorner corner, float width, float height);
+
 }  // namespace busline

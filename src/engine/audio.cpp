@@ -33,7 +33,9 @@ void AudioSource::on_enable() {
 }
 
 void AudioSource::on_disable() {
-  if (is_playing()) stop();
+  // A one-shot rings out when its object goes (the boarding chime outlives the passenger it sat on,
+  // who is removed 0.7 s in); only a loop would go on for ever.
+  if (is_playing() && loop) stop();
 }
 
 }  // namespace busline

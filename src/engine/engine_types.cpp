@@ -95,6 +95,8 @@ BUSLINE_COMPONENT(Vehicle) {
   t.field("tuning", &Vehicle::tuning);
   t.field("controls", &Vehicle::controls);
   t.field("wheels", &Vehicle::wheels);
+  // Reported by the platform after each step; scene files leave it out, scripts read it.
+  t.field("speed_kmh", &Vehicle::speed_kmh);
 }
 
 BUSLINE_COMPONENT(MeshRenderer) {

@@ -28,6 +28,7 @@ struct InputState {
   float gamepad_steer = 0;     ///< -1..1
   float gamepad_throttle = 0;  ///< 0..1
   float gamepad_brake = 0;     ///< 0..1
+  bool focus_lost = false;     ///< the window lost input focus this frame
   std::vector<NavAction> nav;  ///< navigation presses of this frame, in order
   std::string key_pressed;     ///< the last key that went down this frame, by name ("" none)
   /// The player moves through menus with keys or a pad (since their last navigation press, until

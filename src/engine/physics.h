@@ -117,9 +117,20 @@ class Vehicle : public Component {
   DriveInput screen_input; ///< held on-screen pedals and wheel (touch or mouse)
   bool autopilot = false;  ///< the autopilot writes `input` itself
   float speed_kmh = 0;     ///< reported by the platform after each step
+  float forward_kmh = 0;   ///< speed along the bus's nose, negative backwards; reported after each step
+  /// Highest forward speed the pedals may keep, km/h (0: none). A stop's approach sets it, so the
+  /// bus slows smoothly however it is driven.
+  float speed_cap_kmh = 0;
   float steer_angle = 0;   ///< degrees, reported by the platform
 
   void update() override;
+  /// `input` with the speed cap applied: over the cap the throttle lifts and the brakes come on
+  /// harder the further over it is. What the platform hands the wheels.
+  DriveInput capped_input() const;
+
+ private:
+  /// Pedals and wheel as the keys and on-screen controls have moved them so far: 0..1, -1..1.
+  float key_throttle_ = 0, key_brake_ = 0, key_steer_ = 0;
 };
 
 }  // namespace busline

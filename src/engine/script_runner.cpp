@@ -59,6 +59,7 @@ struct StepShape {
 const StepShape kSteps[] = {
     {"wait", 1, 1, "wait SECONDS"},
     {"frames", 1, 1, "frames N"},
+    {"hold", 2, 2, "hold up|down|left|right|space SECONDS"},
     {"load", 1, 1, "load SCENE"},
     {"press", 1, 1, "press OBJ"},
     {"call", 3, 4, "call OBJ COMPONENT HANDLER [TEXT]"},
@@ -187,6 +188,17 @@ std::string ScriptRunner::run_line(const ScriptLine& line) {
     long long n = 0;
     if (!parse_int(args[0], n) || n < 0) return "expected a frame count, got " + quote(args[0]);
     for (long long i = 0; i < n && !engine_.quit_requested(); ++i) engine_.frame();
+  } else if (step == "hold") {
+    // Holds a driving key in the input the window would deliver, so the bus drives as a player drives it.
+    static const char* const keys[] = {"up", "down", "left", "right", "space"};
+    bool known = false;
+    for (const char* k : keys) known = known || args[0] == k;
+    if (!known) return "expected up, down, left, right or space, got " + quote(args[0]);
+    double s = 0;
+    if (!parse_number(args[1], s)) return "expected seconds, got " + quote(args[1]);
+    engine_.input().keys_held.insert(args[0]);
+    engine_.run_for(s);
+    engine_.input().keys_held.erase(args[0]);
   } else if (step == "load") {
     if (engine_.catalogue_index(args[0]) < 0) return "expected a scene name, got " + quote(args[0]);
     engine_.request_load(args[0]);
@@ -297,8 +309,25 @@ int ScriptRunner::run_text(std::string_view text, const std::string& file_label)
         fail = "expected a " + line.words[3] + " component on " + o->path() + ", got none";
       } else if (const FieldInfo* f = c->type()->field(line.words[4]); !f) {
         fail = "expected a field of " + line.words[3] + ", got " + quote(line.words[4]);
-      } else if (std::string got = f->to_text(*c); got != line.words[5]) {
-        fail = "expected " + line.words[3] + "." + line.words[4] + " = " + quote(line.words[5]) + ", got " + quote(got);
+      } else if (std::string got = f->to_text(*c), want = line.words[5];
+                 !want.empty() && (want[0] == '<' || want[0] == '>')) {
+        // "<N" and ">N" compare a number field, for values such as a speed that only need a bound.
+        double bound = 0, value = 0;
+        bool ok_bound = false, ok_value = false;
+        try {
+          size_t used = 0;
+          bound = std::stod(want.substr(1), &used);
+          ok_bound = used == want.size() - 1;
+          value = std::stod(got, &used);
+          ok_value = used == got.size();
+        } catch (...) {
+        }
+        if (!ok_bound) fail = "expected a number after " + want.substr(0, 1) + ", got " + quote(want);
+        else if (!ok_value) fail = "expected a number in " + line.words[3] + "." + line.words[4] + ", got " + quote(got);
+        else if (want[0] == '<' ? !(value < bound) : !(value > bound))
+          fail = "expected " + line.words[3] + "." + line.words[4] + " " + want + ", got " + got;
+      } else if (got != want) {
+        fail = "expected " + line.words[3] + "." + line.words[4] + " = " + quote(want) + ", got " + quote(got);
       }
     } else {
       fail = run_line(line);

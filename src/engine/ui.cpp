@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -17,6 +18,9 @@ bool Button::press() {
     return false;
   }
   pressed_until = real_time() + 0.15;
+  // Every press is heard; one voice for all of them, so a quick double tap restarts the click.
+  constexpr int kClickVoice = -2;
+  if (AudioBackend* a = audio()) a->play(kClickVoice, "click", false, 1);
   return call_handler(*c, handler, argument);
 }
 

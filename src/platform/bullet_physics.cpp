@@ -211,7 +211,7 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
       b.written_version = o->transform_version();
     }
     if (b.vehicle && b.vehicle_component) {
-      b.vehicle->set_input(b.vehicle_component->input);
+      b.vehicle->set_input(b.vehicle_component->capped_input());
       b.vehicle->update(dt);
     }
   }
@@ -227,6 +227,10 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
   world_.step(dt, events_);
   for (auto& [rb, b] : bodies_) {
     GameObject* o = b.object.get();
+    if (o && rb->isKinematic && b.vehicle_component) {
+      // A held bus stands still: its speedometer says so.
+      b.vehicle_component->speed_kmh = b.vehicle_component->forward_kmh = 0;
+    }
     if (!o || rb->isKinematic) continue;
     Pose p = world_.get_pose(b.id);
     Quat q = from_f(p.rot);
@@ -234,6 +238,7 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
     o->set_rotation(q);
     if (b.vehicle && b.vehicle_component) {
       b.vehicle_component->speed_kmh = b.vehicle->speed_kmh();
+      b.vehicle_component->forward_kmh = b.vehicle->forward_speed() * 3.6f;
       b.vehicle_component->steer_angle = b.vehicle->steer_angle() / kDegToRad;
       auto& wheels = b.vehicle_component->wheels;
       for (int i = 0; i < b.vehicle->wheel_count() && i < static_cast<int>(wheels.size()); ++i)

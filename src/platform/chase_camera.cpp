@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "engine/game_object.h"
 #include "engine/physics.h"
 #include "engine/scene.h"
@@ -14,7 +15,61 @@ namespace busline {
 namespace {
 constexpr float kClearance = 1.0f;  ///< m above the ground below the camera
 constexpr float kProbe = 30.0f;     ///< m above the camera the ground ray starts
+constexpr float kRoof = 3.6f;       ///< m above the bus's origin: the obstacle ray starts over its roof
+constexpr float kStandOff = 0.6f;   ///< m the camera keeps in front of what it would pass through
+constexpr int kViews = 3;
+
+/// Where the ray from `a` along `d` (t in 0..1) first enters the box, or a value above 1.
+float ray_box(Vec3 a, Vec3 d, Vec3 lo, Vec3 hi) {
+  float t0 = 0, t1 = 1;
+  const float as[3] = {a.x, a.y, a.z}, ds[3] = {d.x, d.y, d.z}, l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(ds[i]) < 1e-6f) {
+      if (as[i] < l[i] || as[i] > h[i]) return 2;
+      continue;
+    }
+    float u = (l[i] - as[i]) / ds[i], v = (h[i] - as[i]) / ds[i];
+    if (u > v) std::swap(u, v);
+    t0 = std::max(t0, u);
+    t1 = std::min(t1, v);
+    if (t0 > t1) return 2;
+  }
+  return t0;
+}
 }  // namespace
+
+void ChaseCamera::next_view() { view = (view + 1) % kViews; }
+
+void ChaseCamera::seat_view() { view = view == 1 ? 0 : 1; }
+
+Vec3 ChaseCamera::clear_of_obstacles(Vec3 from, Vec3 p) {
+  const Vec3 d = p - from;
+  const float len = length(d);
+  if (len < 1e-3f) return p;
+  float t = 1;
+  if (PhysicsWorld* w = scene().physics()) {
+    Vec3 hit;
+    if (w->raycast(from, p, &hit)) t = std::min(t, length(hit - from) / len);
+  }
+  if (!wall_tag.empty()) {
+    if (!walls_found_) {
+      for (const auto& o : scene().objects())
+        if (o->tag() == wall_tag && o->get_component<BoxCollider>()) walls_.push_back(ObjRef(o.get()));
+      walls_found_ = true;
+    }
+    for (const ObjRef& wall : walls_) {
+      GameObject* o = wall.get();
+      if (!o || !o->active_in_hierarchy()) continue;
+      // Walls stand square to the world: their box is their position and scale.
+      const BoxCollider* c = o->get_component<BoxCollider>();
+      const Vec3 s = o->lossy_scale(), half{s.x * c->size.x / 2, s.y * c->size.y / 2, s.z * c->size.z / 2};
+      const Vec3 mid = o->position() + c->center;
+      t = std::min(t, ray_box(from, d, mid - half, mid + half));
+    }
+  }
+  if (t >= 1) return p;
+  return from + d * std::max(0.0f, t - kStandOff / len);
+}
 
 GameObject* ChaseCamera::followed() const {
   GameObject* t = target.get();
@@ -61,6 +116,26 @@ void ChaseCamera::start() {
 void ChaseCamera::late_update() {
   GameObject* t = followed();
   if (!t) return;
+  if (switchable) {
+    const bool down = input().key("c");
+    if (down && !key_was_down_) next_view();
+    key_was_down_ = down;
+  }
+  Vec3 f = t->forward();
+  Vec3 flat = normalize(Vec3{f.x, 0, f.z});
+  if (length(flat) < 0.5f) flat = {0, 0, 1};
+  if (switchable && view == 1) {
+    // The driver's seat: high at the front, looking down the road; it moves with the bus, unsmoothed.
+    game_object().set_position(t->position() + t->rotation().rotate(Vec3{-0.6f, 2.6f, 4.4f}));
+    game_object().look_at(t->position() + t->rotation().rotate(Vec3{-0.6f, 2.0f, 30.0f}));
+    return;
+  }
+  if (switchable && view == 2) {
+    // From above, the bus's nose at the top of the screen: the view for parking.
+    game_object().set_position(t->position() + Vec3{0, 34, 0} - flat * 6.0f);
+    game_object().look_at(t->position() + flat * 2.0f, flat);
+    return;
+  }
   Vec3 want = desired_position();
   Vec3 p = want;
   if (placed_ && smoothing > 0) {
@@ -70,6 +145,8 @@ void ChaseCamera::late_update() {
     p = cur + (want - cur) * k;
   }
   placed_ = true;
+  // Pulled in at once when something comes between camera and bus; eased back out after.
+  if (avoid_obstacles) p = clear_of_obstacles(t->position() + Vec3{0, kRoof, 0}, p);
   p = above_ground(p);
   game_object().set_position(p);
   game_object().look_at(t->position() + Vec3{0, look_height, 0});
@@ -85,6 +162,12 @@ BUSLINE_COMPONENT(ChaseCamera) {
   t.field("height", &ChaseCamera::height);
   t.field("smoothing", &ChaseCamera::smoothing);
   t.field("look_height", &ChaseCamera::look_height);
+  t.field("avoid_obstacles", &ChaseCamera::avoid_obstacles);
+  t.field("wall_tag", &ChaseCamera::wall_tag);
+  t.field("switchable", &ChaseCamera::switchable);
+  t.field("view", &ChaseCamera::view);
+  t.handler("next_view", &ChaseCamera::next_view);
+  t.handler("seat_view", &ChaseCamera::seat_view);
 }
 
 namespace busline {

@@ -1,6 +1,9 @@
 #pragma once
 // A camera that follows the bus from behind and above, easing after it so turns and bumps read
 // smoothly, and never dips below the ground.
+#include <string>
+#include <vector>
+
 #include "engine/component.h"
 #include "engine/math.h"
 
@@ -13,6 +16,19 @@ class ChaseCamera : public Component {
   float height = 5;       ///< above the target's origin, m
   float smoothing = 4;    ///< how quickly it catches up, 1/s (0: snaps)
   float look_height = 1.5f;  ///< the point looked at sits this far above the target's origin, m
+  /// Solid bodies between bus and camera pull it in (the driving camera; stop cameras stand free).
+  bool avoid_obstacles = false;
+  /// Trigger volumes with this tag (the level's boundary walls) stop the camera as solid bodies do.
+  std::string wall_tag;
+  /// The player may change the view (the driving camera; the stop cameras' rig keeps its own).
+  bool switchable = false;
+  /// 0 behind the bus, 1 the driver's seat, 2 from above.
+  int32_t view = 0;
+
+  /// Button and key "c": the next view.
+  void next_view();
+  /// The coach's SEAT button: the driver's seat, or back behind the bus from it.
+  void seat_view();
 
   /// What it follows now: `target` while shown, else the shown bus, preferring one whose controls are shown (or null).
   GameObject* followed() const;
@@ -25,7 +41,13 @@ class ChaseCamera : public Component {
  private:
   /// Lifts `p` to at least kClearance above the ground under it.
   Vec3 above_ground(Vec3 p) const;
+  /// `p` pulled in towards `from` so no solid body or wall stands between them.
+  Vec3 clear_of_obstacles(Vec3 from, Vec3 p);
   bool placed_ = false;
+  bool key_was_down_ = false;
+  /// The shown walls tagged `wall_tag`, found once the level shows them.
+  std::vector<ObjRef> walls_;
+  bool walls_found_ = false;
 };
 
 }  // namespace busline

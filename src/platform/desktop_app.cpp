@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -15,6 +16,7 @@
 #include "engine/prefs_store.h"
 #include "engine/stop_signal.h"
 #include "engine/settings.h"
+#include "platform/frame_pacer.h"
 #include "platform/audio_mixer.h"
 #include "platform/bullet_physics.h"
 #include "platform/drawn_ad_service.h"
@@ -67,6 +69,18 @@ const Vehicle* driven_vehicle(const Scene& scene) {
 
 }  // namespace
 
+const Vehicle* heard_vehicle(const Scene& scene) {
+  // Of the shown buses, the one with the controls; else a shown one held at a stop, which idles.
+  const Vehicle* held = nullptr;
+  for (const auto& o : scene.objects()) {
+    const Vehicle* v = o->get_component<Vehicle>();
+    if (!v || !v->is_active_and_enabled()) continue;
+    if (v->controls.active_in_hierarchy() || v->autopilot) return v;
+    if (!held) held = v;
+  }
+  return held;
+}
+
 void fill_input(const WindowInput& w, InputState& out, bool driving) {
   out.keys_held.clear();
   for (int k = 0; k < kKeyCount; ++k)
@@ -88,6 +102,7 @@ void fill_input(const WindowInput& w, InputState& out, bool driving) {
   } else {
     out.gamepad_steer = out.gamepad_throttle = out.gamepad_brake = 0;
   }
+  out.focus_lost = w.focus_lost;
   if (w.width > 0 && w.height > 0) {
     out.screen_width = w.width;
     out.screen_height = w.height;
@@ -235,6 +250,11 @@ int DesktopApp::run() {
   if (!engine.load_now(options_.scene)) return 3;
 
   const bool fixed_step = options_.frames >= 0;
+#if defined(__EMSCRIPTEN__)
+  FramePacer pacer(0);  // the browser calls each frame at the display's rate; a sleep there would spin
+#else
+  FramePacer pacer(options_.max_fps);
+#endif
   WindowInput in;
   bool engine_running = false;
   using clock = std::chrono::steady_clock;
@@ -264,8 +284,9 @@ int DesktopApp::run() {
     engine.frame(dt);
     ++stats_.frames;
 
-    // The engine note follows the bus being driven, and stops where none is.
-    const Vehicle* driven = driven_vehicle(engine.scene());
+    // The engine note follows the bus being driven, idles while a stop holds it, and stops where
+    // no bus is shown.
+    const Vehicle* driven = heard_vehicle(engine.scene());
     if ((driven != nullptr) != engine_running) {
       engine_running = driven != nullptr;
       mixer.set_engine_running(engine_running);
@@ -279,7 +300,15 @@ int DesktopApp::run() {
       if (!window->save_png(options_.screenshot)) log_error("cannot write " + options_.screenshot);
     }
     notice.update(prefs_, engine.time().real_time);
+    const auto swap_start = clock::now();
     window->swap();
+    if (!fixed_step) {
+      // Where vsync does not hold the rate, a fast frame sleeps out the rest of its period.
+      const auto now = clock::now();
+      double rest = pacer.after_frame(0, std::chrono::duration<double>(now - t).count(),
+                                      std::chrono::duration<double>(now - swap_start).count());
+      if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+    }
     const auto shown = clock::now();
     // The first frame carries the scene's start-up; it is not a frame rate.
     if (stats_.frames > 1) stats_.frame_seconds.push_back(static_cast<float>(std::chrono::duration<double>(shown - frame_start).count()));

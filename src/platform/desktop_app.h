@@ -14,6 +14,7 @@ namespace busline {
 class Engine;
 class PrefsStore;
 class Scene;
+class Vehicle;
 struct FrameDrawList;
 struct WindowInput;
 
@@ -27,6 +28,8 @@ struct DesktopOptions {
   bool hidden = false;         ///< never show the window
   bool vsync = true;           ///< false: never wait for the display (--no-vsync), whatever the settings say
   bool fullscreen = false;     ///< open full screen
+  /// Frames a second at most when vsync does not hold the rate (0: no cap).
+  double max_fps = 60;
   int width = 1280;            ///< initial window size, screen coordinates
   int height = 720;
   /// Called before each frame (the window autopilot); false ends the run.
@@ -46,6 +49,9 @@ struct DesktopStats {
 /// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size,
 /// and menu navigation (`driving`: the arrows, Enter and the pad's A and B drive the bus instead).
 void fill_input(const WindowInput& window, InputState& out, bool driving = false);
+/// The bus whose engine is heard: the driven one, else a shown one held at a stop (it idles); null
+/// when no bus is shown.
+const Vehicle* heard_vehicle(const Scene& scene);
 
 class DesktopApp {
  public:

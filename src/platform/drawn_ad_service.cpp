@@ -9,12 +9,6 @@
 
 namespace busline {
 
-namespace {
-constexpr float kBannerWidth = 320;  ///< reference px (1280×720 screen)
-constexpr float kBannerHeight = 50;  ///< reference px
-constexpr float kMargin = 4;         ///< reference px from the screen edge
-}  // namespace
-
 void DrawnAdService::show_interstitial() {
   RecordingAdService::show_interstitial();
   interstitial_until = real_time() + kInterstitialSeconds;
@@ -39,13 +33,11 @@ bool DrawnAdService::take_input(InputState& in, double now) {
 
 void DrawnAdService::append_canvas(FrameDrawList& out, float width, float height, double now) const {
   const float s = std::min(width / 1280.0f, height / 720.0f);
-  const float bw = kBannerWidth * s, bh = kBannerHeight * s, m = kMargin * s;
   for (BannerCorner c : {BannerCorner::top_left, BannerCorner::top_right, BannerCorner::bottom_left,
                          BannerCorner::bottom_right}) {
     if (!banner_shown(c)) continue;
-    bool left = c == BannerCorner::top_left || c == BannerCorner::bottom_left;
-    bool top = c == BannerCorner::top_left || c == BannerCorner::top_right;
-    CanvasRect r{left ? m : width - m - bw, top ? m : height - m - bh, bw, bh};
+    const BannerRect b = banner_rect(c, width, height);
+    CanvasRect r{b.x, b.y, b.w, b.h};
     out.add_fill({r, {0.96f, 0.96f, 0.9f, 0.95f}, 4 * s, std::max(1.0f, 2 * s), {0.55f, 0.55f, 0.5f, 1}});
     std::string label = std::string("AD  ") + corner_name(c);
     std::replace(label.begin(), label.end(), '_', ' ');

@@ -37,6 +37,7 @@ constexpr SDL_Scancode kScancodes[kKeyCount] = {
     SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN,
     SDL_SCANCODE_W,    SDL_SCANCODE_A,     SDL_SCANCODE_S,      SDL_SCANCODE_D,
     SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_F11, SDL_SCANCODE_RETURN,
+    SDL_SCANCODE_C,    SDL_SCANCODE_H,
 };
 
 int key_index(SDL_Scancode sc) {
@@ -83,7 +84,7 @@ bool context_usable() {
 
 const char* key_name(Key k) {
   static const char* names[kKeyCount] = {"left", "right", "up", "down", "w", "a",
-                                         "s", "d", "space", "escape", "f11", "enter"};
+                                         "s", "d", "space", "escape", "f11", "enter", "c", "h"};
   return names[static_cast<size_t>(k)];
 }
 

@@ -9,8 +9,8 @@
 
 namespace busline {
 
-enum class Key : uint8_t { left, right, up, down, w, a, s, d, space, escape, f11, enter };
-inline constexpr int kKeyCount = 12;
+enum class Key : uint8_t { left, right, up, down, w, a, s, d, space, escape, f11, enter, c, h };
+inline constexpr int kKeyCount = 14;
 const char* key_name(Key k);
 
 enum class TouchPhase : uint8_t {

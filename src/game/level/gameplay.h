@@ -322,6 +322,15 @@ class gameplay : public Component {
   /// The level's set-up of the start step (bus on its start point, advertising, panels, level
   /// groups); runs on the level controller only.
   void set_up_level(int32_t saved_bus);
+  /// The bus in play (the one of `BUS_NUMBER`), or null.
+  Rigidbody* driven_body() const;
+  /// While the advertisement or pause panel shows, holds the bus at rest; lets it go after.
+  void hold_while_paused();
+
+  /// The pause hold has the bus now.
+  bool pause_held_ = false;
+  /// The pause hold made the bus kinematic itself (a stop's freeze is left to its sequence).
+  bool pause_froze_ = false;
 };
 
 }  // namespace busline

@@ -1,5 +1,6 @@
 // In-level buttons and their timed sequences.
 #include "engine/engine.h"
+#include "engine/physics.h"
 #include "engine/scene.h"
 #include "game/level/gameplay.h"
 #include "game/menus/modeselection.h"
@@ -13,7 +14,39 @@ constexpr double kAdvertBeforePause = 1.5;  // s
 constexpr double kRefuelToFinish = 4.0;     // s
 }  // namespace
 
-void gameplay::pause() { start_sequence(PauseDelay()); }
+void gameplay::pause() {
+  start_sequence(PauseDelay());
+  // The advertisement panel is up from here on, so the bus stops in this frame, not the next.
+  hold_while_paused();
+}
+
+Rigidbody* gameplay::driven_body() const {
+  if (BUS_NUMBER < 0 || static_cast<size_t>(BUS_NUMBER) >= BUSES_GAMEPLAY.size()) return nullptr;
+  GameObject* bus = BUSES_GAMEPLAY[static_cast<size_t>(BUS_NUMBER)].get();
+  return bus ? bus->get_component<Rigidbody>() : nullptr;
+}
+
+void gameplay::hold_while_paused() {
+  const bool paused = pausepanel.active_in_hierarchy() || Advertisement_Panel.active_in_hierarchy();
+  Rigidbody* rb = driven_body();
+  if (paused) {
+    pause_held_ = true;
+    // A stop sequence may let the bus go while the panel shows; it stays held, and goes on resume.
+    if (rb && !rb->is_kinematic()) {
+      rb->set_velocity({0, 0, 0});
+      rb->set_kinematic(true);
+      pause_froze_ = true;
+    }
+    return;
+  }
+  if (!pause_held_) return;
+  pause_held_ = false;
+  if (pause_froze_ && rb) {
+    rb->set_velocity({0, 0, 0});
+    rb->set_kinematic(false);
+  }
+  pause_froze_ = false;
+}
 
 void gameplay::resume() {
   set_time_scale(1);

@@ -1,5 +1,6 @@
 // The per-frame step: the one place that turns the result flags into unlocks and the result screen.
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "engine/prefs_store.h"
 #include "game/level/gameplay.h"
 #include "game/progress/saved_keys.h"
@@ -10,6 +11,11 @@ namespace busline {
 void gameplay::update() {
   // Once a frame, on the level controller; a bus's controller leaves it to that one.
   if (instance.get() != this) return;
+  // A player who leaves the window finds the level paused on return (Escape is the pause
+  // button's key, through menu navigation).
+  const bool paused = pausepanel.active_in_hierarchy() || Advertisement_Panel.active_in_hierarchy();
+  if (input().focus_lost && !paused && !fail && !complete) pause();
+  hold_while_paused();
   // The load waits for the end of the frame, so the unlock writes below still happen.
   if (fail || complete) load_scene(scenes::FailComplete);
   for (int n = 1; n <= 40; ++n) {

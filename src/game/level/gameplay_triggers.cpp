@@ -6,6 +6,7 @@
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
 #include "game/level/gameplay.h"
+#include "game/props/upright.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/tags.h"
 
@@ -82,7 +83,7 @@ void gameplay::on_trigger_enter(GameObject& other) {
       if (GameObject* target = c1.get())
         for (ObjRef G::*who : row.faces)
           if (who)
-            if (GameObject* p = (this->*who).get()) p->look_at(target->position());
+            if (GameObject* p = (this->*who).get()) turn_to_face(*p, target->position());
     }
     if (name == row.boarding_name) {
       enable_sound(other);
@@ -122,6 +123,8 @@ void gameplay::on_trigger_enter(GameObject& other) {
     other.set_active(false);
     game_object().set_active(false);
     rcccam.set_active(false);
+    // The bus is hidden for the cut scene: nothing is left to drive, so the pedals go too.
+    rcc_convas_gp.set_active(false);
     Cut_scene_32.set_active(true);
     // A bus number beyond the copies shows none.
     Cut_scene_32.child(2).child(prefs().get_int(keys::BusNo)).set_active(true);

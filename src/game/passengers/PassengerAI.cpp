@@ -1,4 +1,5 @@
 #include "game/passengers/PassengerAI.h"
+#include "game/props/upright.h"
 
 #include <string>
 
@@ -86,7 +87,7 @@ void PassengerAI::update() {
   if (!target) return;
   const Vec3 goal = target->position();
   self.set_position(move_towards(self.position(), goal, Speed * static_cast<float>(delta_time())));
-  self.look_at(goal, {0, 1, 0});
+  turn_to_face(self, goal);
 }
 
 Sequence PassengerAI::delay_anim() {

@@ -1,0 +1,39 @@
+#include "game/guidance/result_summary.h"
+
+#include "engine/engine.h"
+#include "engine/prefs_store.h"
+#include "engine/scene.h"
+#include "engine/type_builder.h"
+#include "engine/ui.h"
+#include "game/level/gameplay.h"
+#include "game/progress/saved_keys.h"
+#include "game/results/failcomplete.h"
+
+namespace busline {
+
+std::string result_summary::line(const std::string& kind, int reward) {
+  std::string what = kind == "parking"  ? "Parked in the bay."
+                     : kind == "refuel" ? "Bus refuelled."
+                     : kind == "route"  ? "Route completed."
+                                        : "Passengers delivered.";
+  return what + " +" + std::to_string(reward) + " points";
+}
+
+void result_summary::awake() {
+  if (!gameplay::complete) return;
+  const int32_t level = prefs().get_int(keys::Level);
+  const failcomplete* results = scene().find_component<failcomplete>();
+  const int reward = results ? results->reward_for(level) : 0;
+  const bool known = level >= 0 && static_cast<size_t>(level) < FINISH_KINDS.size();
+  if (GameObject* o = label.get())
+    if (Text* t = o->get_component<Text>()) t->text = line(known ? FINISH_KINDS[static_cast<size_t>(level)] : "", reward);
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT(result_summary) {
+  t.field("label", &result_summary::label);
+  t.field("FINISH_KINDS", &result_summary::FINISH_KINDS);
+}

@@ -1,0 +1,108 @@
+// A sound's object going away: a one-shot rings out to its end, a loop stops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "game/menus/levelselection.h"
+#include "game/progress/saved_keys.h"
+#include "test_support.h"
+
+namespace busline {
+namespace {
+
+struct Recorder : AudioBackend {
+  std::vector<int> stopped;
+  std::vector<std::string> played;
+  double play(int, const std::string& clip, bool, float) override {
+    played.push_back(clip);
+    return 1.8;
+  }
+  void stop(int id) override { stopped.push_back(id); }
+  void set_engine(float, float) override {}
+};
+
+class AudioSourceLife : public testing::GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    EngineServices s;
+    s.prefs = store.get();
+    s.ads = &ad_service;
+    s.urls = &opener;
+    s.audio = &recorder;
+    engine.reset();
+    engine = std::make_unique<Engine>(std::move(s), scene_directory(), scenes::catalogue());
+  }
+  Recorder recorder;
+};
+
+TEST_F(AudioSourceLife, OneShotsRingOutWhenTheirObjectGoesAndLoopsStop) {
+  struct Case {
+    const char* name;
+    bool loop, destroy;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"chime, object destroyed", false, true, false},
+      {"chime, object hidden", false, false, false},
+      {"loop, object destroyed", true, true, true},
+      {"loop, object hidden", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.stopped.clear();
+    load_json("sound", std::string(R"({"objects": [{"name": "P", "components": [
+      {"type": "AudioSource", "clip": "chime", "play_on_awake": true, "loop": )") +
+                               (c.loop ? "true" : "false") + "}]}]}");
+    frames(1);
+    GameObject* p = find("/P");
+    if (c.destroy) p->destroy();
+    else p->set_active(false);
+    frames(1);
+    EXPECT_EQ(!recorder.stopped.empty(), c.stopped);
+  }
+}
+
+int count(const std::vector<std::string>& v, const std::string& clip) {
+  return static_cast<int>(std::count(v.begin(), v.end(), clip));
+}
+
+// The game answers in sound: a click for every button, a jingle on each result, the horn on H.
+TEST_F(AudioSourceLife, ButtonsClickResultsPlayTheirJingleAndHIsTheHorn) {
+  load("mainmenu");
+  wait(1);
+  recorder.played.clear();
+  ASSERT_EQ(script("press /Canvas/menupanel/Play"), "");
+  EXPECT_EQ(count(recorder.played, "click"), 1);
+  frames(2);  // the garage the press asked for
+
+  for (bool won : {true, false}) {
+    SCOPED_TRACE(won ? "won" : "failed");
+    ProcessFlags::reset_all();
+    (won ? gameplay::complete : gameplay::fail) = true;
+    load("failcomplete");
+    recorder.played.clear();
+    wait(2);
+    EXPECT_TRUE(shown(won ? "/Canvas/complete" : "/Canvas/fail"));
+    EXPECT_EQ(count(recorder.played, "success"), won ? 1 : 0);
+    EXPECT_EQ(count(recorder.played, "fail"), won ? 0 : 1);
+  }
+
+  ProcessFlags::reset_all();
+  *levelselection::level_flag(1) = true;
+  store->set_int(keys::Level, 1);
+  load("gameplay");
+  frames(2);
+  recorder.played.clear();
+  engine->input().keys_held.insert("h");
+  frames(10);  // held: one blast
+  engine->input().keys_held.clear();
+  frames(1);
+  EXPECT_EQ(count(recorder.played, "horn"), 1);
+}
+
+}  // namespace
+}  // namespace busline

@@ -1,0 +1,141 @@
+// Layout of every scene's canvases at the common screen shapes: no two touch targets (buttons a
+// player can reach, and the corner banners shown) overlap, so a banner never covers a button.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ads.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "game/menus/levelselection.h"
+#include "game/menus/modeselection.h"
+#include "game/progress/saved_keys.h"
+#include "test_support.h"
+
+namespace busline {
+namespace {
+
+struct Screen {
+  const char* name;
+  float w, h;
+};
+const Screen kScreens[] = {{"16:9", 1280, 720}, {"16:10", 1280, 800}, {"4:3", 1024, 768},
+                           {"800x480", 800, 480}, {"900x500", 900, 500}};
+
+struct Target {
+  std::string name;
+  Rect r;
+};
+
+bool overlap(const Rect& a, const Rect& b) {
+  constexpr float e = 0.5f;  // px: touching edges are fine
+  return a.x + e < b.x + b.w && b.x + e < a.x + a.w && a.y + e < b.y + b.h && b.y + e < a.y + a.h;
+}
+
+class UiLayout : public testing::GameFixture {
+ protected:
+  void start_level(int n) {
+    *levelselection::level_flag(n) = true;
+    store->set_int(keys::Level, n);
+    load("gameplay");
+    frames(2);
+  }
+
+  /// Buttons a finger can reach now, in window pixels, and the banners shown.
+  std::vector<Target> targets(float w, float h) {
+    std::vector<GameObject*> order = ui_draw_order(engine->scene());
+    // The topmost shown full-screen panel takes every touch beneath it.
+    size_t floor = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const UiRect* r = order[i]->get_component<UiRect>();
+      const Image* img = order[i]->get_component<Image>();
+      if (r && img && img->raycast_target && img->color.a > 0) {
+        Rect rr = ui_rect(*order[i], w, h);
+        if (rr.x <= 0.5f && rr.y <= 0.5f && rr.w >= w - 1 && rr.h >= h - 1) floor = i;
+      }
+    }
+    std::vector<Target> out;
+    for (size_t i = floor; i < order.size(); ++i) {
+      const Button* b = order[i]->get_component<Button>();
+      if (b && b->interactable) out.push_back({order[i]->path(), ui_rect(*order[i], w, h)});
+    }
+    for (BannerCorner c : {BannerCorner::top_left, BannerCorner::top_right, BannerCorner::bottom_left,
+                           BannerCorner::bottom_right})
+      if (ad_service.banner_shown(c)) {
+        BannerRect br = banner_rect(c, w, h);
+        out.push_back({std::string("banner ") + corner_name(c), {br.x, br.y, br.w, br.h}});
+      }
+    return out;
+  }
+
+  void check(const std::string& state) {
+    for (const Screen& s : kScreens) {
+      std::vector<Target> t = targets(s.w, s.h);
+      for (size_t i = 0; i < t.size(); ++i) {
+        const Rect& a = t[i].r;
+        EXPECT_TRUE(a.x >= -0.5f && a.y >= -0.5f && a.x + a.w <= s.w + 0.5f && a.y + a.h <= s.h + 0.5f)
+            << state << " at " << s.name << ": " << t[i].name << " leaves the screen";
+        for (size_t j = i + 1; j < t.size(); ++j)
+          EXPECT_FALSE(overlap(a, t[j].r)) << state << " at " << s.name << ": " << t[i].name << " overlaps "
+                                           << t[j].name;
+      }
+    }
+  }
+};
+
+TEST_F(UiLayout, NoTwoTouchTargetsOverlapInAnySceneAtAnyScreenShape) {
+  struct State {
+    const char* name;
+    std::function<void()> set_up;
+  };
+  const State states[] = {
+      {"startup", [&] { load("startup"); frames(2); }},
+      {"mainmenu", [&] { load("mainmenu"); wait(1); }},
+      {"carselection", [&] { load("carselection"); wait(1); }},
+      {"modeselection", [&] { load("modeselection"); wait(1); }},
+      {"levelselection", [&] { modeselection::m1 = true; load("levelselection"); wait(1); }},
+      {"level 1", [&] { start_level(1); }},
+      {"level 1 night", [&] { start_level(1); ASSERT_EQ(script("press /HUD/nbtn"), ""); }},
+      {"level 1 paused", [&] { start_level(1); ASSERT_EQ(script("press /HUD/PauseButton\nwait 2"), ""); }},
+      {"level 21 intro", [&] { start_level(21); }},
+      {"level 21 driving", [&] { start_level(21); ASSERT_EQ(script("press /Intro/d1/OK"), ""); }},
+      {"level 31 instructions", [&] { start_level(31); }},
+      {"level 31 driving", [&] { start_level(31); ASSERT_EQ(script("press /InstructionsCanvas/insructions_panel/Close"), ""); }},
+      {"failcomplete won", [&] { gameplay::complete = true; load("failcomplete"); wait(2); }},
+      {"failcomplete failed", [&] { gameplay::fail = true; load("failcomplete"); wait(2); }},
+      {"testdrive", [&] { load("testdrive"); wait(1); }},
+  };
+  for (const State& st : states) {
+    SCOPED_TRACE(st.name);
+    ProcessFlags::reset_all();
+    st.set_up();
+    check(st.name);
+  }
+}
+
+// A locked level tile still shows its number: the lock is see-through and its word sits below the
+// number's line.
+TEST_F(UiLayout, LockedLevelTilesKeepTheirNumberReadable) {
+  modeselection::m1 = true;
+  load("levelselection");
+  wait(1);
+  int locks = 0;
+  for (int n = 2; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    const std::string tile = "/Canvas/panel1/Level" + std::to_string(n);
+    if (!shown(tile + "/Lock")) continue;
+    ++locks;
+    EXPECT_LE(find(tile + "/Lock")->get_component<Image>()->color.a, 0.6f);
+    const Text* number = find(tile + "/Label")->get_component<Text>();
+    EXPECT_EQ(number->text, std::to_string(n));
+    const Rect t = ui_rect(*find(tile), 1280, 720);
+    const Rect word = ui_rect(*find(tile + "/Lock/Label"), 1280, 720);
+    EXPECT_GE(word.y, t.y + t.h / 2 + number->font_size / 2) << "LOCKED clears the number";
+  }
+  EXPECT_EQ(locks, 9) << "a fresh save locks levels 2 to 10";
+}
+
+}  // namespace
+}  // namespace busline
