@@ -28,13 +28,9 @@ class AudioSourceLife : public testing::GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    EngineServices s;
-    s.prefs = store.get();
-    s.ads = &ad_service;
-    s.urls = &opener;
+    EngineServices s = base_services();
     s.audio = &recorder;
-    engine.reset();
-    engine = std::make_unique<Engine>(std::move(s), scene_directory(), scenes::catalogue());
+    restart_engine(std::move(s));
   }
   Recorder recorder;
 };

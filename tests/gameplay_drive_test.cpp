@@ -17,13 +17,9 @@ class GameplayDrive : public testing::GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    EngineServices s;
-    s.prefs = store.get();
-    s.ads = &ad_service;
-    s.urls = &opener;
+    EngineServices s = base_services();
     s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-    engine.reset();
-    engine = std::make_unique<Engine>(std::move(s), scene_directory(), scenes::catalogue());
+    restart_engine(std::move(s));
   }
   void start_level(int n) {
     *levelselection::level_flag(n) = true;

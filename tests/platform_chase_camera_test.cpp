@@ -18,13 +18,9 @@ class ChaseCameraTest : public testing::GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    EngineServices s;
-    s.prefs = store.get();
-    s.ads = &ad_service;
-    s.urls = &opener;
+    EngineServices s = base_services();
     s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-    engine.reset();
-    engine = std::make_unique<Engine>(std::move(s), scene_directory(), scenes::catalogue());
+    restart_engine(std::move(s));
   }
   /// A bus stand-in at the origin facing +z, the camera 14 m behind it, and `behind` between them.
   void build(const std::string& behind) {

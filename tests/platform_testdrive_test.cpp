@@ -26,13 +26,9 @@ class TestDrive : public GameFixture {
   }
   /// A fresh engine on the Bullet world with the test-drive scene loaded.
   void start() {
-    engine.reset();
-    EngineServices s;
-    s.prefs = store.get();
-    s.ads = &ad_service;
-    s.urls = &opener;
+    EngineServices s = base_services();
     s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-    engine = std::make_unique<Engine>(std::move(s), scene_directory(), scenes::catalogue());
+    restart_engine(std::move(s));
     load(scenes::TestDrive);
     bus = find("/Bus");
     ASSERT_TRUE(bus);

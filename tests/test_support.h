@@ -43,10 +43,19 @@ class GameFixture : public ::testing::Test {
     ProcessFlags::reset_all();
     gameplay::instance = {};
     store = std::make_unique<PrefsStore>(dir.path() / "prefs.txt");
+    restart_engine(base_services());
+  }
+  /// The fixture's store, ads and link opener; a test adds physics or audio before restarting.
+  EngineServices base_services() {
     EngineServices s;
     s.prefs = store.get();
     s.ads = &ad_service;
     s.urls = &opener;
+    return s;
+  }
+  /// Drops the engine (and its scene) and starts a fresh one on `s`.
+  void restart_engine(EngineServices s) {
+    engine.reset();
     engine = std::make_unique<Engine>(std::move(s), scene_directory(), scenes::catalogue());
   }
   void TearDown() override {
