@@ -202,6 +202,15 @@ class ScenePixels : public GameFixture {
   static void SetUpTestSuite() { display_.start(); }
   static void TearDownTestSuite() { display_.stop(); }
   static inline PrivateDisplay display_;
+  /// A window the pixels are read back from, never shown on screen.
+  static std::unique_ptr<SdlWindow> hidden_window(int width, int height, std::string* err) {
+    WindowOptions o;
+    o.width = width;
+    o.height = height;
+    o.vsync = false;
+    o.hidden = true;
+    return SdlWindow::create(o, err);
+  }
 };
 
 TEST_F(ScenePixels, RedBoxInFrontOfTheCameraAndAGreenPanel) {
@@ -214,13 +223,8 @@ TEST_F(ScenePixels, RedBoxInFrontOfTheCameraAndAGreenPanel) {
     {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
       {"name": "Green", "components": [{"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "size": [160, 120]},
         {"type": "Image", "color": [0, 1, 0, 1]}]}]}]})");
-  WindowOptions o;
-  o.width = 320;
-  o.height = 240;
-  o.vsync = false;
-  o.hidden = true;
   std::string err;
-  auto window = SdlWindow::create(o, &err);
+  auto window = hidden_window(320, 240, &err);
   ASSERT_TRUE(window) << err;
   ASSERT_EQ(window->width(), 320);
   TextAtlas atlas;
@@ -254,13 +258,8 @@ TEST_F(ScenePixels, TheGarageViewMovesRoundTheBusOverAThousandFrames) {
   SceneRenderer list(nullptr, &atlas, &ads);
   EXPECT_EQ(list.build(engine->scene(), 320, 240, 0).camera.position, find("/OrbitCam")->position());
   if (!SdlWindow::has_display()) GTEST_SKIP() << "no display";
-  WindowOptions o;
-  o.width = 320;
-  o.height = 240;
-  o.vsync = false;
-  o.hidden = true;
   std::string err;
-  auto window = SdlWindow::create(o, &err);
+  auto window = hidden_window(320, 240, &err);
   ASSERT_TRUE(window) << err;
   GlRenderer gl(&atlas);
   ASSERT_TRUE(gl.ok()) << gl.error();
