@@ -13,7 +13,7 @@
 #include "engine/prefs_store.h"
 #include "game/game_setup.h"
 #include "game/level/autopilot.h"
-#include "game/menus/levelselection.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
 #include "platform/bullet_physics.h"
@@ -44,7 +44,7 @@ struct Game {
     engine = std::make_unique<Engine>(std::move(s), scene_directory(), scenes::catalogue());
   }
   bool start_level(int n) {
-    for (int k = 1; k <= 40; ++k) *levelselection::level_flag(k) = k == n;
+    for (int k = 1; k <= 40; ++k) *LevelSelection::level_flag(k) = k == n;
     store.set_int(keys::Level, n);
     return engine->load_now(scenes::Gameplay);
   }

@@ -46,7 +46,7 @@ void BM_BuildDrawList(benchmark::State& state, const char* scene) {
 }
 
 BENCHMARK_CAPTURE(BM_BuildDrawList, testdrive, scenes::TestDrive)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BuildDrawList, gameplay, scenes::Gameplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildDrawList, LevelController, scenes::Gameplay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -20,9 +20,9 @@
 #include "engine/settings.h"
 #include "game/game_setup.h"
 #include "game/level/autopilot.h"
-#include "game/level/gameplay.h"
-#include "game/menus/levelselection.h"
-#include "game/menus/modeselection.h"
+#include "game/level/level_controller.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/mode_selection.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
 #include "platform/bullet_physics.h"
@@ -184,10 +184,10 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
 /// What the mode and level buttons leave behind for the driving scene to start `level`.
 void start_level_flags(int level, busline::PrefsStore& store) {
   using namespace busline;
-  modeselection::clear_modes();
-  bool* modes[4] = {&modeselection::m1, &modeselection::m2, &modeselection::m3, &modeselection::m4};
+  ModeSelection::clear_modes();
+  bool* modes[4] = {&ModeSelection::m1, &ModeSelection::m2, &ModeSelection::m3, &ModeSelection::m4};
   *modes[(level - 1) / 10] = true;
-  *levelselection::level_flag(level) = true;
+  *LevelSelection::level_flag(level) = true;
   store.set_int(keys::Level, level);
 }
 
@@ -252,13 +252,13 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   }
   DesktopApp app(store, d);
   int rc = app.run();
-  if (pilot && rc == 0 && !gameplay::complete) rc = 1;
+  if (pilot && rc == 0 && !LevelController::complete) rc = 1;
   if (opt.verbose || opt.fps) {
     std::printf("busline: %lld frames in %.2f s, %.1f frames a second\n", app.stats().frames, app.stats().seconds,
                 app.stats().fps());
     if (pilot)
       std::printf("busline: level %d %s; fps min %.1f median %.1f\n", opt.autopilot,
-                  gameplay::complete ? "completed" : "not completed", app.stats().min_fps(), app.stats().median_fps());
+                  LevelController::complete ? "completed" : "not completed", app.stats().min_fps(), app.stats().median_fps());
   }
   std::fflush(stdout);
   return rc;

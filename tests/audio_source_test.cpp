@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/audio.h"
-#include "game/menus/levelselection.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
 
@@ -78,7 +78,7 @@ TEST_F(AudioSourceLife, ButtonsClickResultsPlayTheirJingleAndHIsTheHorn) {
   for (bool won : {true, false}) {
     SCOPED_TRACE(won ? "won" : "failed");
     ProcessFlags::reset_all();
-    (won ? gameplay::complete : gameplay::fail) = true;
+    (won ? LevelController::complete : LevelController::fail) = true;
     load("failcomplete");
     recorder.played.clear();
     wait(2);
@@ -88,7 +88,7 @@ TEST_F(AudioSourceLife, ButtonsClickResultsPlayTheirJingleAndHIsTheHorn) {
   }
 
   ProcessFlags::reset_all();
-  *levelselection::level_flag(1) = true;
+  *LevelSelection::level_flag(1) = true;
   store->set_int(keys::Level, 1);
   load("gameplay");
   frames(2);

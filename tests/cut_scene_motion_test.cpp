@@ -7,7 +7,7 @@
 
 #include "engine/game_object.h"
 #include "engine/ui.h"
-#include "game/menus/levelselection.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
 
@@ -17,7 +17,7 @@ namespace {
 class CutSceneMotion : public testing::GameFixture {
  protected:
   void start_level(int n) {
-    *levelselection::level_flag(n) = true;
+    *LevelSelection::level_flag(n) = true;
     store->set_int(keys::Level, n);
     load("gameplay");
     frames(2);

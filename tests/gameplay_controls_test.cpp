@@ -5,9 +5,9 @@
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/ui.h"
-#include "game/level/gameplay.h"
-#include "game/menus/levelselection.h"
-#include "game/menus/modeselection.h"
+#include "game/level/level_controller.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/mode_selection.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
 
@@ -17,13 +17,13 @@ namespace {
 class GameplayControls : public testing::GameFixture {
  protected:
   void start_level(int n, int bus = 0) {
-    *levelselection::level_flag(n) = true;
+    *LevelSelection::level_flag(n) = true;
     store->set_int(keys::Level, n);
     store->set_int(keys::BusNo, bus);
     load("gameplay");
     frames(1);
   }
-  gameplay& ctl() { return *find("/LevelController")->get_component<gameplay>(); }
+  LevelController& ctl() { return *find("/LevelController")->get_component<LevelController>(); }
   void press(const std::string& path) {
     std::string r = script("press " + path);
     ASSERT_EQ(r, "") << r;
@@ -196,9 +196,9 @@ TEST_P(GameplayRefuelButton, OnlyRefuelCompletesFourSecondsLater) {
   ctl().gp_buttons(GetParam().arg);
   EXPECT_EQ(find("/HUD/refuel_btn")->get_component<Animator>()->enabled(), GetParam().completes);
   wait(3.95);
-  EXPECT_FALSE(gameplay::complete);
+  EXPECT_FALSE(LevelController::complete);
   frames(4);  // cover the rest of the 4 s (the load is requested, not yet done)
-  EXPECT_EQ(gameplay::complete, GetParam().completes);
+  EXPECT_EQ(LevelController::complete, GetParam().completes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Args, GameplayRefuelButton,
@@ -207,11 +207,11 @@ INSTANTIATE_TEST_SUITE_P(Args, GameplayRefuelButton,
 
 TEST_F(GameplayControls, HomeClearsModeFlagsBeforeTheMenu) {
   start_level(4);
-  modeselection::m1 = modeselection::m2 = modeselection::m3 = modeselection::m4 = true;
+  ModeSelection::m1 = ModeSelection::m2 = ModeSelection::m3 = ModeSelection::m4 = true;
   EXPECT_NE(script("press /PauseCanvas/pausepanel/Home"), "");  // hidden: no finger reaches it
-  EXPECT_TRUE(modeselection::m1);
+  EXPECT_TRUE(ModeSelection::m1);
   ctl().home();
-  EXPECT_FALSE(modeselection::m1 || modeselection::m2 || modeselection::m3 || modeselection::m4);
+  EXPECT_FALSE(ModeSelection::m1 || ModeSelection::m2 || ModeSelection::m3 || ModeSelection::m4);
   frames(1);
   EXPECT_EQ(engine->scene_name(), "mainmenu");
 }
@@ -224,7 +224,7 @@ TEST_F(GameplayControls, RestartReloadsTheDrivingSceneByPosition) {
   EXPECT_EQ(engine->scene_name(), "gameplay");
   EXPECT_TRUE(shown("/Levels/Level_6/Finish"));
   EXPECT_TRUE(shown("/Buses/Bus3"));
-  EXPECT_EQ(gameplay::instance.object(), find("/LevelController"));
+  EXPECT_EQ(LevelController::instance.object(), find("/LevelController"));
 }
 
 // The progress step: which key a result writes, and ml1.
@@ -239,12 +239,12 @@ class GameplayProgress : public GameplayControls, public ::testing::WithParamInt
 TEST_P(GameplayProgress, WritesTheShownLevelsKeyAndRequestsTheResult) {
   const ProgressCase& c = GetParam();
   start_level(c.level);
-  gameplay::fail = c.fail;
-  gameplay::complete = c.complete;
+  LevelController::fail = c.fail;
+  LevelController::complete = c.complete;
   frames(1);
   EXPECT_EQ(engine->scene_name(), "failcomplete");
   EXPECT_EQ(store->get_int(keys::level_unlock(c.level)), c.key_written ? 1 : 0);
-  EXPECT_EQ(gameplay::ml1, c.ml1);
+  EXPECT_EQ(LevelController::ml1, c.ml1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, GameplayProgress,
@@ -257,13 +257,13 @@ INSTANTIATE_TEST_SUITE_P(Results, GameplayProgress,
                                            ProgressCase{21, true, true, true, false}));
 
 TEST_F(GameplayControls, NoResultNoLoadAndTwoRootsWriteTwoKeys) {
-  levelselection::lvl3 = true;
-  levelselection::lvl9 = true;
+  LevelSelection::lvl3 = true;
+  LevelSelection::lvl9 = true;
   store->set_int(keys::Level, 3);
   load("gameplay");
   frames(5);
   EXPECT_EQ(engine->scene_name(), "gameplay");
-  gameplay::complete = true;
+  LevelController::complete = true;
   frames(1);
   EXPECT_EQ(store->get_int("l3"), 1);
   EXPECT_EQ(store->get_int("l9"), 1);

@@ -4,8 +4,8 @@
 #include "engine/audio.h"
 #include "engine/physics.h"
 #include "game/level/autopilot.h"
-#include "game/level/gameplay.h"
-#include "game/menus/levelselection.h"
+#include "game/level/level_controller.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "platform/bullet_physics.h"
 #include "test_support.h"
@@ -22,7 +22,7 @@ class GameplayDrive : public testing::GameFixture {
     restart_engine(std::move(s));
   }
   void start_level(int n) {
-    *levelselection::level_flag(n) = true;
+    *LevelSelection::level_flag(n) = true;
     store->set_int(keys::Level, n);
     load("gameplay");
     frames(2);
@@ -48,15 +48,15 @@ TEST_F(GameplayDrive, StartsAtRestOnTheGroundClearOfEveryVolume) {
   GameObject* bus = find("/Buses/Bus0");
   EXPECT_NEAR(bus->position().z, find("/StartPoints/S5")->position().z, 0.5);
   EXPECT_NEAR(bus->position().y, 0, 0.3);  // the bus object stands where its wheels meet the ground
-  EXPECT_FALSE(gameplay::fail || gameplay::complete);
+  EXPECT_FALSE(LevelController::fail || LevelController::complete);
 }
 
 TEST_F(GameplayDrive, StraightRunReachesTheFinish) {
   start_level(5);
   drive(60, [&] { return engine->scene_name() == "failcomplete"; });
   EXPECT_EQ(engine->scene_name(), "failcomplete");
-  EXPECT_TRUE(gameplay::complete);
-  EXPECT_FALSE(gameplay::fail);
+  EXPECT_TRUE(LevelController::complete);
+  EXPECT_FALSE(LevelController::fail);
   EXPECT_EQ(store->get_int("l5"), 1);
 }
 
@@ -64,7 +64,7 @@ TEST_F(GameplayDrive, ParkingLevelShowsTheParkButtonInTheBay) {
   start_level(23);
   drive(60, [&] { return shown("/HUD/parkbtn/Park_23"); });
   EXPECT_TRUE(shown("/HUD/parkbtn/Park_23"));
-  EXPECT_FALSE(gameplay::fail);
+  EXPECT_FALSE(LevelController::fail);
 }
 
 TEST_F(GameplayDrive, TurnPromptsPlayBeforeEachBendOnTheWayThrough) {
@@ -94,7 +94,7 @@ TEST_F(GameplayDrive, TurnPromptsPlayBeforeEachBendOnTheWayThrough) {
     }
     EXPECT_EQ(heard, want) << engine->scene_name() << " " << (find("/Buses/Bus0") ? find("/Buses/Bus0")->position().z : -1)
                            << " t=" << game_time();
-    *levelselection::level_flag(level) = false;
+    *LevelSelection::level_flag(level) = false;
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(GameplayDrive, StopsTwoToTenHoldTheBusUntilTheirPassengerBoards) {
     const std::string stop = "/Levels/Level_" + std::to_string(c.level) + "/Stop" + std::to_string(c.stop);
     const ObjRef pick = find(stop + "/PickPoint" + std::to_string(c.stop));
     ASSERT_TRUE(pick);
-    gameplay* g = gameplay::instance.get();
+    LevelController* g = LevelController::instance.get();
     const ObjRef rider = std::vector<ObjRef>{g->tuorist1, g->tuorist2, g->tuorist3, g->tuorist4, g->tuorist5,
                                              g->tuorist6, g->tuorist7, g->tuorist8, g->tuorist9,
                                              g->tuorist10}[static_cast<size_t>(c.stop - 1)];
@@ -152,9 +152,9 @@ TEST_F(GameplayDrive, StopsTwoToTenHoldTheBusUntilTheirPassengerBoards) {
     EXPECT_TRUE(boarded);
     EXPECT_TRUE(released);
     EXPECT_TRUE(dropped);
-    EXPECT_TRUE(gameplay::complete);
-    EXPECT_FALSE(gameplay::fail);
-    *levelselection::level_flag(c.level) = false;
+    EXPECT_TRUE(LevelController::complete);
+    EXPECT_FALSE(LevelController::fail);
+    *LevelSelection::level_flag(c.level) = false;
   }
 }
 
@@ -171,8 +171,8 @@ TEST_F(GameplayDrive, LevelOneStopsBoardsTheTouristAndCompletesAfterTheDropOff) 
   });
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(boarded);
-  EXPECT_TRUE(gameplay::complete);
-  EXPECT_FALSE(gameplay::fail);
+  EXPECT_TRUE(LevelController::complete);
+  EXPECT_FALSE(LevelController::fail);
   EXPECT_EQ(store->get_int("l1"), 1);
 }
 
@@ -197,7 +197,7 @@ TEST_F(GameplayDrive, PickUpCatchesTheBusOnAnyLineAcrossTheRoad) {
     drive(60, [&] { return find("/Levels/Level_1/PickPoint1") == nullptr; });
     EXPECT_EQ(find("/Levels/Level_1/PickPoint1"), nullptr) << "the pick-up never fired";
     EXPECT_TRUE(bus->get_component<Rigidbody>()->is_kinematic());
-    EXPECT_FALSE(gameplay::fail);
+    EXPECT_FALSE(LevelController::fail);
   }
 }
 

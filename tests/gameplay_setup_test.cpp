@@ -3,8 +3,8 @@
 
 #include "engine/render_components.h"
 #include "engine/ui.h"
-#include "game/level/gameplay.h"
-#include "game/menus/levelselection.h"
+#include "game/level/level_controller.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
 
@@ -15,12 +15,12 @@ class GameplaySetup : public testing::GameFixture {
  protected:
   /// Starts level `n` as the level selection would: its flag, "level" and the bus.
   void start_level(int n, int bus = 0) {
-    *levelselection::level_flag(n) = true;
+    *LevelSelection::level_flag(n) = true;
     store->set_int(keys::Level, n);
     store->set_int(keys::BusNo, bus);
     load("gameplay");
   }
-  gameplay& main_controller() { return *find("/LevelController")->get_component<gameplay>(); }
+  LevelController& main_controller() { return *find("/LevelController")->get_component<LevelController>(); }
 };
 
 struct SetupCase {
@@ -92,15 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SetupCase>& i) { return "Level" + std::to_string(i.param.level); });
 
 TEST_F(GameplaySetup, CreationClearsResultFlagsAndRegistersTheNeverHiddenController) {
-  gameplay::fail = true;
-  gameplay::complete = true;
-  gameplay::ml1 = true;
+  LevelController::fail = true;
+  LevelController::complete = true;
+  LevelController::ml1 = true;
   start_level(5);
-  EXPECT_FALSE(gameplay::fail);
-  EXPECT_FALSE(gameplay::complete);
-  EXPECT_FALSE(gameplay::ml1);
-  ASSERT_TRUE(gameplay::instance);
-  EXPECT_EQ(gameplay::instance.object(), find("/LevelController"));
+  EXPECT_FALSE(LevelController::fail);
+  EXPECT_FALSE(LevelController::complete);
+  EXPECT_FALSE(LevelController::ml1);
+  ASSERT_TRUE(LevelController::instance);
+  EXPECT_EQ(LevelController::instance.object(), find("/LevelController"));
   // The waiting passengers' animators are fetched at the start step.
   EXPECT_EQ(main_controller().anim1.object(), main_controller().tuorist1.get());
   EXPECT_EQ(main_controller().anim11.object(), main_controller().tuorist11.get());
@@ -109,8 +109,8 @@ TEST_F(GameplaySetup, CreationClearsResultFlagsAndRegistersTheNeverHiddenControl
 
 TEST_F(GameplaySetup, LevelRootFollowsTheFlagsWhileTheStartFollowsTheSavedLevel) {
   // After a completion the result screen advances "level" but leaves the flag.
-  levelselection::lvl7 = true;
-  levelselection::lvl3 = true;
+  LevelSelection::lvl7 = true;
+  LevelSelection::lvl3 = true;
   store->set_int(keys::Level, 8);
   load("gameplay");
   EXPECT_TRUE(shown("/Levels/Level_3"));
@@ -120,8 +120,8 @@ TEST_F(GameplaySetup, LevelRootFollowsTheFlagsWhileTheStartFollowsTheSavedLevel)
 }
 
 TEST_F(GameplaySetup, TwoFlagsLeaveEachEnvironmentAsTheLastGroupSetsIt) {
-  levelselection::lvl13 = true;  // hides scene1road, shows scene2
-  levelselection::lvl25 = true;  // hides scene2, shows scene3 and d5
+  LevelSelection::lvl13 = true;  // hides scene1road, shows scene2
+  LevelSelection::lvl25 = true;  // hides scene2, shows scene3 and d5
   store->set_int(keys::Level, 13);
   load("gameplay");
   EXPECT_FALSE(shown("/Environment/scene1road"));
@@ -172,7 +172,7 @@ TEST_F(GameplaySetup, ControllerWithNoReferencesDoesNothing) {
     {"name":"D","tag":"destination2"},{"name":"Civilian_Female01"}]})";
   store->set_int(keys::Level, 33);
   load_json("bare", bare);
-  auto* g = find("/C")->get_component<gameplay>();
+  auto* g = find("/C")->get_component<LevelController>();
   g->pause();
   g->resume();
   g->ok();
@@ -181,16 +181,16 @@ TEST_F(GameplaySetup, ControllerWithNoReferencesDoesNothing) {
   g->instruc_off();
   g->gp_buttons("refuel");
   wait(4.05);
-  EXPECT_TRUE(gameplay::complete);  // the refuel sequence still ends the level
+  EXPECT_TRUE(LevelController::complete);  // the refuel sequence still ends the level
 
-  gameplay::complete = false;
+  LevelController::complete = false;
   load_json("bare", bare);
-  g = find("/C")->get_component<gameplay>();
+  g = find("/C")->get_component<LevelController>();
   // "Finish_32" last, since it hides the controller's own object and so pauses its sequences.
   for (const char* t : {"/F", "/A", "/P", "/D", "/Civilian_Female01", "/T"}) g->on_trigger_enter(*find(t));
   wait(16);
   EXPECT_FALSE(find("/C")->active_self());
-  EXPECT_FALSE(gameplay::complete);
+  EXPECT_FALSE(LevelController::complete);
 }
 
 }  // namespace

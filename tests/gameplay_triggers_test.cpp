@@ -5,8 +5,8 @@
 #include "engine/audio.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
-#include "game/level/gameplay.h"
-#include "game/menus/levelselection.h"
+#include "game/level/level_controller.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
 
@@ -16,7 +16,7 @@ namespace {
 class GameplayTriggers : public testing::GameFixture {
  protected:
   void start_level(int n, int bus = 0) {
-    *levelselection::level_flag(n) = true;
+    *LevelSelection::level_flag(n) = true;
     store->set_int(keys::Level, n);
     store->set_int(keys::BusNo, bus);
     load("gameplay");
@@ -31,7 +31,7 @@ class GameplayTriggers : public testing::GameFixture {
   /// The bus touches `other`, as a physics contact would report it.
   void touch(GameObject* other) { engine->scene().deliver_trigger(*bus_, *other, TriggerPhase::enter); }
   Rigidbody& body() { return *bus_->get_component<Rigidbody>(); }
-  gameplay& bus_controller() { return *bus_->get_component<gameplay>(); }
+  LevelController& bus_controller() { return *bus_->get_component<LevelController>(); }
 
   GameObject* bus_ = nullptr;
 };
@@ -46,8 +46,8 @@ class GameplayResultTags : public GameplayTriggers, public ::testing::WithParamI
 TEST_P(GameplayResultTags, SetsOnlyItsFlag) {
   start_level(5);
   touch(marker(GetParam().tag));
-  EXPECT_EQ(gameplay::fail, GetParam().fail);
-  EXPECT_EQ(gameplay::complete, GetParam().complete);
+  EXPECT_EQ(LevelController::fail, GetParam().fail);
+  EXPECT_EQ(LevelController::complete, GetParam().complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, GameplayResultTags,
@@ -62,7 +62,7 @@ TEST_F(GameplayTriggers, UnknownTagAndNameChangeNothing) {
   EXPECT_TRUE(bus_->active_self());
   EXPECT_TRUE(shown("/rcccam"));
   EXPECT_FALSE(body().is_kinematic());
-  EXPECT_FALSE(gameplay::fail || gameplay::complete);
+  EXPECT_FALSE(LevelController::fail || LevelController::complete);
 }
 
 // Stop table: pick-up camera, drop-off camera, walker started (stops 2..10).
@@ -78,7 +78,7 @@ class GameplayStops : public GameplayTriggers, public ::testing::WithParamInterf
 TEST_P(GameplayStops, PickUpBoardingAndDropOffFollowTheStopTable) {
   const StopCase& c = GetParam();
   start_level(3);
-  gameplay& g = bus_controller();
+  LevelController& g = bus_controller();
   const std::string s = std::to_string(c.stop);
   body().set_velocity({0, 0, 4});
 
@@ -125,7 +125,7 @@ TEST_P(GameplayStops, PickUpBoardingAndDropOffFollowTheStopTable) {
   wait(0.2);
   EXPECT_EQ(find("/Dest"), nullptr);
   wait(3);
-  EXPECT_FALSE(gameplay::complete);  // only level 1 completes on a drop-off
+  EXPECT_FALSE(LevelController::complete);  // only level 1 completes on a drop-off
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,9 +174,9 @@ TEST_F(GameplayTriggers, LevelOneDropOffCompletesThreeSecondsLater) {
   start_level(1);
   touch(marker("destination1"));
   wait(2.9);
-  EXPECT_FALSE(gameplay::complete);
+  EXPECT_FALSE(LevelController::complete);
   wait(0.2);
-  EXPECT_TRUE(gameplay::complete);
+  EXPECT_TRUE(LevelController::complete);
 }
 
 TEST_F(GameplayTriggers, DropOffReadsTheLevelWhenTheWaitEnds) {
@@ -185,7 +185,7 @@ TEST_F(GameplayTriggers, DropOffReadsTheLevelWhenTheWaitEnds) {
   wait(1);
   bus_controller().LEVEL_NUMBER = 1;
   wait(2.1);
-  EXPECT_TRUE(gameplay::complete);
+  EXPECT_TRUE(LevelController::complete);
 }
 
 TEST_F(GameplayTriggers, TwoQuickDropOffsRemoveOnlyTheSecondDestination) {
@@ -313,7 +313,7 @@ TEST_P(GameplayRefuel, HidesTheBusAndShowsItsCopy) {
   for (int b = 0; b < 7; ++b)
     EXPECT_EQ(shown("/Missions/Cut_scene_32/BusCopies/BusCopy" + std::to_string(b)), b == GetParam().copy_shown)
         << b;
-  EXPECT_FALSE(gameplay::complete);
+  EXPECT_FALSE(LevelController::complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(BusNumbers, GameplayRefuel,

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "game/menus/levelselection.h"
+#include "game/menus/level_selection.h"
 #include "game/passengers/PassengerAI.h"
-#include "game/passengers/bus_collision_new.h"
+#include "game/passengers/stop_controller.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
 
@@ -18,11 +18,11 @@ class LevelScene : public testing::GameFixture {
   void start_level(int n, int bus = 0) {
     store->set_int(keys::Level, n);
     store->set_int(keys::BusNo, bus);
-    *levelselection::level_flag(n) = true;
+    *LevelSelection::level_flag(n) = true;
     load("gameplay");
   }
-  bus_collision_new* stop_controller(int bus = 0) const {
-    return find("/Buses/Bus" + std::to_string(bus))->get_component<bus_collision_new>();
+  StopController* stop_controller(int bus = 0) const {
+    return find("/Buses/Bus" + std::to_string(bus))->get_component<StopController>();
   }
   /// The walkers standing in level n's own root, in scene order.
   std::vector<GameObject*> walkers_of(int n) const {
@@ -58,7 +58,7 @@ TEST_F(LevelScene, EveryPassengerEntryIsAWalkerOfTheLevelThatNamesIt) {
     EXPECT_NE(w->get_component<PassengerAI>(), nullptr) << "entry " << i;
   }
   for (int n = 31; n <= 40; ++n)
-    for (int i : bus_collision_new::alighting_entries(n))
+    for (int i : StopController::alighting_entries(n))
       EXPECT_TRUE(under(stop->passengers[static_cast<size_t>(i)].get(), "Level_" + std::to_string(n)))
           << "level " << n << " alights entry " << i << ", which is " << stop->passengers[static_cast<size_t>(i)]->name()
           << " of another level";
@@ -92,7 +92,7 @@ TEST_F(LevelScene, WaitingPassengersLookAtTheArrivingBus) {
       // Its face is on the side it looks to.
       EXPECT_GT(dot(head->child(0)->position() - head->position(), to), 0.0f);
     }
-    *levelselection::level_flag(5) = false;
+    *LevelSelection::level_flag(5) = false;
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(LevelScene, TheLevelsOwnWalkersBoardAndOnlyTheTablesOnesAlight) {
       EXPECT_FALSE(first->active_in_hierarchy()) << "level 1's figure is shown in another level";
       EXPECT_LT(distance(first->position(), first_at), 0.01f) << "level 1's figure walked in another level";
     }
-    *levelselection::level_flag(r.level) = false;
+    *LevelSelection::level_flag(r.level) = false;
     // Level 1 completes 3 s after its drop-off, as its walkers turn: the scene is gone by then.
     if (r.level == 1) continue;
     ASSERT_EQ(script("enter /Buses/Bus0 " + lv + "/Destination1\nwait 4\n"), "");
@@ -136,7 +136,7 @@ TEST_F(LevelScene, TheLevelsOwnWalkersBoardAndOnlyTheTablesOnesAlight) {
     EXPECT_EQ(turned, r.alighting);
     // The ones turned are exactly the table's entries (for mode 4).
     if (r.level > 30) {
-      for (int i : bus_collision_new::alighting_entries(r.level))
+      for (int i : StopController::alighting_entries(r.level))
         EXPECT_TRUE(alighting(stop_controller()->passengers[static_cast<size_t>(i)].get())) << "entry " << i;
     }
   }

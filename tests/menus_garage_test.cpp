@@ -6,8 +6,8 @@
 #include "engine/animator.h"
 #include "engine/render_components.h"
 #include "engine/ui.h"
-#include "game/menus/Car.h"
-#include "game/menus/RG_RotateAround.h"
+#include "game/menus/garage_controller.h"
+#include "game/menus/garage_orbit_camera.h"
 #include "game/menus/VehicleProperty.h"
 #include "game/progress/saved_keys.h"
 #include "game/menus/BusSpec.h"
@@ -20,7 +20,7 @@ constexpr int kBuses = 7;
 
 class GarageTest : public GameFixture {
  protected:
-  Car& car() { return *find("/Garage")->get_component<Car>(); }
+  GarageController& car() { return *find("/Garage")->get_component<GarageController>(); }
   std::string bus_key(int n) { return keys::bus_unlock(car().BUSES[static_cast<size_t>(n)]->name()); }
   int price(int n) { return car().BUSES[static_cast<size_t>(n)]->get_component<VehicleProperty>()->Price; }
   bool showing(int n) {
@@ -161,13 +161,13 @@ TEST_F(GarageTest, StartWithdrawsABusNoThatNamesALockedBus) {
   store->set_int(keys::BusNo, 3);
   load(scenes::CarSelection);
   EXPECT_EQ(store->get_int(keys::BusNo), 0);
-  EXPECT_EQ(find("/OrbitCam")->get_component<RG_RotateAround>()->BUS_N, 0);
+  EXPECT_EQ(find("/OrbitCam")->get_component<GarageOrbitCamera>()->BUS_N, 0);
 
   store->set_int(keys::BusNo, 3);
   store->set_int("Bus4IsUnlock", 1);
   load(scenes::CarSelection);
   EXPECT_EQ(store->get_int(keys::BusNo), 3);
-  EXPECT_EQ(find("/OrbitCam")->get_component<RG_RotateAround>()->BUS_N, 3);
+  EXPECT_EQ(find("/OrbitCam")->get_component<GarageOrbitCamera>()->BUS_N, 3);
 }
 
 TEST_F(GarageTest, CameraGlidesTowardsTheBusOnShow) {
@@ -215,7 +215,7 @@ TEST_F(GarageTest, FreePointsAndShowroomButtonsReachTheirPanels) {
                    "expect ad hide_top_left 1\nexpect ad hide_bottom_left 1\n"),
             "");
   // The showroom's pair: its three buses are on the garage floor, the next button spins the second.
-  Car& c = car();
+  GarageController& c = car();
   ASSERT_TRUE(c.car1 && c.car2 && c.car3 && c.nxtbtn && c.prebtn);
   EXPECT_TRUE(c.car1.active_in_hierarchy());
   ASSERT_EQ(script("expect shown /Canvas/Showroom/Next\nexpect hidden /Canvas/Showroom/Prev\n"
@@ -247,7 +247,7 @@ TEST_F(GarageTest, ThreeBusPairFollowsWhichShowcaseIsShown) {
       {"name": "Ctl", "components": [{"type": "Car", "car1": "/C1", "nxtbtn": "/Nxt", "prebtn": "/Pre", "car2": "/C2", "car3": "/C3"}]},
       {"name": "C1", "components": [{"type": "Animator"}]}, {"name": "C2", "components": [{"type": "Animator"}]},
       {"name": "C3", "components": [{"type": "Animator"}]}, {"name": "Nxt"}, {"name": "Pre", "active": false}]})");
-    Car& ctl = *find("/Ctl")->get_component<Car>();
+    GarageController& ctl = *find("/Ctl")->get_component<GarageController>();
     ctl.car1.set_active(c.car1);
     ctl.car2.set_active(c.car2);
     ctl.car3.set_active(c.car3);
@@ -349,7 +349,7 @@ TEST_F(GarageTest, TheCardNamesTheBusOnShowWithItsFigures) {
 
 class OrbitCameraTest : public GameFixture {
  protected:
-  RG_RotateAround& orbit() { return *find("/OrbitCam")->get_component<RG_RotateAround>(); }
+  GarageOrbitCamera& orbit() { return *find("/OrbitCam")->get_component<GarageOrbitCamera>(); }
   /// One frame with the pointer at (x, y), held or not.
   void pointer(float x, float y, bool down) {
     InputState& in = engine->input();
@@ -371,9 +371,9 @@ class OrbitCameraTest : public GameFixture {
 TEST_F(OrbitCameraTest, ShortOrSingleAxisDragEndsWithTheRelease) {
   load(scenes::CarSelection);
   drag(40, 3);
-  EXPECT_TRUE(RG_RotateAround::isDrag);
+  EXPECT_TRUE(GarageOrbitCamera::isDrag);
   pointer(440, 303, false);
-  EXPECT_FALSE(RG_RotateAround::isDrag);
+  EXPECT_FALSE(GarageOrbitCamera::isDrag);
   EXPECT_FLOAT_EQ(orbit().xMouseMoved, 40);
   EXPECT_FLOAT_EQ(orbit().yMouseMoved, 3);
 }
@@ -382,19 +382,19 @@ TEST_F(OrbitCameraTest, LongDragLingersUntilStartCountingEndsIt) {
   load(scenes::CarSelection);
   drag(40, 40);
   pointer(440, 340, false);
-  EXPECT_TRUE(RG_RotateAround::isDrag);
+  EXPECT_TRUE(GarageOrbitCamera::isDrag);
   // With no pointer held there is nothing to follow: the yaw holds.
   float yaw = orbit().x;
   pointer(520, 340, false);
-  EXPECT_TRUE(RG_RotateAround::isDrag);
+  EXPECT_TRUE(GarageOrbitCamera::isDrag);
   EXPECT_FLOAT_EQ(orbit().x, yaw);
   frames(3);
-  EXPECT_FALSE(RG_RotateAround::isDrag);
+  EXPECT_FALSE(GarageOrbitCamera::isDrag);
 }
 
 TEST_F(OrbitCameraTest, DragTurnsAndPitchIsHeldAtItsLimit) {
   load(scenes::CarSelection);
-  RG_RotateAround& o = orbit();
+  GarageOrbitCamera& o = orbit();
   o.rotationSpeed = 0;
   float yaw = o.x;
   drag(10, 0);
@@ -407,7 +407,7 @@ TEST_F(OrbitCameraTest, DragTurnsAndPitchIsHeldAtItsLimit) {
 
 TEST_F(OrbitCameraTest, WithoutDragItTurnsByRotationSpeedAndFollowsTheTarget) {
   load(scenes::CarSelection);
-  RG_RotateAround& o = orbit();
+  GarageOrbitCamera& o = orbit();
   o.rotationSpeed = 0;
   float yaw = o.x;
   frames(10);
@@ -425,7 +425,7 @@ TEST_F(OrbitCameraTest, WithoutDragItTurnsByRotationSpeedAndFollowsTheTarget) {
 
 TEST_F(OrbitCameraTest, FingerDragTurnsAtTheTouchRateAndASecondFingerEndsIt) {
   load(scenes::CarSelection);
-  RG_RotateAround& o = orbit();
+  GarageOrbitCamera& o = orbit();
   o.rotationSpeed = 0;
   InputState& in = engine->input();
   auto touch = [&](float x, TouchPoint::Phase phase) {
@@ -435,11 +435,11 @@ TEST_F(OrbitCameraTest, FingerDragTurnsAtTheTouchRateAndASecondFingerEndsIt) {
   float yaw = o.x;
   touch(400, TouchPoint::began);
   for (int i = 1; i <= 4; ++i) touch(400 + 5.0f * i, TouchPoint::moved);
-  EXPECT_TRUE(RG_RotateAround::isDrag);
+  EXPECT_TRUE(GarageOrbitCamera::isDrag);
   EXPECT_NEAR(o.x, yaw + 20 * o.xSpeed * 0.008f, 1e-2);
   in.touches = {TouchPoint{1, 420, 300, TouchPoint::stationary}, TouchPoint{2, 900, 300, TouchPoint::began}};
   engine->frame();
-  EXPECT_FALSE(RG_RotateAround::isDrag);
+  EXPECT_FALSE(GarageOrbitCamera::isDrag);
   in.touches.clear();
 }
 
@@ -447,7 +447,7 @@ TEST_F(OrbitCameraTest, ClampAngleWrapsOnceThenClamps) {
   struct Case {
     float in, out;
   } cases[] = {{-400, -20}, {10, 10}, {400, 40}, {100, 80}, {-30, -20}};
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(RG_RotateAround::ClampAngle(c.in, -20, 80), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(GarageOrbitCamera::ClampAngle(c.in, -20, 80), c.out) << c.in;
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/ui.h"
-#include "game/menus/levelselection.h"
-#include "game/menus/modeselection.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/mode_selection.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
 
@@ -15,7 +15,7 @@ std::string button_path(int n) { return "/Canvas/panel" + std::to_string((n - 1)
 
 int flags_set() {
   int count = 0;
-  for (int n = 1; n <= 40; ++n) count += *levelselection::level_flag(n) ? 1 : 0;
+  for (int n = 1; n <= 40; ++n) count += *LevelSelection::level_flag(n) ? 1 : 0;
   return count;
 }
 
@@ -54,7 +54,7 @@ TEST_F(LevelSelectionTest, OnlyAnUnlockKeyOfExactlyOneOpensTheNextLevel) {
 }
 
 TEST_F(LevelSelectionTest, ALockCoversItsButtonAndTakesItsTouches) {
-  modeselection::m1 = true;
+  ModeSelection::m1 = true;
   load(scenes::LevelSelection);
   auto hit_at_centre = [&](int n) {
     Rect r = ui_rect(*find(button_path(n)), 1280, 720);
@@ -73,8 +73,8 @@ TEST_F(LevelSelectionTest, ALockCoversItsButtonAndTakesItsTouches) {
 }
 
 TEST_F(LevelSelectionTest, HighestSetModeFlagChoosesThePanel) {
-  modeselection::m1 = true;
-  modeselection::m3 = true;
+  ModeSelection::m1 = true;
+  ModeSelection::m3 = true;
   load(scenes::LevelSelection);
   EXPECT_FALSE(shown("/Canvas/panel1"));
   EXPECT_FALSE(shown("/Canvas/panel2"));
@@ -83,7 +83,7 @@ TEST_F(LevelSelectionTest, HighestSetModeFlagChoosesThePanel) {
 }
 
 TEST_F(LevelSelectionTest, LevelButtonRunsTheBreakAndLoadsTheDrivingSceneFourSecondsLater) {
-  modeselection::m2 = true;
+  ModeSelection::m2 = true;
   load(scenes::LevelSelection);
   EXPECT_FALSE(shown("/Canvas/loading"));
   ASSERT_EQ(script("press /Canvas/panel2/Level12"), "");
@@ -94,7 +94,7 @@ TEST_F(LevelSelectionTest, LevelButtonRunsTheBreakAndLoadsTheDrivingSceneFourSec
   // The break's panel covers the level buttons: a second level cannot be chosen.
   Rect r = ui_rect(*find(button_path(11)), 1280, 720);
   EXPECT_EQ(ui_hit_test(engine->scene(), r.x + r.w / 2, r.y + r.h / 2, 1280, 720).button, nullptr);
-  EXPECT_TRUE(levelselection::lvl12);
+  EXPECT_TRUE(LevelSelection::lvl12);
   EXPECT_EQ(flags_set(), 1);
   EXPECT_EQ(store->get_int(keys::Level), 12);
 
@@ -111,7 +111,7 @@ TEST_F(LevelSelectionTest, LevelButtonRunsTheBreakAndLoadsTheDrivingSceneFourSec
   EXPECT_EQ(engine->scene_name(), scenes::LevelSelection);
   wait(0.2);
   EXPECT_EQ(engine->scene_name(), scenes::Gameplay);
-  EXPECT_TRUE(levelselection::lvl12);
+  EXPECT_TRUE(LevelSelection::lvl12);
   EXPECT_EQ(store->get_int(keys::Level), 12);
 }
 
@@ -128,20 +128,20 @@ TEST_F(LevelSelectionTest, AutomaticStartActsOnTheSavedLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     ProcessFlags::reset_all();
-    modeselection::m1 = true;
-    levelselection::lvl3 = true;  // left over from the level before
+    ModeSelection::m1 = true;
+    LevelSelection::lvl3 = true;  // left over from the level before
     store->set_int(keys::NextLevel, 1);
     store->set_int(keys::Level, c.level);
     load(scenes::LevelSelection);
     EXPECT_EQ(store->get_int(keys::NextLevel), 0);
-    EXPECT_FALSE(levelselection::lvl3);
+    EXPECT_FALSE(LevelSelection::lvl3);
     EXPECT_EQ(flags_set(), c.flag ? 1 : 0);
     if (c.flag) {
-      EXPECT_TRUE(*levelselection::level_flag(c.flag));
+      EXPECT_TRUE(*LevelSelection::level_flag(c.flag));
     }
     // Forwarding to the mode selection withdraws the finished mode's flag.
     bool forwarded = std::string(c.scene_after) == scenes::ModeSelection;
-    EXPECT_EQ(modeselection::m1, !forwarded);
+    EXPECT_EQ(ModeSelection::m1, !forwarded);
     wait(4.1);
     EXPECT_EQ(engine->scene_name(), c.scene_after);
   }
@@ -156,11 +156,11 @@ TEST_F(LevelSelectionTest, NoRequestMeansNoAutomaticStartAndNoWrite) {
 }
 
 TEST_F(LevelSelectionTest, BackClearsEveryModeFlag) {
-  modeselection::m2 = true;
-  modeselection::m4 = true;
+  ModeSelection::m2 = true;
+  ModeSelection::m4 = true;
   load(scenes::LevelSelection);
   ASSERT_EQ(script("press /Canvas/Back\nframes 2\nexpect scene modeselection"), "");
-  EXPECT_FALSE(modeselection::m1 || modeselection::m2 || modeselection::m3 || modeselection::m4);
+  EXPECT_FALSE(ModeSelection::m1 || ModeSelection::m2 || ModeSelection::m3 || ModeSelection::m4);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/log.h"
-#include "game/menus/modeselection.h"
+#include "game/menus/mode_selection.h"
 #include "game/menus/web_links.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
@@ -134,7 +134,7 @@ TEST_F(MainMenuTest, MissingOrDamagedConfigLogsOnceAndOpensNothing) {
 class ModeSelectionTest : public GameFixture {};
 
 TEST_F(ModeSelectionTest, EachModeButtonSetsOnlyItsFlagAndOpensItsPanel) {
-  bool* flags[] = {&modeselection::m1, &modeselection::m2, &modeselection::m3, &modeselection::m4};
+  bool* flags[] = {&ModeSelection::m1, &ModeSelection::m2, &ModeSelection::m3, &ModeSelection::m4};
   for (int k = 1; k <= 4; ++k) {
     SCOPED_TRACE("mode " + std::to_string(k));
     ProcessFlags::reset_all();
@@ -154,13 +154,13 @@ TEST_F(ModeSelectionTest, BackOpensTheGarage) {
 
 TEST_F(ModeSelectionTest, ReturnAfterTheLastLevelOfAModeWithdrawsTheStaleRequest) {
   // As the result screen's next button leaves things after level 10.
-  modeselection::m1 = true;
+  ModeSelection::m1 = true;
   store->set_int(keys::Level, 11);
   store->set_int(keys::NextLevel, 1);
   load(scenes::ModeSelection);
   ASSERT_EQ(script("press /Canvas/Panel/Mode2\nframes 2\nexpect scene levelselection"), "");
-  EXPECT_FALSE(modeselection::m1);
-  EXPECT_TRUE(modeselection::m2);
+  EXPECT_FALSE(ModeSelection::m1);
+  EXPECT_TRUE(ModeSelection::m2);
   EXPECT_EQ(store->get_int(keys::NextLevel), 0);
   EXPECT_TRUE(shown("/Canvas/panel2"));
   wait(4.1);
@@ -168,13 +168,13 @@ TEST_F(ModeSelectionTest, ReturnAfterTheLastLevelOfAModeWithdrawsTheStaleRequest
 }
 
 TEST_F(ModeSelectionTest, APendingRequestForAnyOtherLevelIsLeftAlone) {
-  modeselection::m3 = true;
+  ModeSelection::m3 = true;
   store->set_int(keys::Level, 25);
   store->set_int(keys::NextLevel, 1);
   load(scenes::ModeSelection);
   ASSERT_EQ(script("press /Canvas/Panel/Mode1"), "");
-  EXPECT_TRUE(modeselection::m3);
-  EXPECT_TRUE(modeselection::m1);
+  EXPECT_TRUE(ModeSelection::m3);
+  EXPECT_TRUE(ModeSelection::m1);
   EXPECT_EQ(store->get_int(keys::NextLevel), 1);
 }
 

@@ -12,7 +12,7 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "game/passengers/PassengerAI.h"
-#include "game/passengers/bus_collision_new.h"
+#include "game/passengers/stop_controller.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
 
@@ -90,10 +90,10 @@ class StopTest : public testing::GameFixture {
     std::string json = stop_scene();
     json.replace(json.find("MARKER_TAG"), 10, tag);
     load_json("stop", json);
-    auto* level_controller = find("/Level")->get_component<gameplay>();
+    auto* level_controller = find("/Level")->get_component<LevelController>();
     level_controller->BUS_NUMBER = 0;
     level_controller->BUSES_GAMEPLAY = {ObjRef(find("/Bus"))};
-    gameplay::instance = CompRef<gameplay>(level_controller);
+    LevelController::instance = CompRef<LevelController>(level_controller);
   }
   /// The bus touches the marker; the timeline clock starts here.
   void touch() {
@@ -217,14 +217,14 @@ TEST_F(StopTest, AlightingTimelineAndTable) {
     at(6.05);
     EXPECT_FALSE(doors_open());
     at(6.95);
-    EXPECT_FALSE(gameplay::complete);
+    EXPECT_FALSE(LevelController::complete);
     at(7.05);
-    EXPECT_TRUE(gameplay::complete);
+    EXPECT_TRUE(LevelController::complete);
     // The level ends with the bus still held under the stop camera.
     EXPECT_TRUE(frozen());
     EXPECT_TRUE(shown("/PickCam"));
     EXPECT_FALSE(shown("/RccCanvas"));
-    gameplay::complete = false;
+    LevelController::complete = false;
   }
 }
 
@@ -281,7 +281,7 @@ TEST_F(StopTest, CutSceneStopsHoldTheBusForEightSeconds) {
     EXPECT_TRUE(shown("/Drop35"));
     EXPECT_TRUE(shown("/RccCam"));
     EXPECT_TRUE(shown("/RccCanvas"));
-    EXPECT_FALSE(gameplay::complete);
+    EXPECT_FALSE(LevelController::complete);
     // The cut-scene objects themselves stay up, and enabled animators stay enabled.
     for (const char* path : c.shown_at_contact) {
       const bool put_away_child = std::find_if(put_away.begin(), put_away.end(), [&](const char* p) {
@@ -300,7 +300,7 @@ TEST_F(StopTest, CutSceneStopsHoldTheBusForEightSeconds) {
 TEST_F(StopTest, LevelThirtyFiveFinishCompletesAtOnce) {
   open(35, "finish_35");
   touch();
-  EXPECT_TRUE(gameplay::complete);
+  EXPECT_TRUE(LevelController::complete);
   EXPECT_TRUE(frozen());
   EXPECT_TRUE(shown("/RccCam"));
   EXPECT_TRUE(shown("/RccCanvas"));

@@ -103,7 +103,7 @@ TEST_F(WalkerTest, PathsFollowTheDrivenBus) {
     SCOPED_TRACE("bus " + std::to_string(c.bus));
     store->set_int(keys::BusNo, c.bus);
     load_json("paths", json);
-    ASSERT_EQ(gameplay::instance->BUS_NUMBER, c.bus);
+    ASSERT_EQ(LevelController::instance->BUS_NUMBER, c.bus);
     EXPECT_EQ(walker()->waypoints.at(0)->name(), c.boarding);
     walker()->MoveToward_drop();
     EXPECT_EQ(walker()->waypoints.at(0)->name(), c.alighting);
@@ -184,7 +184,7 @@ TEST_F(WalkerTest, ShortPathsAndNoLevelControllerLeaveItStanding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gameplay::instance = {};
+    LevelController::instance = {};
     load_json("short", walker_scene(c.fields, "[0, 0, -4]", c.with_level));
     const std::string name = c.name;
     // Without a level controller there is no bus to pick a way out for: the path stays.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/physics.h"
-#include "game/menus/levelselection.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "platform/bullet_physics.h"
 #include "platform/chase_camera.h"
@@ -80,7 +80,7 @@ TEST_F(ChaseCameraTest, ViewsCycleThroughTheDriversSeatAndAbove) {
 }
 
 TEST_F(ChaseCameraTest, CoachSeatButtonTogglesTheDriversSeat) {
-  *levelselection::level_flag(34) = true;
+  *LevelSelection::level_flag(34) = true;
   store->set_int(keys::Level, 34);
   load("gameplay");
   frames(2);

@@ -1,7 +1,7 @@
 // The driving scene's stop camera frames whichever bus the player drives.
 #include <gtest/gtest.h>
 
-#include "game/menus/levelselection.h"
+#include "game/menus/level_selection.h"
 #include "platform/chase_camera.h"
 #include "platform/platform_components.h"
 #include "test_support.h"
@@ -20,7 +20,7 @@ TEST_F(StopCamera, FollowsTheChosenBusAtAPickUp) {
   for (int bus : {0, 3, 6}) {
     store->set_int("level", 1);
     store->set_int("Bus_No", bus);
-    *busline::levelselection::level_flag(1) = true;
+    *busline::LevelSelection::level_flag(1) = true;
     load("gameplay");
     std::string bus_path = "/Buses/Bus" + std::to_string(bus);
     ASSERT_EQ(script("enter " + bus_path + " /Levels/Level_1/PickPoint1\n"), "");

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "engine/file_ops.h"
-#include "game/menus/Car.h"
+#include "game/menus/garage_controller.h"
 #include "game/progress/saved_keys.h"
-#include "game/results/failcomplete.h"
+#include "game/results/result_screen.h"
 #include "platform/desktop_app.h"
 #include "platform/gl_renderer.h"
 #include "test_support.h"
@@ -79,7 +79,7 @@ TEST_F(SavingTest, APurchaseIsOneFlush) {
   store->set_int("Bus2IsUnlock", 0);
   load(scenes::CarSelection);
   ASSERT_EQ(script("press /Canvas/NXT\nframes 1"), "");
-  const Car& car = *find("/Garage")->get_component<Car>();
+  const GarageController& car = *find("/Garage")->get_component<GarageController>();
   const std::string bus = keys::bus_unlock(car.BUSES[1]->name());
   store->set_int(keys::Points, 100000);
   ASSERT_TRUE(store->flush());

@@ -4,9 +4,9 @@
 
 #include "engine/animator.h"
 #include "engine/audio.h"
-#include "game/menus/RG_RotateAround.h"
+#include "game/menus/garage_orbit_camera.h"
 #include "game/props/BusLamps.h"
-#include "game/props/VOICES.h"
+#include "game/props/turn_prompt.h"
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "test_support.h"
@@ -72,7 +72,7 @@ TEST_F(PropsTest, VoicesPlayThePromptOfTheMarkerThatStays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.marker);
     load_json("voices", json);
-    VOICES* v = find("/Turn")->get_component<VOICES>();
+    TurnPrompt* v = find("/Turn")->get_component<TurnPrompt>();
     // Several physics steps of the same stay: a playing prompt continues.
     for (int i = 0; i < 5; ++i) v->on_trigger_stay(*find(c.marker));
     EXPECT_EQ(v->LEFT_TURN->play_count(), c.left_plays);
@@ -81,7 +81,7 @@ TEST_F(PropsTest, VoicesPlayThePromptOfTheMarkerThatStays) {
   }
   // Once the prompt has ended, a stay asks for it anew.
   load_json("voices", json);
-  VOICES* v = find("/Turn")->get_component<VOICES>();
+  TurnPrompt* v = find("/Turn")->get_component<TurnPrompt>();
   v->on_trigger_stay(*find("/MarkL"));
   wait(1.5);
   v->on_trigger_stay(*find("/MarkL"));

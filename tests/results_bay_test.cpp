@@ -6,7 +6,7 @@
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
-#include "game/results/stay.h"
+#include "game/level/parking_bay_detector.h"
 #include "test_support.h"
 
 namespace busline {
@@ -35,8 +35,8 @@ class BayTest : public testing::GameFixture {
                                     step[0] == '+' ? TriggerPhase::enter : TriggerPhase::exit);
   }
   std::string flags() const {
-    return std::string(stay::t1 ? "1" : "-") + (stay::t2 ? "2" : "-") + (stay::t3 ? "3" : "-") +
-           (stay::t4 ? "4" : "-");
+    return std::string(ParkingBayDetector::t1 ? "1" : "-") + (ParkingBayDetector::t2 ? "2" : "-") + (ParkingBayDetector::t3 ? "3" : "-") +
+           (ParkingBayDetector::t4 ? "4" : "-");
   }
 };
 
@@ -83,7 +83,7 @@ TEST_F(BayTest, WheelFlagsAndParkButtonFollowTheTyres) {
 }
 
 TEST_F(BayTest, StartClearsLeftoverFlagsAndTimeScale) {
-  stay::t1 = stay::t2 = stay::t3 = stay::t4 = true;
+  ParkingBayDetector::t1 = ParkingBayDetector::t2 = ParkingBayDetector::t3 = ParkingBayDetector::t4 = true;
   set_time_scale(0.25);
   load_json("bay", kBayScene);
   EXPECT_EQ(flags(), "----");
@@ -98,7 +98,7 @@ TEST_F(BayTest, ParkHidesTheButtonAndCompletesTheLevel) {
   apply("+1");
   ASSERT_TRUE(shown("/Canvas/Park"));
   EXPECT_EQ(script("press /Canvas/Park"), "");
-  EXPECT_TRUE(gameplay::complete);
+  EXPECT_TRUE(LevelController::complete);
   EXPECT_FALSE(shown("/Canvas/Park"));
   // The wheel flags are left to the next scene start.
   EXPECT_EQ(flags(), "1---");

@@ -8,9 +8,9 @@
 #include "engine/engine.h"
 #include "engine/prefs_store.h"
 #include "engine/ui.h"
-#include "game/menus/modeselection.h"
+#include "game/menus/mode_selection.h"
 #include "game/progress/saved_keys.h"
-#include "game/results/failcomplete.h"
+#include "game/results/result_screen.h"
 #include "test_support.h"
 
 namespace busline {
@@ -19,8 +19,8 @@ namespace {
 class ResultScreenTest : public testing::GameFixture {
  protected:
   void open(bool failed, bool completed) {
-    gameplay::fail = failed;
-    gameplay::complete = completed;
+    LevelController::fail = failed;
+    LevelController::complete = completed;
     load(scenes::FailComplete);
   }
   int32_t key(const char* name) const { return store->get_int(name); }
@@ -58,7 +58,7 @@ TEST_F(ResultScreenTest, PanelShowsAfterTheAdvertisementPanel) {
 
 TEST_F(ResultScreenTest, ShippedRewardsGrowAndCoverEveryLevel) {
   load(scenes::FailComplete);
-  auto* fc = find("/Results")->get_component<failcomplete>();
+  auto* fc = find("/Results")->get_component<ResultScreen>();
   ASSERT_NE(fc, nullptr);
   ASSERT_EQ(fc->TOTAL_POINTS.size(), 41u);
   EXPECT_EQ(fc->TOTAL_POINTS[0], 0);
@@ -137,7 +137,7 @@ TEST_F(ResultScreenTest, NextFlushesTheRequestAndPicksTheMenu) {
     SCOPED_TRACE(c.scene);
     store->set_int(keys::Level, 10);
     open(false, true);
-    gameplay::ml1 = c.ml1;
+    LevelController::ml1 = c.ml1;
     wait(1.6);
     ASSERT_EQ(press("/Canvas/complete/Next"), "");
     // The request is on disk at once, not only in memory.
@@ -174,19 +174,19 @@ TEST_F(ResultScreenTest, RestartReplaysTheLevelJustPlayed) {
 TEST_F(ResultScreenTest, HomeForgetsTheModeAndGoesToTheMainMenu) {
   for (const char* panel : {"/Canvas/complete/Home", "/Canvas/fail/Home"}) {
     SCOPED_TRACE(panel);
-    modeselection::m2 = modeselection::m4 = true;
+    ModeSelection::m2 = ModeSelection::m4 = true;
     const bool won = std::string(panel).find("complete") != std::string::npos;
     open(!won, won);
     wait(1.6);
     ASSERT_EQ(press(panel), "");
-    EXPECT_FALSE(modeselection::m1 || modeselection::m2 || modeselection::m3 || modeselection::m4);
+    EXPECT_FALSE(ModeSelection::m1 || ModeSelection::m2 || ModeSelection::m3 || ModeSelection::m4);
     frames(1);
     EXPECT_EQ(engine->scene_name(), scenes::MainMenu);
   }
 }
 
 TEST_F(ResultScreenTest, MissingPanelsDoNothing) {
-  gameplay::complete = gameplay::fail = true;
+  LevelController::complete = LevelController::fail = true;
   load_json("bare", R"({"objects": [{"name": "Results", "components": [{"type": "failcomplete"}]}]})");
   wait(2.0);
   EXPECT_EQ(key(keys::Level), 1);

@@ -9,8 +9,8 @@
 
 #include "engine/log.h"
 #include "engine/physics.h"
-#include "game/menus/levelselection.h"
-#include "game/menus/settings.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/settings_screen.h"
 #include "platform/audio_mixer.h"
 #include "platform/scene_renderer.h"
 #include "test_support.h"
@@ -170,13 +170,13 @@ TEST_F(SettingsEffect, BackReturnsToTheSceneTheScreenWasOpenedFrom) {
   for (const char* from : {"levelselection", "gameplay"}) {
     if (std::string(from) == "gameplay") {
       store->set_int("level", 3);
-      *levelselection::level_flag(3) = true;
+      *LevelSelection::level_flag(3) = true;
     }
     load_json(from, R"({"objects": [{"name": "Open", "components": [{"type": "open_settings"}]}]})");
     ASSERT_TRUE(script("call /Open open_settings open\nframes 2\nexpect scene settings\n"
                        "call @settings settings back\nframes 2\nexpect scene " + std::string(from) + "\n").empty()) << from;
   }
-  settings::came_from.clear();
+  SettingsScreen::came_from.clear();
   ASSERT_TRUE(script("load settings\nframes 2\ncall @settings settings back\nframes 2\nexpect scene mainmenu\n").empty())
       << "opened without a scene to return to: the main menu";
 }

@@ -12,7 +12,7 @@
 #include "engine/prefs_store.h"
 #include "engine/script_runner.h"
 #include "game/game_setup.h"
-#include "game/level/gameplay.h"
+#include "game/level/level_controller.h"
 #include "game/progress/process_flags.h"
 #include "game/progress/scene_names.h"
 
@@ -41,7 +41,7 @@ class GameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ProcessFlags::reset_all();
-    gameplay::instance = {};
+    LevelController::instance = {};
     store = std::make_unique<PrefsStore>(dir.path() / "prefs.txt");
     restart_engine(base_services());
   }
@@ -61,7 +61,7 @@ class GameFixture : public ::testing::Test {
   void TearDown() override {
     engine.reset();
     ProcessFlags::reset_all();
-    gameplay::instance = {};
+    LevelController::instance = {};
   }
 
   /// Loads a scene as the start of a run would, with its awakes and starts done.

@@ -9,8 +9,8 @@
 #include "engine/ads.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
-#include "game/menus/levelselection.h"
-#include "game/menus/modeselection.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/mode_selection.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
 
@@ -37,7 +37,7 @@ bool overlap(const Rect& a, const Rect& b) {
 class UiLayout : public testing::GameFixture {
  protected:
   void start_level(int n) {
-    *levelselection::level_flag(n) = true;
+    *LevelSelection::level_flag(n) = true;
     store->set_int(keys::Level, n);
     load("gameplay");
     frames(2);
@@ -95,7 +95,7 @@ TEST_F(UiLayout, NoTwoTouchTargetsOverlapInAnySceneAtAnyScreenShape) {
       {"mainmenu", [&] { load("mainmenu"); wait(1); }},
       {"carselection", [&] { load("carselection"); wait(1); }},
       {"modeselection", [&] { load("modeselection"); wait(1); }},
-      {"levelselection", [&] { modeselection::m1 = true; load("levelselection"); wait(1); }},
+      {"levelselection", [&] { ModeSelection::m1 = true; load("levelselection"); wait(1); }},
       {"level 1", [&] { start_level(1); }},
       {"level 1 night", [&] { start_level(1); ASSERT_EQ(script("press /HUD/nbtn"), ""); }},
       {"level 1 paused", [&] { start_level(1); ASSERT_EQ(script("press /HUD/PauseButton\nwait 2"), ""); }},
@@ -103,8 +103,8 @@ TEST_F(UiLayout, NoTwoTouchTargetsOverlapInAnySceneAtAnyScreenShape) {
       {"level 21 driving", [&] { start_level(21); ASSERT_EQ(script("press /Intro/d1/OK"), ""); }},
       {"level 31 instructions", [&] { start_level(31); }},
       {"level 31 driving", [&] { start_level(31); ASSERT_EQ(script("press /InstructionsCanvas/insructions_panel/Close"), ""); }},
-      {"failcomplete won", [&] { gameplay::complete = true; load("failcomplete"); wait(2); }},
-      {"failcomplete failed", [&] { gameplay::fail = true; load("failcomplete"); wait(2); }},
+      {"failcomplete won", [&] { LevelController::complete = true; load("failcomplete"); wait(2); }},
+      {"failcomplete failed", [&] { LevelController::fail = true; load("failcomplete"); wait(2); }},
       {"testdrive", [&] { load("testdrive"); wait(1); }},
   };
   for (const State& st : states) {
@@ -118,7 +118,7 @@ TEST_F(UiLayout, NoTwoTouchTargetsOverlapInAnySceneAtAnyScreenShape) {
 // A locked level tile still shows its number: the lock is see-through and its word sits below the
 // number's line.
 TEST_F(UiLayout, LockedLevelTilesKeepTheirNumberReadable) {
-  modeselection::m1 = true;
+  ModeSelection::m1 = true;
   load("levelselection");
   wait(1);
   int locks = 0;

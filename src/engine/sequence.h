@@ -1,6 +1,6 @@
 #pragma once
 // Timed sequences as C++20 coroutines:
-//   Sequence gameplay::dcam1() { co_await wait(3.0); ... }
+//   Sequence LevelController::dcam1() { co_await wait(3.0); ... }
 //   start_sequence(dcam1());
 // A sequence runs at once up to its first wait, inside the call that started it.
 // Its owner's scene resumes it when the wait is over, only while the owner's object is shown.

@@ -1,9 +1,9 @@
 #pragma once
 // Registration of a component type's fields and handlers from member pointers:
 //
-//   BUSLINE_COMPONENT(gameplay) {
-//     t.field("level1", &gameplay::level1);
-//     t.handler("restart", &gameplay::restart);
+//   BUSLINE_COMPONENT_AS(LevelController, "gameplay") {
+//     t.field("level1", &LevelController::level1);
+//     t.handler("restart", &LevelController::restart);
 //   }
 #include <cmath>
 #include <limits>
@@ -278,16 +278,19 @@ TypeBuilder<T> register_component(const char* name) {
 
 #define BUSLINE_CONCAT_INNER(a, b) a##b
 #define BUSLINE_CONCAT(a, b) BUSLINE_CONCAT_INNER(a, b)
-/// Registers component type `Type` under its own name; the block receives `t`, a TypeBuilder.
-#define BUSLINE_COMPONENT(Type)                                                      \
+/// Registers component type `Type` under the name scene files use for it (`DataName`, a string
+/// literal), which may differ from the C++ name; the block receives `t`, a TypeBuilder.
+#define BUSLINE_COMPONENT_AS(Type, DataName)                                         \
   static void BUSLINE_CONCAT(busline_describe_, Type)(::busline::TypeBuilder<Type> & t); \
   namespace {                                                                        \
   const bool BUSLINE_CONCAT(busline_registered_, Type) = [] {                        \
-    auto t = ::busline::register_component<Type>(#Type);                              \
+    auto t = ::busline::register_component<Type>(DataName);                           \
     BUSLINE_CONCAT(busline_describe_, Type)(t);                                       \
     return true;                                                                     \
   }();                                                                               \
   }                                                                                  \
   static void BUSLINE_CONCAT(busline_describe_, Type)([[maybe_unused]] ::busline::TypeBuilder<Type> & t)
+/// Registers component type `Type` under its own C++ name.
+#define BUSLINE_COMPONENT(Type) BUSLINE_COMPONENT_AS(Type, #Type)
 
 }  // namespace busline

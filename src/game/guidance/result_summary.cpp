@@ -5,13 +5,13 @@
 #include "engine/scene.h"
 #include "engine/type_builder.h"
 #include "engine/ui.h"
-#include "game/level/gameplay.h"
+#include "game/level/level_controller.h"
 #include "game/progress/saved_keys.h"
-#include "game/results/failcomplete.h"
+#include "game/results/result_screen.h"
 
 namespace busline {
 
-std::string result_summary::line(const std::string& kind, int reward) {
+std::string ResultSummary::line(const std::string& kind, int reward) {
   std::string what = kind == "parking"  ? "Parked in the bay."
                      : kind == "refuel" ? "Bus refuelled."
                      : kind == "route"  ? "Route completed."
@@ -19,10 +19,10 @@ std::string result_summary::line(const std::string& kind, int reward) {
   return what + " +" + std::to_string(reward) + " points";
 }
 
-void result_summary::awake() {
-  if (!gameplay::complete) return;
+void ResultSummary::awake() {
+  if (!LevelController::complete) return;
   const int32_t level = prefs().get_int(keys::Level);
-  const failcomplete* results = scene().find_component<failcomplete>();
+  const ResultScreen* results = scene().find_component<ResultScreen>();
   const int reward = results ? results->reward_for(level) : 0;
   const bool known = level >= 0 && static_cast<size_t>(level) < FINISH_KINDS.size();
   if (GameObject* o = label.get())
@@ -33,7 +33,7 @@ void result_summary::awake() {
 
 using namespace busline;
 
-BUSLINE_COMPONENT(result_summary) {
-  t.field("label", &result_summary::label);
-  t.field("FINISH_KINDS", &result_summary::FINISH_KINDS);
+BUSLINE_COMPONENT_AS(ResultSummary, "result_summary") {
+  t.field("label", &ResultSummary::label);
+  t.field("FINISH_KINDS", &ResultSummary::FINISH_KINDS);
 }

@@ -7,7 +7,7 @@
 
 namespace busline {
 
-class result_summary : public Component {
+class ResultSummary : public Component {
  public:
   /// Text label to write.
   ObjRef label;

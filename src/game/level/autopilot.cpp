@@ -11,7 +11,7 @@
 #include "engine/scene.h"
 #include "engine/type_builder.h"
 #include "engine/ui.h"
-#include "game/level/gameplay.h"
+#include "game/level/level_controller.h"
 #include "game/progress/scene_names.h"
 
 namespace busline {
@@ -90,14 +90,14 @@ void Autopilot::load_route(GameObject& level_root) {
 }
 
 void Autopilot::press_panels() {
-  gameplay* g = gameplay::instance.get();
+  LevelController* g = LevelController::instance.get();
   if (!g) return;
   for (int k = 1; k <= 10; ++k) press(shown_child(g->intro_panel(k), "OK"));
   press(shown_child(g->insructions_panel, "Close"));
 }
 
 void Autopilot::step() {
-  gameplay* g = gameplay::instance.get();
+  LevelController* g = LevelController::instance.get();
   if (!g) return;
   press_panels();
 
@@ -214,7 +214,7 @@ std::string drive_level(Engine& engine, double timeout, double* seconds) {
   const bool trace = std::getenv("BUSLINE_AUTOPILOT_TRACE") != nullptr;
   for (; i < frames && engine.scene_name() != scenes::FailComplete && !engine.quit_requested(); ++i) {
     pilot.step();
-    if (gameplay* g = gameplay::instance.get())
+    if (LevelController* g = LevelController::instance.get())
       if (static_cast<size_t>(g->BUS_NUMBER) < g->BUSES_GAMEPLAY.size())
         if (GameObject* bus = g->BUSES_GAMEPLAY[static_cast<size_t>(g->BUS_NUMBER)].get()) {
           last_seen = bus->position();
@@ -233,8 +233,8 @@ std::string drive_level(Engine& engine, double timeout, double* seconds) {
   if (engine.scene_name() != scenes::FailComplete)
     return "expected the level to end within " + std::to_string(static_cast<int>(timeout)) + " s, got scene \"" +
            engine.scene_name() + "\" still running (bus" + where + ")";
-  if (gameplay::fail) return "expected the level completed, got it failed (the bus touched the boundary" + where + ")";
-  if (!gameplay::complete) return "expected the level completed, got the result screen without a win";
+  if (LevelController::fail) return "expected the level completed, got it failed (the bus touched the boundary" + where + ")";
+  if (!LevelController::complete) return "expected the level completed, got the result screen without a win";
   return "";
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/game_object.h"
-#include "game/menus/Car.h"
+#include "game/menus/garage_controller.h"
 
 namespace busline {
 
@@ -15,7 +15,7 @@ std::string BusCard::figures(const BusSpec& s) {
 }
 
 void BusCard::update() {
-  Car* car = garage.get();
+  GarageController* car = garage.get();
   Text* out = text.get();
   if (!car || !out) return;
   const int n = car->NextPrevCounter;

@@ -9,7 +9,7 @@
 
 namespace busline {
 
-class Car;
+class GarageController;
 
 class BusSpec : public Component {
  public:
@@ -22,7 +22,7 @@ class BusSpec : public Component {
 class BusCard : public Component {
  public:
   /// The garage controller, whose bus on show is described.
-  CompRef<Car> garage;
+  CompRef<GarageController> garage;
   /// Where the description goes (the bus's name on the first line, its figures on the second).
   CompRef<Text> text;
   void update() override;

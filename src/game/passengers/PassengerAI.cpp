@@ -8,20 +8,20 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/type_builder.h"
-#include "game/level/gameplay.h"
+#include "game/level/level_controller.h"
 
 namespace busline {
 
 namespace {
 /// The driven bus's number, or -1 when no level controller is registered.
 int32_t driven_bus_number() {
-  gameplay* level = gameplay::instance.get();
+  LevelController* level = LevelController::instance.get();
   return level ? level->BUS_NUMBER : -1;
 }
 
 /// The driven bus object, or nullptr.
 GameObject* driven_bus() {
-  gameplay* level = gameplay::instance.get();
+  LevelController* level = LevelController::instance.get();
   if (!level) return nullptr;
   const int32_t n = level->BUS_NUMBER;
   if (n < 0 || static_cast<size_t>(n) >= level->BUSES_GAMEPLAY.size()) return nullptr;

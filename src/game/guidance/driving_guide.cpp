@@ -1,0 +1,100 @@
+#include "game/guidance/driving_guide.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/type_builder.h"
+#include "engine/ui.h"
+#include "game/guidance/LevelGuide.h"
+#include "game/level/level_controller.h"
+
+namespace busline {
+
+namespace {
+
+void say(const ObjRef& o, const std::string& text) {
+  GameObject* g = o.get();
+  if (!g) return;
+  Text* t = g->get_component<Text>();
+  if (!t && g->child(0)) t = g->child(0)->get_component<Text>();
+  if (t) t->text = text;
+}
+
+template <class T>
+const T* at(const std::vector<T>& v, int i) {
+  return i >= 0 && static_cast<size_t>(i) < v.size() ? &v[static_cast<size_t>(i)] : nullptr;
+}
+
+}  // namespace
+
+const char* DrivingGuide::arrow_for(double bearing_deg) {
+  double a = std::remainder(bearing_deg, 360.0);  // -180..180, positive: to the right
+  if (std::fabs(a) <= 45) return "\xE2\x86\x91";   // ↑
+  if (std::fabs(a) >= 135) return "\xE2\x86\x93";  // ↓
+  return a > 0 ? "\xE2\x86\x92" : "\xE2\x86\x90";  // → ←
+}
+
+void DrivingGuide::update() {
+  LevelController* level = LevelController::instance.get();
+  if (!level) return;
+  GameObject* bus = nullptr;
+  if (level->BUS_NUMBER >= 0 && static_cast<size_t>(level->BUS_NUMBER) < level->BUSES_GAMEPLAY.size())
+    bus = level->BUSES_GAMEPLAY[static_cast<size_t>(level->BUS_NUMBER)].get();
+  const LevelGuide* route = nullptr;
+  for (int n = 1; n <= 40 && !route; ++n)
+    if (GameObject* root = level->level_root(n).get(); root && root->active_in_hierarchy())
+      route = root->get_component<LevelGuide>();
+
+  const bool driving = controls.active_in_hierarchy() && bus && bus->active_in_hierarchy();
+  const bool horn_key = input().key("h");
+  if (horn_key && !horn_key_was_down_ && driving && horn) horn->play();
+  horn_key_was_down_ = horn_key;
+  const int k = route ? route->next() : -1;
+  if (driving) {
+    const std::string* w = route ? at(route->waits, k) : nullptr;
+    held_text_ = w ? *w : std::string();
+  }
+  // The word shows while a stop or cut scene has the bus and the controls; the rest while driving.
+  const bool held = !driving && !held_text_.empty() && !LevelController::fail && !LevelController::complete;
+  waiting.set_active(held);
+  if (held) say(waiting, held_text_);
+
+  const std::string* goal = route ? at(route->objectives, k) : nullptr;
+  objective.set_active(driving && goal);
+  if (goal) say(objective, *goal);
+
+  const ObjRef* target = route ? at(route->targets, k) : nullptr;
+  next_target.set_active(driving && target);
+  if (driving && target && target->get()) {
+    const Vec3 to = (*target)->position() - bus->position();
+    const Vec3 ahead = bus->rotation().rotate(Vec3{0, 0, 1});
+    const double bearing = std::atan2(to.x, to.z) - std::atan2(ahead.x, ahead.z);
+    const double metres = std::hypot(to.x, to.z);
+    const std::string* label = at(route->labels, k);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s  %s %.0f m", label ? label->c_str() : "", arrow_for(bearing * 180 / M_PI),
+                  metres);
+    say(next_target, line);
+  }
+
+  const Vehicle* v = bus ? bus->get_component<Vehicle>() : nullptr;
+  speedometer.set_active(driving && v);
+  if (driving && v) say(speedometer, std::to_string(static_cast<int>(std::lround(v->speed_kmh))) + " km/h");
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT_AS(DrivingGuide, "guide") {
+  t.field("objective", &DrivingGuide::objective);
+  t.field("next_target", &DrivingGuide::next_target);
+  t.field("speedometer", &DrivingGuide::speedometer);
+  t.field("waiting", &DrivingGuide::waiting);
+  t.field("controls", &DrivingGuide::controls);
+  t.field("horn", &DrivingGuide::horn);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The driving screen's guidance: the objective, the next place with its direction and distance,
+// the speedometer, and a word while the controls are taken away (boarding, cut scenes).
+#include <string>
+
+#include "engine/audio.h"
+#include "engine/component.h"
+#include "engine/handles.h"
+
+namespace busline {
+
+class DrivingGuide : public Component {
+ public:
+  /// Text label: what to do now.
+  ObjRef objective;
+  /// Text label: the next place, an arrow towards it and its distance.
+  ObjRef next_target;
+  /// Text label: the bus's speed.
+  ObjRef speedometer;
+  /// Panel with a text label (on it or its first child), shown while the bus is held without controls.
+  ObjRef waiting;
+  /// The on-screen driving controls; hidden while a stop or cut scene has the bus.
+  ObjRef controls;
+  /// The horn, sounded with key "h" while driving.
+  CompRef<AudioSource> horn;
+
+  void update() override;
+
+  /// The arrow (one of four) pointing from a heading to a target, both angles in degrees about +y.
+  static const char* arrow_for(double bearing_deg);
+
+ private:
+  /// What to say if the bus is held: the wait text of the last place that was next.
+  std::string held_text_;
+  bool horn_key_was_down_ = false;
+};
+
+}  // namespace busline

@@ -1,0 +1,336 @@
+#pragma once
+// The driving scene's level controller. One sits on an object that is never
+// hidden (progress loop, buttons, their sequences) and one on every bus (the
+// bus's trigger answers, which freeze, free or hide that bus).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/animator.h"
+#include "engine/component.h"
+#include "engine/handles.h"
+#include "engine/render_components.h"
+#include "engine/sequence.h"
+#include "engine/ui.h"
+
+namespace busline {
+
+class Rigidbody;
+
+class LevelController : public Component {
+ public:
+  // Process-wide state.
+  /// The controller of the driving scene now loaded.
+  static CompRef<LevelController> instance;
+  /// The level in play has been failed.
+  static bool fail;
+  /// The level in play has been completed.
+  static bool complete;
+  /// The level just completed was the last of modes 1 to 3 (10, 20 or 30).
+  static bool ml1;
+
+  // Level roots and environments.
+  /// Root of every object that belongs only to level 1.
+  ObjRef level1;
+  /// Root of every object that belongs only to level 2.
+  ObjRef level2;
+  /// Root of every object that belongs only to level 3.
+  ObjRef level3;
+  /// Root of every object that belongs only to level 4.
+  ObjRef level4;
+  /// Root of every object that belongs only to level 5.
+  ObjRef level5;
+  /// Root of every object that belongs only to level 6.
+  ObjRef level6;
+  /// Root of every object that belongs only to level 7.
+  ObjRef level7;
+  /// Root of every object that belongs only to level 8.
+  ObjRef level8;
+  /// Root of every object that belongs only to level 9.
+  ObjRef level9;
+  /// Root of every object that belongs only to level 10.
+  ObjRef level10;
+  /// Root of every object that belongs only to level 11.
+  ObjRef level11;
+  /// Root of every object that belongs only to level 12.
+  ObjRef level12;
+  /// Root of every object that belongs only to level 13.
+  ObjRef level13;
+  /// Root of every object that belongs only to level 14.
+  ObjRef level14;
+  /// Root of every object that belongs only to level 15.
+  ObjRef level15;
+  /// Root of every object that belongs only to level 16.
+  ObjRef level16;
+  /// Root of every object that belongs only to level 17.
+  ObjRef level17;
+  /// Root of every object that belongs only to level 18.
+  ObjRef level18;
+  /// Root of every object that belongs only to level 19.
+  ObjRef level19;
+  /// Root of every object that belongs only to level 20.
+  ObjRef level20;
+  /// Root of every object that belongs only to level 21.
+  ObjRef level21;
+  /// Root of every object that belongs only to level 22.
+  ObjRef level22;
+  /// Root of every object that belongs only to level 23.
+  ObjRef level23;
+  /// Root of every object that belongs only to level 24.
+  ObjRef level24;
+  /// Root of every object that belongs only to level 25.
+  ObjRef level25;
+  /// Root of every object that belongs only to level 26.
+  ObjRef level26;
+  /// Root of every object that belongs only to level 27.
+  ObjRef level27;
+  /// Root of every object that belongs only to level 28.
+  ObjRef level28;
+  /// Root of every object that belongs only to level 29.
+  ObjRef level29;
+  /// Root of every object that belongs only to level 30.
+  ObjRef level30;
+  /// Root of every object that belongs only to level 31.
+  ObjRef level31;
+  /// Root of every object that belongs only to level 32.
+  ObjRef level32;
+  /// Root of every object that belongs only to level 33.
+  ObjRef level33;
+  /// Root of every object that belongs only to level 34.
+  ObjRef level34;
+  /// Root of every object that belongs only to level 35.
+  ObjRef level35;
+  /// Root of every object that belongs only to level 36.
+  ObjRef level36;
+  /// Root of every object that belongs only to level 37.
+  ObjRef level37;
+  /// Root of every object that belongs only to level 38.
+  ObjRef level38;
+  /// Root of every object that belongs only to level 39.
+  ObjRef level39;
+  /// Root of every object that belongs only to level 40.
+  ObjRef level40;
+  /// Environment of mode 1 (levels 1 to 10).
+  ObjRef scene1;
+  /// Road network of the mode-1 environment; also shown in levels 11, 12 and 31 to 40.
+  ObjRef scene1road;
+  /// Environment of mode 2 (levels 11 to 20).
+  ObjRef scene2;
+  /// Environment of mode 3 (levels 21 to 30).
+  ObjRef scene3;
+  /// Holder of the parking controls of levels 21 to 30.
+  ObjRef parkbtn;
+  /// Parking-bay objects of levels 21 to 30.
+  ObjRef parkingblocks;
+  /// Intro panel of level 21.
+  ObjRef d1;
+  /// Intro panel of level 22.
+  ObjRef d2;
+  /// Intro panel of level 23.
+  ObjRef d3;
+  /// Intro panel of level 24.
+  ObjRef d4;
+  /// Intro panel of level 25.
+  ObjRef d5;
+  /// Intro panel of level 26.
+  ObjRef d6;
+  /// Intro panel of level 27.
+  ObjRef d7;
+  /// Intro panel of level 28.
+  ObjRef d8;
+  /// Intro panel of level 29.
+  ObjRef d9;
+  /// Intro panel of level 30.
+  ObjRef d10;
+  /// Shown at creation; hidden by the groups of levels 11 to 30.
+  ObjRef cube;
+  /// Environment of mode 4 (levels 31 to 40, and level 30).
+  ObjRef Environmnt_mode4;
+
+  // Route markers, passengers and cameras.
+  /// Markers shown at the "goodluck" volume.
+  ObjRef par1, par2, par3;
+  /// Good-luck sign, hidden at the "goodluck" volume.
+  ObjRef gudluck;
+  /// Sign shown between the "enter" and "exit" volumes.
+  ObjRef left;
+  /// Passenger waiting at pick-up point 1.
+  ObjRef tuorist1;
+  /// Passenger figure shown at the destination of stop 1.
+  ObjRef tuorist1d;
+  /// Passenger waiting at pick-up point 2.
+  ObjRef tuorist2;
+  /// Passenger figure shown at the destination of stop 2.
+  ObjRef tuorist2d;
+  /// Passenger waiting at pick-up point 3.
+  ObjRef tuorist3;
+  /// Passenger figure shown at the destination of stop 3.
+  ObjRef tuorist3d;
+  /// Passenger waiting at pick-up point 4.
+  ObjRef tuorist4;
+  /// Passenger figure shown at the destination of stop 4.
+  ObjRef tuorist4d;
+  /// Passenger waiting at pick-up point 5.
+  ObjRef tuorist5;
+  /// Passenger figure shown at the destination of stop 5.
+  ObjRef tuorist5d;
+  /// Passenger waiting at pick-up point 6.
+  ObjRef tuorist6;
+  /// Passenger figure shown at the destination of stop 6.
+  ObjRef tuorist6d;
+  /// Passenger waiting at pick-up point 7.
+  ObjRef tuorist7;
+  /// Passenger figure shown at the destination of stop 7.
+  ObjRef tuorist7d;
+  /// Passenger waiting at pick-up point 8.
+  ObjRef tuorist8;
+  /// Passenger figure shown at the destination of stop 8.
+  ObjRef tuorist8d;
+  /// Passenger waiting at pick-up point 9.
+  ObjRef tuorist9;
+  /// Passenger figure shown at the destination of stop 9.
+  ObjRef tuorist9d;
+  /// Passenger waiting at pick-up point 10.
+  ObjRef tuorist10;
+  /// Passenger figure shown at the destination of stop 10.
+  ObjRef tuorist10d;
+  /// The object tagged "see1" that waiting passengers turn to face.
+  ObjRef c1;
+  /// A second passenger at pick-up point 1.
+  ObjRef tuorist11;
+  /// Animator of tuorist1, fetched at the start step.
+  CompRef<Animator> anim1;
+  /// Animator of tuorist2, fetched at the start step.
+  CompRef<Animator> anim2;
+  /// Animator of tuorist3, fetched at the start step.
+  CompRef<Animator> anim3;
+  /// Animator of tuorist4, fetched at the start step.
+  CompRef<Animator> anim4;
+  /// Animator of tuorist5, fetched at the start step.
+  CompRef<Animator> anim5;
+  /// Animator of tuorist6, fetched at the start step.
+  CompRef<Animator> anim6;
+  /// Animator of tuorist7, fetched at the start step.
+  CompRef<Animator> anim7;
+  /// Animator of tuorist8, fetched at the start step.
+  CompRef<Animator> anim8;
+  /// Animator of tuorist9, fetched at the start step.
+  CompRef<Animator> anim9;
+  /// Animator of tuorist10, fetched at the start step.
+  CompRef<Animator> anim10;
+  /// Animator of tuorist11, fetched at the start step.
+  CompRef<Animator> anim11;
+  /// Stop camera (see the stop table).
+  ObjRef rcam;
+  /// The other stop camera.
+  ObjRef lcam;
+  /// The vehicle's driving camera.
+  ObjRef rcccam;
+
+  // Lighting, sound and panels.
+  /// Pause panel.
+  ObjRef pausepanel;
+  /// Daylight.
+  ObjRef dirlight;
+  /// Night lights.
+  ObjRef spotlight;
+  /// Day button, shown at night.
+  ObjRef dbtn;
+  /// Night button, shown by day.
+  ObjRef nbtn;
+  /// Day sky; made the skybox at creation.
+  CompRef<SkyMaterial> m1;
+  /// Night sky.
+  CompRef<SkyMaterial> m2;
+  /// Destination whose sound a drop-off last started; destroyed 1 s later.
+  ObjRef sound;
+  /// Boarding passenger whose sound was last started; destroyed 0.7 s later.
+  ObjRef sound1;
+  /// Full-screen panel shown for 1.5 s before the pause panel.
+  ObjRef Advertisement_Panel;
+  /// Fire mission scene (at least two children, the first with a child).
+  ObjRef fire;
+  /// Gym mission scene.
+  ObjRef gym;
+  /// The fire's particle effect.
+  ObjRef fire_particles;
+  /// The vehicle's on-screen driving controls.
+  ObjRef rcc_convas_gp;
+  /// Instructions panel of mode 4.
+  ObjRef insructions_panel;
+  /// Mission alert panel.
+  ObjRef alert_image;
+  /// Text of the instructions panel.
+  CompRef<Text> instructions_text;
+  /// Text of the alert panel.
+  CompRef<Text> alert_text;
+  /// Seat button of levels 30 to 40.
+  ObjRef seat_button;
+  /// Refuelling cut scene; its third child holds one bus copy per bus number.
+  ObjRef Cut_scene_32;
+  /// Refuel button of the refuelling cut scene.
+  ObjRef refuel_btn;
+
+  // Bus, start points and level state.
+  /// The drivable buses; index = bus number, in garage order.
+  std::vector<ObjRef> BUSES_GAMEPLAY;
+  /// Start markers; entry N - 1 is the start of level N.
+  std::vector<ObjRef> strating_point;
+  /// Bus number in play (saved "Bus_No"; 0 when that names no bus of the list).
+  int32_t BUS_NUMBER = 0;
+  /// Copy of saved "level", taken at the start step.
+  int32_t LEVEL_NUMBER = 0;
+  /// Instruction text per level; entry N - 1 belongs to level N.
+  std::vector<std::string> instructions;
+
+  // Call-ins.
+  void awake() override;
+  void start() override;
+  void update() override;
+  void on_trigger_enter(GameObject& other) override;
+
+  // Button handlers.
+  void instruc_off();
+  void pause();
+  void resume();
+  void restart();
+  void home();
+  void ok();
+  void nightmode();
+  void daymode();
+  void gp_buttons(std::string btn);
+
+  // Timed sequences.
+  Sequence dcam1();
+  Sequence descoin();
+  Sequence descoin1();
+  Sequence delay_fire();
+  Sequence DELAY_ALRT();
+  Sequence PauseDelay();
+  Sequence delay_finish();
+
+  /// Level root N (1..40); an empty handle outside that range.
+  ObjRef level_root(int n) const;
+  /// Intro panel K (1..10: d1..d10); an empty handle outside that range.
+  ObjRef intro_panel(int k) const;
+
+ private:
+  /// The rigid body of the object carrying this controller (null on the never-hidden one).
+  Rigidbody* body() const;
+  void freeze(bool kinematic) const;
+  void run_level_group(int n);
+  /// The level's set-up of the start step (bus on its start point, advertising, panels, level
+  /// groups); runs on the level controller only.
+  void set_up_level(int32_t saved_bus);
+  /// The bus in play (the one of `BUS_NUMBER`), or null.
+  Rigidbody* driven_body() const;
+  /// While the advertisement or pause panel shows, holds the bus at rest; lets it go after.
+  void hold_while_paused();
+
+  /// The pause hold has the bus now.
+  bool pause_held_ = false;
+  /// The pause hold made the bus kinematic itself (a stop's freeze is left to its sequence).
+  bool pause_froze_ = false;
+};
+
+}  // namespace busline

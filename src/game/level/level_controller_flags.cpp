@@ -1,0 +1,21 @@
+// Process-wide fields of the level controller.
+#include "game/level/level_controller.h"
+#include "game/progress/process_flags.h"
+
+namespace busline {
+
+CompRef<LevelController> LevelController::instance;
+bool LevelController::fail = false;
+bool LevelController::complete = false;
+bool LevelController::ml1 = false;
+
+namespace {
+const bool registered = [] {
+  ProcessFlags::add("gameplay.fail", &LevelController::fail);
+  ProcessFlags::add("gameplay.complete", &LevelController::complete);
+  ProcessFlags::add("gameplay.ml1", &LevelController::ml1);
+  return true;
+}();
+}  // namespace
+
+}  // namespace busline

@@ -1,0 +1,31 @@
+// The per-frame step: the one place that turns the result flags into unlocks and the result screen.
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/prefs_store.h"
+#include "game/level/level_controller.h"
+#include "game/progress/saved_keys.h"
+#include "game/progress/scene_names.h"
+
+namespace busline {
+
+void LevelController::update() {
+  // Once a frame, on the level controller; a bus's controller leaves it to that one.
+  if (instance.get() != this) return;
+  // A player who leaves the window finds the level paused on return (Escape is the pause
+  // button's key, through menu navigation).
+  const bool paused = pausepanel.active_in_hierarchy() || Advertisement_Panel.active_in_hierarchy();
+  if (input().focus_lost && !paused && !fail && !complete) pause();
+  hold_while_paused();
+  // The load waits for the end of the frame, so the unlock writes below still happen.
+  if (fail || complete) load_scene(scenes::FailComplete);
+  for (int n = 1; n <= 40; ++n) {
+    if (!(level_root(n).active_in_hierarchy() && complete)) continue;
+    // The unlock waits in a group for the result screen's reward and next level, so the store's
+    // own flush, a few frames earlier, never saves the unlock without what the win pays.
+    prefs().begin_group();
+    prefs().set_int(keys::level_unlock(n), 1);
+    if (n == 10 || n == 20 || n == 30) ml1 = true;
+  }
+}
+
+}  // namespace busline

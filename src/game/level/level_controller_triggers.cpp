@@ -1,0 +1,183 @@
+// The bus's answers to its trigger contacts, and the sequences they start.
+#include <string>
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/prefs_store.h"
+#include "game/level/level_controller.h"
+#include "game/props/upright.h"
+#include "game/progress/saved_keys.h"
+#include "game/progress/tags.h"
+
+namespace busline {
+
+namespace {
+
+/// What one of the ten stops uses; the stops differ only in these.
+struct StopRow {
+  ObjRef LevelController::*pick_camera;
+  CompRef<Animator> LevelController::*walker;  ///< null: stop 1 starts no walk
+  ObjRef LevelController::*faces[2];           ///< turned towards c1, in order (second may be null)
+  const char* boarding_name;
+  ObjRef LevelController::*drop_camera;
+  ObjRef LevelController::*drop_figure;
+};
+
+using G = LevelController;
+const StopRow kStops[10] = {
+    {&G::rcam, nullptr, {&G::tuorist1, &G::tuorist11}, "Civilian_Female02", &G::rcam, &G::tuorist1d},
+    {&G::rcam, &G::anim2, {&G::tuorist2, nullptr}, "Civilian_Female021", &G::lcam, &G::tuorist2d},
+    {&G::lcam, &G::anim3, {&G::tuorist3, nullptr}, "Civilian_Female01", &G::rcam, &G::tuorist3d},
+    {&G::rcam, &G::anim4, {&G::tuorist4, nullptr}, "Civilian_Male01", &G::lcam, &G::tuorist4d},
+    {&G::lcam, &G::anim5, {&G::tuorist5, nullptr}, "Model_F_Grandmother", &G::lcam, &G::tuorist5d},
+    {&G::lcam, &G::anim6, {&G::tuorist6, nullptr}, "Civilian_Mother", &G::rcam, &G::tuorist6d},
+    {&G::lcam, &G::anim7, {&G::tuorist7, nullptr}, "Model_M_Salesman_01", &G::rcam, &G::tuorist7d},
+    {&G::lcam, &G::anim8, {&G::tuorist8, nullptr}, "Civilian_Mother1", &G::lcam, &G::tuorist8d},
+    {&G::lcam, &G::anim9, {&G::tuorist9, nullptr}, "NewsReader", &G::lcam, &G::tuorist9d},
+    {&G::rcam, &G::anim10, {&G::tuorist10, nullptr}, "Prisoner_02", &G::rcam, &G::tuorist10d},
+};
+
+/// Alert texts of the mode-4 missions, by level; other levels keep the label's text.
+const char* alert_for_level(int level) {
+  switch (level) {
+    case 31: return "LET THE POLICE CHASE TEXI";
+    case 33: return "FIRE ALERT BE CAREFULL";
+    case 34: return "ENJOY THE FITNESS";
+    case 35: return "WAIT FOR THE BUSES FOR PARKING SPACE";
+    case 36: return "WAIT FOR ABULANCE TO CROSS THE ROAD";
+    case 37: return "ROAD BLOCKED WAIT FOR CARANE TO CLEAR THE ROAD";
+    case 38: return "SCHOOL AHEAD WAIT FOR CHILDRENS TO CORSS THE ROAD";
+    case 39: return "BE CAREFULL FROM THE FAST MOVING TEXI";
+    case 40: return "DRIVE SLOWLEY,ENTRING AIRPORT";
+    default: return nullptr;
+  }
+}
+
+void enable_sound(GameObject& o) {
+  if (AudioSource* s = o.get_component<AudioSource>()) s->set_enabled(true);
+}
+
+constexpr const char* kWalk = "walk";
+constexpr double kDropCameraTime = 3.0;   // s before level 1 completes after a drop-off
+constexpr double kDestinationLife = 1.0;  // s
+constexpr double kPassengerLife = 0.7;    // s
+constexpr double kAlertTime = 3.0;        // s
+
+}  // namespace
+
+void LevelController::on_trigger_enter(GameObject& other) {
+  // Every check runs: an object that matches several gets every answer, in this order.
+  // A hidden or destroyed touched object keeps its tag and name for the later checks.
+  const std::string& tag = other.tag();
+  const std::string& name = other.name();
+  for (int s = 0; s < 10; ++s) {
+    const StopRow& row = kStops[s];
+    if (tag == tags::pick_point(s + 1)) {
+      other.destroy();
+      freeze(true);  // velocity kept: the body only stops following physics
+      rcccam.set_active(false);
+      (this->*row.pick_camera).set_active(true);
+      if (row.walker)
+        if (Animator* a = (this->*row.walker).get()) a->set_bool(kWalk, true);
+      if (GameObject* target = c1.get())
+        for (ObjRef G::*who : row.faces)
+          if (who)
+            if (GameObject* p = (this->*who).get()) turn_to_face(*p, target->position());
+    }
+    if (name == row.boarding_name) {
+      enable_sound(other);
+      sound1 = ObjRef(&other);
+      start_sequence(descoin1());
+      (this->*row.pick_camera).set_active(false);
+      rcccam.set_active(true);
+      freeze(false);
+    }
+    if (tag == tags::destination(s + 1)) {
+      enable_sound(other);
+      if (Rigidbody* rb = body()) {
+        rb->set_velocity({0, 0, 0});
+        rb->set_kinematic(true);
+      }
+      sound = ObjRef(&other);
+      start_sequence(descoin());
+      rcccam.set_active(false);
+      (this->*row.drop_camera).set_active(true);
+      (this->*row.drop_figure).set_active(true);
+      start_sequence(dcam1());
+    }
+  }
+
+  if (tag == tags::Boundary) fail = true;
+  if (tag == tags::Finish) complete = true;
+  if (tag == tags::GoodLuck) {
+    gudluck.set_active(false);
+    par1.set_active(true);
+    par2.set_active(true);
+    par3.set_active(true);
+  }
+  if (tag == tags::Enter) left.set_active(true);
+  if (tag == tags::Exit) left.set_active(false);
+  if (tag == tags::Arrow) other.destroy();
+  if (tag == tags::Finish32) {
+    other.set_active(false);
+    game_object().set_active(false);
+    rcccam.set_active(false);
+    // The bus is hidden for the cut scene: nothing is left to drive, so the pedals go too.
+    rcc_convas_gp.set_active(false);
+    Cut_scene_32.set_active(true);
+    // A bus number beyond the copies shows none.
+    Cut_scene_32.child(2).child(prefs().get_int(keys::BusNo)).set_active(true);
+    refuel_btn.set_active(true);
+  }
+  if (tag == tags::Fire || tag == tags::Gym) {
+    other.set_active(false);
+    freeze(true);
+    rcccam.set_active(false);
+    rcc_convas_gp.set_active(false);
+    (tag == tags::Fire ? fire : gym).set_active(true);
+    start_sequence(delay_fire());
+  }
+  if (tag == tags::Alert) {
+    other.set_active(false);
+    alert_image.set_active(true);
+    start_sequence(DELAY_ALRT());
+    if (const char* text = alert_for_level(prefs().get_int(keys::Level)))
+      if (alert_text) alert_text->text = text;
+  }
+}
+
+Sequence LevelController::dcam1() {
+  co_await wait(kDropCameraTime);
+  if (LEVEL_NUMBER == 1) complete = true;
+}
+
+Sequence LevelController::descoin() {
+  co_await wait(kDestinationLife);
+  sound.destroy();  // whatever the slot holds now: a later drop-off replaces it
+}
+
+Sequence LevelController::descoin1() {
+  co_await wait(kPassengerLife);
+  sound1.destroy();
+}
+
+Sequence LevelController::DELAY_ALRT() {
+  co_await wait(kAlertTime);
+  alert_image.set_active(false);
+}
+
+Sequence LevelController::delay_fire() {
+  co_await wait(10.0);
+  fire_particles.set_active(false);
+  co_await wait(2.0);
+  fire.child(1).set_active(false);
+  gym.set_active(false);
+  rcccam.set_active(true);
+  rcc_convas_gp.set_active(true);
+  freeze(false);
+  co_await wait(3.0);
+  fire.child(0).child(0).set_active(false);
+}
+
+}  // namespace busline

@@ -1,0 +1,64 @@
+#include "game/level/parking_bay_detector.h"
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/type_builder.h"
+#include "game/level/level_controller.h"
+#include "game/progress/tags.h"
+
+namespace busline {
+
+namespace {
+/// The wheel flag for a tyre tag, or nullptr for any other body.
+bool* tyre_flag(const GameObject& body) {
+  if (body.compare_tag(tags::Tyre1)) return &ParkingBayDetector::t1;
+  if (body.compare_tag(tags::Tyre2)) return &ParkingBayDetector::t2;
+  if (body.compare_tag(tags::Tyre3)) return &ParkingBayDetector::t3;
+  if (body.compare_tag(tags::Tyre4)) return &ParkingBayDetector::t4;
+  return nullptr;
+}
+}  // namespace
+
+void ParkingBayDetector::start() {
+  set_time_scale(1);
+  t1 = t2 = t3 = t4 = false;
+}
+
+void ParkingBayDetector::on_trigger_enter(GameObject& other) {
+  if (bool* flag = tyre_flag(other)) {
+    log_info("abc" + other.tag().substr(4));
+    *flag = true;
+  }
+  // Only the front-left tyre counts as "the bus has arrived"; tested after any entry.
+  if (t1) {
+    log_info("abc");
+    parkbtn.set_active(true);
+  }
+}
+
+void ParkingBayDetector::on_trigger_exit(GameObject& other) {
+  if (bool* flag = tyre_flag(other)) {
+    log_info("xyz" + other.tag().substr(4));
+    *flag = false;
+  }
+  // The button stays while any tyre is still inside.
+  if (!t1 && !t2 && !t3 && !t4) {
+    log_info("xyz");
+    parkbtn.set_active(false);
+  }
+}
+
+void ParkingBayDetector::Park() {
+  parkbtn.set_active(false);
+  LevelController::complete = true;
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT_AS(ParkingBayDetector, "stay") {
+  t.field("parkbtn", &ParkingBayDetector::parkbtn);
+  t.handler("Park", &ParkingBayDetector::Park);
+}

@@ -1,0 +1,273 @@
+#include "game/menus/settings_screen.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/type_builder.h"
+#include "game/progress/scene_names.h"
+
+namespace busline {
+
+namespace {
+
+constexpr int kVolumeStep = 10;       ///< percent
+constexpr int kSensitivityStep = 25;  ///< percent
+
+/// Window sizes offered, smallest first (16:9 and the common laptop size).
+constexpr std::array<std::pair<int, int>, 7> kSizes = {
+    {{960, 540}, {1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}}};
+
+/// What each driving action is called on screen.
+constexpr std::array<const char*, kDriveActionCount> kActionLabels = {"Accelerate", "Brake", "Steer left", "Steer right",
+                                                                      "Handbrake"};
+
+std::string percent(int v) { return std::to_string(v) + "%"; }
+std::string on_off(bool v) { return v ? "On" : "Off"; }
+
+/// "w" → "W", "left shift" → "Left Shift".
+std::string key_label(const std::string& key) {
+  std::string out = key;
+  bool start = true;
+  for (char& c : out) {
+    if (start) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    start = c == ' ';
+  }
+  return out;
+}
+
+int size_index(const Settings& s) {
+  for (size_t i = 0; i < kSizes.size(); ++i)
+    if (kSizes[i].first == s.window_width && kSizes[i].second == s.window_height) return static_cast<int>(i);
+  return -1;
+}
+
+void set_text(const CompRef<Text>& t, const std::string& text) {
+  if (Text* p = t.get()) p->text = text;
+}
+
+}  // namespace
+
+void SettingsOpener::open() {
+  SettingsScreen::came_from = Engine::current().scene_name();
+  load_scene(scenes::Settings);
+}
+
+Settings SettingsScreen::current() const {
+  if (SettingsStore* store = settings_store()) return store->get();
+  return local_;
+}
+
+void SettingsScreen::apply(const Settings& s) {
+  if (SettingsStore* store = settings_store()) {
+    if (!store->set(s)) log_warn("settings: could not save " + store->path().string() + "; they apply to this run only");
+  } else {
+    local_ = s;
+  }
+  show();
+}
+
+void SettingsScreen::start() {
+  waiting_for.clear();
+  show();
+}
+
+void SettingsScreen::show() {
+  const Settings s = current();
+  set_text(music_text, percent(s.music_volume));
+  set_text(effects_text, percent(s.effects_volume));
+  set_text(fullscreen_text, on_off(s.fullscreen));
+  set_text(size_text, std::to_string(s.window_width) + " \u00d7 " + std::to_string(s.window_height));
+  set_text(vsync_text, on_off(s.vsync));
+  set_text(quality_text, quality_name(s.quality));
+  set_text(sensitivity_text, percent(s.camera_sensitivity));
+  for (size_t i = 0; i < key_texts.size() && i < s.keys.size(); ++i) {
+    GameObject* o = key_texts[i].get();
+    Text* t = o ? o->get_component<Text>() : nullptr;
+    if (!t) continue;
+    const bool waiting = waiting_for == drive_action_name(static_cast<DriveAction>(i));
+    t->text = waiting ? "..." : key_label(s.keys[i]);
+  }
+  press_a_key.set_active(!waiting_for.empty());
+}
+
+void SettingsScreen::update() {
+  // The window reports the key that went down; the Enter that chose the row went down in the
+  // frame of the choice, so that frame's key is never taken as the new one.
+  if (waiting_for.empty() || Engine::current().time().frame == bound_in_frame_) return;
+  if (!busline::input().key_pressed.empty()) capture(busline::input().key_pressed);
+}
+
+void SettingsScreen::music_up() {
+  Settings s = current();
+  s.music_volume = std::min(100, s.music_volume + kVolumeStep);
+  apply(s);
+}
+void SettingsScreen::music_down() {
+  Settings s = current();
+  s.music_volume = std::max(0, s.music_volume - kVolumeStep);
+  apply(s);
+}
+void SettingsScreen::effects_up() {
+  Settings s = current();
+  s.effects_volume = std::min(100, s.effects_volume + kVolumeStep);
+  apply(s);
+}
+void SettingsScreen::effects_down() {
+  Settings s = current();
+  s.effects_volume = std::max(0, s.effects_volume - kVolumeStep);
+  apply(s);
+}
+void SettingsScreen::fullscreen() {
+  Settings s = current();
+  s.fullscreen = !s.fullscreen;
+  apply(s);
+}
+void SettingsScreen::size_next() {
+  Settings s = current();
+  int i = size_index(s);
+  // A size of its own (from --size or a hand edit) moves to the next larger offered one.
+  if (i < 0) {
+    i = 0;
+    while (i + 1 < static_cast<int>(kSizes.size()) && kSizes[static_cast<size_t>(i)].first <= s.window_width) ++i;
+  } else {
+    i = std::min(i + 1, static_cast<int>(kSizes.size()) - 1);
+  }
+  std::tie(s.window_width, s.window_height) = kSizes[static_cast<size_t>(i)];
+  apply(s);
+}
+void SettingsScreen::size_prev() {
+  Settings s = current();
+  int i = size_index(s);
+  if (i < 0) {
+    i = static_cast<int>(kSizes.size()) - 1;
+    while (i > 0 && kSizes[static_cast<size_t>(i)].first >= s.window_width) --i;
+  } else {
+    i = std::max(i - 1, 0);
+  }
+  std::tie(s.window_width, s.window_height) = kSizes[static_cast<size_t>(i)];
+  apply(s);
+}
+void SettingsScreen::vsync() {
+  Settings s = current();
+  s.vsync = !s.vsync;
+  apply(s);
+}
+void SettingsScreen::quality_next() {
+  Settings s = current();
+  s.quality = static_cast<Quality>(std::min(2, static_cast<int>(s.quality) + 1));
+  apply(s);
+}
+void SettingsScreen::quality_prev() {
+  Settings s = current();
+  s.quality = static_cast<Quality>(std::max(0, static_cast<int>(s.quality) - 1));
+  apply(s);
+}
+void SettingsScreen::sensitivity_up() {
+  Settings s = current();
+  s.camera_sensitivity = std::min(300, s.camera_sensitivity + kSensitivityStep);
+  apply(s);
+}
+void SettingsScreen::sensitivity_down() {
+  Settings s = current();
+  s.camera_sensitivity = std::max(25, s.camera_sensitivity - kSensitivityStep);
+  apply(s);
+}
+
+void SettingsScreen::bind(std::string action) {
+  for (int i = 0; i < kDriveActionCount; ++i)
+    if (action == drive_action_name(static_cast<DriveAction>(i))) {
+      waiting_for = action;
+      bound_in_frame_ = Engine::current().time().frame;
+      show();
+      return;
+    }
+  log_warn("settings: no driving action \"" + action + "\"");
+}
+
+void SettingsScreen::capture(std::string key) {
+  if (waiting_for.empty()) return;
+  const std::string action = waiting_for;
+  waiting_for.clear();
+  const auto& keys = bindable_keys();
+  if (key == "escape" || std::find(keys.begin(), keys.end(), key) == keys.end()) {
+    show();  // cancelled, or a key that cannot drive (F1, Escape): the binding stays
+    return;
+  }
+  Settings s = current();
+  for (int i = 0; i < kDriveActionCount; ++i) {
+    if (action != drive_action_name(static_cast<DriveAction>(i))) continue;
+    // One key, one action: the action that had this key takes the replaced one.
+    for (int j = 0; j < kDriveActionCount; ++j)
+      if (j != i && s.keys[static_cast<size_t>(j)] == key) s.keys[static_cast<size_t>(j)] = s.keys[static_cast<size_t>(i)];
+    s.keys[static_cast<size_t>(i)] = key;
+  }
+  apply(s);
+}
+
+void SettingsScreen::defaults() {
+  waiting_for.clear();
+  apply(Settings{});
+}
+
+void SettingsScreen::back() {
+  std::string to = came_from.empty() || came_from == scenes::Settings || came_from == scenes::Startup ? scenes::MainMenu : came_from;
+  came_from.clear();
+  load_scene(to);
+}
+
+std::string drive_keys_text(const Settings& s) {
+  std::string out;
+  for (int i = 0; i < kDriveActionCount; ++i) {
+    if (!out.empty()) out += "   ";
+    out += std::string(kActionLabels[static_cast<size_t>(i)]) + ": " + key_label(s.keys[static_cast<size_t>(i)]);
+  }
+  return out + "   (arrows drive too)";
+}
+
+void DriveKeysHelp::refresh() {
+  Text* t = game_object().get_component<Text>();
+  if (!t) return;
+  const Settings s = settings_store() ? settings_store()->get() : Settings{};
+  t->text = drive_keys_text(s);
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT_AS(SettingsOpener, "open_settings") { t.handler("open", &SettingsOpener::open); }
+
+BUSLINE_COMPONENT_AS(DriveKeysHelp, "drive_keys_help") {}
+
+BUSLINE_COMPONENT_AS(SettingsScreen, "settings") {
+  t.field("music_text", &SettingsScreen::music_text);
+  t.field("effects_text", &SettingsScreen::effects_text);
+  t.field("fullscreen_text", &SettingsScreen::fullscreen_text);
+  t.field("size_text", &SettingsScreen::size_text);
+  t.field("vsync_text", &SettingsScreen::vsync_text);
+  t.field("quality_text", &SettingsScreen::quality_text);
+  t.field("sensitivity_text", &SettingsScreen::sensitivity_text);
+  t.field("key_texts", &SettingsScreen::key_texts);
+  t.field("press_a_key", &SettingsScreen::press_a_key);
+  t.field("waiting_for", &SettingsScreen::waiting_for);
+  t.handler("music_up", &SettingsScreen::music_up);
+  t.handler("music_down", &SettingsScreen::music_down);
+  t.handler("effects_up", &SettingsScreen::effects_up);
+  t.handler("effects_down", &SettingsScreen::effects_down);
+  t.handler("fullscreen", &SettingsScreen::fullscreen);
+  t.handler("size_next", &SettingsScreen::size_next);
+  t.handler("size_prev", &SettingsScreen::size_prev);
+  t.handler("vsync", &SettingsScreen::vsync);
+  t.handler("quality_next", &SettingsScreen::quality_next);
+  t.handler("quality_prev", &SettingsScreen::quality_prev);
+  t.handler("sensitivity_up", &SettingsScreen::sensitivity_up);
+  t.handler("sensitivity_down", &SettingsScreen::sensitivity_down);
+  t.handler("bind", &SettingsScreen::bind);
+  t.handler("capture", &SettingsScreen::capture);
+  t.handler("defaults", &SettingsScreen::defaults);
+  t.handler("back", &SettingsScreen::back);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The bus-side stop controller: answers the bus's contacts with route markers
+// (pick-up, drop-off, cut-scene stops, the level-35 finish) by freezing the bus,
+// swapping the driving view for a stop camera or cut scene, and running the
+// timed sequence that gives the bus back or ends the level.
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/component.h"
+#include "engine/handles.h"
+#include "engine/sequence.h"
+#include "engine/ui.h"
+
+namespace busline {
+
+class StopController : public Component {
+ public:
+  /// Level number (1..40) copied from saved "level" at start; selects the per-level rows.
+  int32_t level_num_cc_n = 0;
+  /// Carries the door animator (bool "doors": true = open).
+  ObjRef Bus_Doors;
+  /// Camera shown while passengers board or alight.
+  ObjRef camera_pick_drop;
+  /// The vehicle's driving camera.
+  ObjRef Rcc_camera_cc;
+  /// The vehicle's on-screen control canvas.
+  ObjRef rcc_convas_cc;
+  /// Bus-stop cut scene; child 2 is hidden when the stop ends.
+  ObjRef cut_scene_bus_stop;
+  /// Shown at the end of every cut-scene stop.
+  ObjRef drop_35;
+  /// Hospital cut scene; child 0 is hidden when the stop ends.
+  ObjRef hospital_cut_scene;
+  /// Crane cut scene with an animator; child 1 is shown for the stop.
+  ObjRef carane_cut_scene;
+  /// School cut scene with an animator; child 2 is shown for the stop.
+  ObjRef school_cut_scene;
+  /// Taxi cut scene (animator on its parent); child 3 is shown for the stop.
+  ObjRef texi_cut_scene;
+  /// Airport-entrance cut scene; child 2 is hidden when the stop ends.
+  ObjRef airport_enter;
+  /// Airport cut scene; it and its parent are shown, the parent hidden at the end.
+  ObjRef airport;
+  /// Police cut scene; child 2 is hidden when the stop ends.
+  ObjRef police_cut_scene;
+  /// Passenger walkers: all board; mode-4 levels pick which alight by index.
+  std::vector<ObjRef> passengers;
+  /// Further passenger walkers that board and alight in every level.
+  std::vector<ObjRef> lvl1_10passengers;
+  /// On-screen passenger count, set after boarding in the levels of the boarding table.
+  CompRef<Text> paseenger_text;
+  /// Seat animation, shown after boarding for 1.4 s per passenger.
+  ObjRef animation_seat;
+  /// Played when the bus is released after boarding.
+  CompRef<AudioSource> Welcome;
+  /// Played on contact with a destination marker.
+  CompRef<AudioSource> drop;
+  /// Played on contact with a pick-up marker.
+  CompRef<AudioSource> pick;
+
+  void start() override;
+  void on_trigger_enter(GameObject& other) override;
+
+  Sequence delay_stop();
+  Sequence delay_ai();
+  Sequence delay_ai_drop();
+  Sequence delay_anim();
+  Sequence delay_anim1();
+  Sequence delay_anim3();
+  Sequence delay_anim4();
+
+  /// One row of the boarding table: what the screen shows after boarding in a level.
+  struct BoardingRow {
+    int32_t level;
+    const char* label;                           ///< passenger count shown
+    Sequence (StopController::*seat)();       ///< hides the seat animation later
+  };
+  /// The boarding row of `level`, or nullptr when the level has none.
+  static const BoardingRow* boarding_row(int32_t level);
+  /// Indices into `passengers` told to alight in `level`, in order (empty: none).
+  static std::vector<int> alighting_entries(int32_t level);
+
+ private:
+  void freeze(bool frozen) const;
+  void set_doors(bool open) const;
+  /// Controls first, then the camera, as every scenario stop does.
+  void hide_driving_view() const;
+};
+
+}  // namespace busline

@@ -1,0 +1,25 @@
+#include "game/props/turn_prompt.h"
+
+#include "engine/game_object.h"
+#include "engine/type_builder.h"
+#include "game/progress/tags.h"
+
+namespace busline {
+
+// Asked at every physics step of the stay; a playing source simply continues.
+void TurnPrompt::on_trigger_stay(GameObject& other) {
+  if (other.compare_tag(tags::Left)) {
+    if (LEFT_TURN) LEFT_TURN->play();
+  } else if (other.compare_tag(tags::Right)) {
+    if (RIGHT_TURN) RIGHT_TURN->play();
+  }
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT_AS(TurnPrompt, "VOICES") {
+  t.field("LEFT_TURN", &TurnPrompt::LEFT_TURN);
+  t.field("RIGHT_TURN", &TurnPrompt::RIGHT_TURN);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The result screen: shows the failed or completed panel after a short
+// advertisement panel, pays the level's reward and advances the saved level.
+#include <cstdint>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/handles.h"
+
+namespace busline {
+
+class ResultScreen : public Component {
+ public:
+  /// The level-complete panel (hidden as authored).
+  ObjRef complete;
+  /// The level-failed panel (hidden as authored).
+  ObjRef fail;
+  /// Full-screen panel shown for the first 1.5 s, before either result panel.
+  ObjRef Advertisement_Panel;
+  /// Reward in points per level, indexed by the level number itself (entry 0 unused).
+  std::vector<int32_t> TOTAL_POINTS;
+
+  void start() override;
+
+  Sequence FailDelay();
+  Sequence CompleteDelay();
+
+  /// On to the next level (or to the mode selection after the last level of a mode).
+  void next();
+  /// Plays the level just played again.
+  void restart();
+  /// Back to the main menu, forgetting the chosen mode.
+  void home();
+
+  /// The reward for `level`; 0 for a level number with no entry.
+  int32_t reward_for(int32_t level) const;
+
+ private:
+  /// restart() has already put back the level this screen advanced.
+  bool level_restored_ = false;
+};
+
+}  // namespace busline
