@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,9 @@ namespace {
 
 // Exit codes, the same for every way of running.
 constexpr int kExitOk = 0;
+// Taken while the program's statics start, so the first-frame time covers the whole start-up.
+const auto g_process_start = std::chrono::steady_clock::now();
+
 constexpr int kExitFailed = 1;        ///< a script step failed, or the autopilot's level failed
 constexpr int kExitUsage = 2;         ///< bad command line
 constexpr int kExitSceneRefused = 3;  ///< a scene file did not load
@@ -68,6 +72,7 @@ struct Options {
   bool size_given = false;  ///< --size was on the command line (it overrides the settings)
   bool no_vsync = false;
   int autopilot = 0;
+  bool night = false;  ///< the autopilot's level starts by night
 };
 
 /// "1280x720" as a width and height of 64..16384 pixels.
@@ -191,15 +196,27 @@ void start_level_flags(int level, busline::PrefsStore& store) {
   store.set_int(keys::Level, level);
 }
 
+/// Presses the level's NIGHT button, once its controller has started; false until then.
+bool switch_to_night() {
+  busline::LevelController* level = busline::LevelController::instance.get();
+  if (!level) return false;
+  level->nightmode();
+  return true;
+}
+
 /// Plays level `level` as the level selection starts it, with the autopilot at the wheel, until the
 /// result screen: 0 when it was completed, 1 when it failed or ran out of time, 3 when it did not
 /// load, 4 when the result could not be saved.
-int run_autopilot(int level, busline::PrefsStore& store) {
+int run_autopilot(int level, bool night, busline::PrefsStore& store) {
   using namespace busline;
   HeadlessRuntime runtime(store);
   Engine& engine = runtime.engine;
   start_level_flags(level, store);
   if (!engine.load_now(scenes::Gameplay)) return kExitSceneRefused;
+  if (night) {
+    engine.frame();  // the level controller starts in the first frame
+    switch_to_night();
+  }
   const int32_t points_before = store.get_int(keys::Points);
   double seconds = 0;
   std::string why = drive_level(engine, 600, &seconds);
@@ -244,8 +261,9 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
     start_level_flags(opt.autopilot, store);
     d.scene = scenes::Gameplay;
     pilot = std::make_unique<Autopilot>();
-    d.before_frame = [&pilot](Engine& engine) {
+    d.before_frame = [&pilot, night_pending = opt.night](Engine& engine) mutable {
       if (engine.scene_name() == scenes::FailComplete) return false;
+      if (night_pending) night_pending = !switch_to_night();
       pilot->step();
       return true;
     };
@@ -259,6 +277,10 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
     if (pilot)
       std::printf("busline: level %d %s; fps min %.1f median %.1f\n", opt.autopilot,
                   LevelController::complete ? "completed" : "not completed", app.stats().min_fps(), app.stats().median_fps());
+    if (app.stats().frames > 0)
+      std::printf("busline: slowest second %.1f fps; first frame on screen %.3f s after start\n",
+                  app.stats().slowest_second_fps(),
+                  std::chrono::duration<double>(app.stats().first_shown - g_process_start).count());
   }
   std::fflush(stdout);
   return rc;
@@ -286,8 +308,9 @@ int main(int argc, char** argv) {
   app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames, nor cap them at 60 a second");
   app.add_option("--size", opt.size, "Window size, WIDTHxHEIGHT")
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
-  app.add_option("--autopilot", opt.autopilot_text, "Play level N (1..40) with the autopilot, headless (in the window with --fps or --screenshot); exit 0 when completed")
+  auto* autopilot = app.add_option("--autopilot", opt.autopilot_text, "Play level N (1..40) with the autopilot, headless (in the window with --fps or --screenshot); exit 0 when completed")
       ->type_name("N");
+  app.add_flag("--night", opt.night, "With --autopilot: start the level by night")->needs(autopilot);
   app.footer(
       "Exit status: 0 success; 1 a script step or the autopilot's level failed; 2 usage error;\n"
       "3 a scene file was refused; 4 progress could not be saved; 5 another instance owns the data folder.\n"
@@ -365,7 +388,7 @@ int main(int argc, char** argv) {
   busline::SettingsStore settings(settings_file);
   busline::set_settings_store(&settings);
   busline::link_platform_components();
-  if (opt.autopilot > 0 && !window_run) return run_autopilot(opt.autopilot, store);
+  if (opt.autopilot > 0 && !window_run) return run_autopilot(opt.autopilot, opt.night, store);
   // Scripted runs are headless by nature: their time is the fixed frame.
   if (window_run) return run_window(opt, store);
   if (!opt.headless && opt.script.empty())

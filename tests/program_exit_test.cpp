@@ -104,6 +104,7 @@ TEST(ProgramExit, UsageErrorsExitTwoWithAClearMessage) {
       {{"--headless", "--scene", "", "--data-dir", data}, "--scene: expected a scene name"},
       {{"--headless", "--frames", "1", "--seconds", "1", "--data-dir", data}, "excludes"},
       {{"--headless", "--size", "huge", "--data-dir", data}, "expected WIDTHxHEIGHT"},
+      {{"--headless", "--night", "--data-dir", data}, "--night requires --autopilot"},
       {{"--no-such-option"}, "no-such-option"},
       {{"--headless", "--script", (dir.path() / "missing.txt").string()}, "missing.txt"},
   };
@@ -117,6 +118,9 @@ TEST(ProgramExit, UsageErrorsExitTwoWithAClearMessage) {
   EXPECT_EQ(run({"--help"}, dir.path()).exit_code(), 0);
   EXPECT_EQ(run({"--version"}, dir.path()).exit_code(), 0);
   EXPECT_EQ(run({"--headless", "--seconds", "0.5", "--data-dir", data}, dir.path()).exit_code(), 0);
+  // A level started by night is still won: the night lights and sky are only a look.
+  const RunResult night = run({"--autopilot", "9", "--night", "--data-dir", (dir.path() / "night").string()}, dir.path());
+  EXPECT_EQ(night.exit_code(), 0) << night.out << night.err;
 }
 
 TEST(ProgramExit, ARefusedSceneExitsThree) {

@@ -310,6 +310,7 @@ int DesktopApp::run() {
       if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     }
     const auto shown = clock::now();
+    if (stats_.frames == 1) stats_.first_shown = shown;
     // The first frame carries the scene's start-up; it is not a frame rate.
     if (stats_.frames > 1) stats_.frame_seconds.push_back(static_cast<float>(std::chrono::duration<double>(shown - frame_start).count()));
     frame_start = shown;
@@ -333,6 +334,22 @@ double DesktopStats::median_fps() const {
   std::vector<float> s = frame_seconds;
   std::nth_element(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2), s.end());
   return 1.0 / std::max(1e-6f, s[s.size() / 2]);
+}
+
+double DesktopStats::slowest_second_fps() const {
+  if (frame_seconds.empty()) return 0;
+  double total = 0;
+  for (float f : frame_seconds) total += f;
+  if (total < 1.0) return static_cast<double>(frame_seconds.size()) / std::max(1e-6, total);
+  // The shortest frames-per-window over windows of consecutive frames lasting at least 1 s.
+  double worst = 1e9, window = 0;
+  size_t first = 0;
+  for (size_t i = 0; i < frame_seconds.size(); ++i) {
+    window += frame_seconds[i];
+    while (window - frame_seconds[first] >= 1.0) window -= frame_seconds[first++];
+    if (window >= 1.0) worst = std::min(worst, static_cast<double>(i - first + 1) / window);
+  }
+  return worst;
 }
 
 bool screenshot_scene(const Scene& scene, const std::string& path, int width, int height, std::string* error) {

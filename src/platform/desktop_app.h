@@ -2,6 +2,7 @@
 // The desktop game: a window, the GL renderer and the mixer around the engine. Each frame polls
 // the window, hands its input to the engine, runs the engine's frame (which draws through the
 // render hook) and shows it.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,9 +42,13 @@ struct DesktopStats {
   double seconds = 0;          ///< wall-clock seconds of the frame loop
   double fps() const { return seconds > 0 ? static_cast<double>(frames) / seconds : 0; }
   std::vector<float> frame_seconds;  ///< wall-clock time of each frame, after the first
+  std::chrono::steady_clock::time_point first_shown{};  ///< when the first frame was on screen
   /// Frame rate of the slowest frame and of the median one; 0 without frames.
   double min_fps() const;
   double median_fps() const;
+  /// Frames a second over the slowest run of consecutive frames that lasts one second (the whole
+  /// run when shorter): what a player sees as a slow patch, not one late frame.
+  double slowest_second_fps() const;
 };
 
 /// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size,

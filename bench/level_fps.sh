@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Frame rate of every level as a player sees it: each level is played by the autopilot in a
+# 1280x720 window under a virtual display, by day and by night, on two pinned cores of the
+# software GL driver, and the slowest second and median frame rates are printed per level.
+#
+#   bench/level_fps.sh BUSLINE [LEVEL...]      (default: all forty)
+#   LEVEL_FPS_SECONDS=30 bench/level_fps.sh …  (play only the first 30 s of each level)
+#   LEVEL_FPS_CORES=0,1 LEVEL_FPS_TIMES="day night"
+set -euo pipefail
+busline=${1:?usage: level_fps.sh path/to/busline [LEVEL...]}
+shift
+levels=("$@")
+[ ${#levels[@]} -gt 0 ] || levels=($(seq 1 40))
+cores=${LEVEL_FPS_CORES:-0,1}
+times=${LEVEL_FPS_TIMES:-day night}
+limit=()
+[ -n "${LEVEL_FPS_SECONDS:-}" ] && limit=(--seconds "$LEVEL_FPS_SECONDS")
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  command -v Xvfb >/dev/null || { echo "level_fps: needs Xvfb (apt-get install xvfb) or a DISPLAY" >&2; exit 2; }
+  for n in $(seq 90 130); do
+    [ -e /tmp/.X11-unix/X$n ] && continue
+    Xvfb :$n -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=:$n
+    break
+  done
+  sleep 1
+fi
+
+printf '%-6s %-6s %10s %12s %8s %s\n' level time slowest_s median first_s result
+below=0
+for level in "${levels[@]}"; do
+  for t in $times; do
+    night=(); [ "$t" = night ] && night=(--night)
+    out=$(LP_NUM_THREADS=2 taskset -c "$cores" "$busline" --autopilot "$level" "${night[@]}" --fps --mute \
+          --size 1280x720 --data-dir "$work/$level-$t" "${limit[@]}" 2>&1) || true
+    median=$(sed -n 's/.*fps min [0-9.]* median \([0-9.]*\).*/\1/p' <<<"$out")
+    slowest=$(sed -n 's/.*slowest second \([0-9.]*\) fps.*/\1/p' <<<"$out")
+    first=$(sed -n 's/.*first frame on screen \([0-9.]*\) s.*/\1/p' <<<"$out")
+    result=$(sed -n 's/.*level [0-9]* \(completed\|not completed\);.*/\1/p' <<<"$out")
+    printf '%-6s %-6s %10s %12s %8s %s\n' "$level" "$t" "${slowest:-?}" "${median:-?}" "${first:-?}" "${result:-no result}"
+    if [ -z "$slowest" ] || awk -v s="$slowest" 'BEGIN { exit !(s < 60) }'; then below=$((below + 1)); fi
+  done
+done
+echo "runs whose slowest second is under 60 fps: $below"
