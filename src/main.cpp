@@ -68,6 +68,7 @@ struct Options {
   bool size_given = false;  ///< --size was on the command line (it overrides the settings)
   bool no_vsync = false;
   int autopilot = 0;
+  bool night = false;  ///< --night: the autopilot's level switched to night as it starts
 };
 
 /// "1280x720" as a width and height of 64..16384 pixels.
@@ -244,8 +245,14 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
     start_level_flags(opt.autopilot, store);
     d.scene = scenes::Gameplay;
     pilot = std::make_unique<Autopilot>();
-    d.before_frame = [&pilot](Engine& engine) {
+    d.before_frame = [&pilot, night = opt.night](Engine& engine) mutable {
       if (engine.scene_name() == scenes::FailComplete) return false;
+      // As the level's NIGHT button would, once its controller has set the level up.
+      if (night && engine.scene_name() == scenes::Gameplay)
+        if (gameplay* g = gameplay::instance.get()) {
+          g->nightmode();
+          night = false;
+        }
       pilot->step();
       return true;
     };
@@ -288,6 +295,7 @@ int main(int argc, char** argv) {
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
   app.add_option("--autopilot", opt.autopilot_text, "Play level N (1..40) with the autopilot, headless (in the window with --fps or --screenshot); exit 0 when completed")
       ->type_name("N");
+  app.add_flag("--night", opt.night, "With --autopilot: play the level by night");
   app.footer(
       "Exit status: 0 success; 1 a script step or the autopilot's level failed; 2 usage error;\n"
       "3 a scene file was refused; 4 progress could not be saved; 5 another instance owns the data folder.\n"
