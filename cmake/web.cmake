@@ -38,6 +38,8 @@ target_link_libraries(busline_game PUBLIC busline_engine)
 add_library(busline_platform OBJECT ${PLATFORM_SOURCES})
 target_link_libraries(busline_platform PUBLIC busline_engine)
 target_compile_options(busline_platform PRIVATE -Wno-unused-parameter)
+include(${CMAKE_SOURCE_DIR}/cmake/shaders.cmake)
+busline_embed_shaders(busline_platform)
 
 # Exceptions are caught only where bad input is parsed (scene files, scripts, the command line);
 # catching everywhere would route every call through JavaScript and slow the frame.
