@@ -94,7 +94,7 @@ TEST_F(LevelSelectionTest, LevelButtonRunsTheBreakAndLoadsTheDrivingSceneFourSec
   // The break's panel covers the level buttons: a second level cannot be chosen.
   Rect r = ui_rect(*find(button_path(11)), 1280, 720);
   EXPECT_EQ(ui_hit_test(engine->scene(), r.x + r.w / 2, r.y + r.h / 2, 1280, 720).button, nullptr);
-  EXPECT_TRUE(LevelSelection::lvl12);
+  EXPECT_TRUE(*LevelSelection::level_flag(12));
   EXPECT_EQ(flags_set(), 1);
   EXPECT_EQ(store->get_int(keys::Level), 12);
 
@@ -111,7 +111,7 @@ TEST_F(LevelSelectionTest, LevelButtonRunsTheBreakAndLoadsTheDrivingSceneFourSec
   EXPECT_EQ(engine->scene_name(), scenes::LevelSelection);
   wait(0.2);
   EXPECT_EQ(engine->scene_name(), scenes::Gameplay);
-  EXPECT_TRUE(LevelSelection::lvl12);
+  EXPECT_TRUE(*LevelSelection::level_flag(12));
   EXPECT_EQ(store->get_int(keys::Level), 12);
 }
 
@@ -129,12 +129,12 @@ TEST_F(LevelSelectionTest, AutomaticStartActsOnTheSavedLevel) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     ProcessFlags::reset_all();
     ModeSelection::m1 = true;
-    LevelSelection::lvl3 = true;  // left over from the level before
+    *LevelSelection::level_flag(3) = true;  // left over from the level before
     store->set_int(keys::NextLevel, 1);
     store->set_int(keys::Level, c.level);
     load(scenes::LevelSelection);
     EXPECT_EQ(store->get_int(keys::NextLevel), 0);
-    EXPECT_FALSE(LevelSelection::lvl3);
+    EXPECT_FALSE(*LevelSelection::level_flag(3));
     EXPECT_EQ(flags_set(), c.flag ? 1 : 0);
     if (c.flag) {
       EXPECT_TRUE(*LevelSelection::level_flag(c.flag));
