@@ -49,18 +49,15 @@ void ResultScreen::start() {
   }
 }
 
-Sequence ResultScreen::FailDelay() {
-  Advertisement_Panel.set_active(true);
-  co_await wait(kAdvertisementSeconds);
-  Advertisement_Panel.set_active(false);
-  fail.set_active(true);
-}
+Sequence ResultScreen::FailDelay() { return show_after_advertisement(&ResultScreen::fail); }
 
-Sequence ResultScreen::CompleteDelay() {
+Sequence ResultScreen::CompleteDelay() { return show_after_advertisement(&ResultScreen::complete); }
+
+Sequence ResultScreen::show_after_advertisement(ObjRef ResultScreen::*panel) {
   Advertisement_Panel.set_active(true);
   co_await wait(kAdvertisementSeconds);
   Advertisement_Panel.set_active(false);
-  complete.set_active(true);
+  (this->*panel).set_active(true);
 }
 
 void ResultScreen::next() {
