@@ -57,7 +57,7 @@ TEST_F(GameplayDrive, StraightRunReachesTheFinish) {
   EXPECT_EQ(engine->scene_name(), "failcomplete");
   EXPECT_TRUE(LevelController::complete);
   EXPECT_FALSE(LevelController::fail);
-  EXPECT_EQ(store->get_int("l5"), 1);
+  EXPECT_EQ(store->get_int(keys::level_unlock(5)), 1);
 }
 
 TEST_F(GameplayDrive, ParkingLevelShowsTheParkButtonInTheBay) {
@@ -171,7 +171,7 @@ TEST_F(GameplayDrive, LevelOneStopsBoardsTheTouristAndCompletesAfterTheDropOff) 
   EXPECT_TRUE(boarded);
   EXPECT_TRUE(LevelController::complete);
   EXPECT_FALSE(LevelController::fail);
-  EXPECT_EQ(store->get_int("l1"), 1);
+  EXPECT_EQ(store->get_int(keys::level_unlock(1)), 1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/prefs_store.h"
+#include "game/progress/saved_keys.h"
 #include "test_support.h"
 
 namespace busline::testing {
@@ -146,7 +147,7 @@ TEST(ProgramExit, ASecondInstanceOnOneFolderRefusesToStart) {
   close(ready);
   const RunResult r = finish(first, dir.path());
   EXPECT_EQ(r.exit_code(), 128 + SIGTERM) << r.err;
-  EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int("Points"), 5) << "the second one wrote nothing";
+  EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int(keys::Points), 5) << "the second one wrote nothing";
 }
 
 TEST(ProgramExit, AFailedSaveIsNeverReportedAsSuccess) {
@@ -183,7 +184,7 @@ TEST(ProgramExit, StopSignalsSaveAndExitCleanly) {
     ASSERT_TRUE(WIFEXITED(r.status)) << "ended by the signal itself";
     EXPECT_EQ(WEXITSTATUS(r.status), 128 + sig);
     EXPECT_NE(r.err.find("stopped by"), std::string::npos) << r.err;
-    EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int("Points"), 6);
+    EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int(keys::Points), 6);
   }
 }
 
