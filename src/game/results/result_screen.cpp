@@ -45,6 +45,7 @@ void ResultScreen::start() {
     // The unlock the driving scene wrote, this reward and the next level now go to disk together
     // (in the store's next flush of its own, or next()'s).
     store.commit_group();
+    // A documented trace line, kept word for word (nothing reads it): the level now saved.
     log_info(std::to_string(advanced) + "levelnumbr_complete");
   }
 }
