@@ -148,7 +148,7 @@ TEST_F(GarageTest, BusNoNeverNamesALockedBusOnLeaving) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.leave) + " after " + std::to_string(c.rights));
     ProcessFlags::reset_all();
-    for (int n = 2; n <= 7; ++n) store->set_int("Bus" + std::to_string(n) + "IsUnlock", 0);
+    for (int n = 2; n <= 7; ++n) store->set_int(keys::bus_unlock("Bus" + std::to_string(n)), 0);
     if (*c.owned) store->set_int(c.owned, 1);
     load(scenes::CarSelection);
     for (int i = 0; i < c.rights; ++i) right();

@@ -38,18 +38,19 @@ TEST_F(LevelSelectionTest, FreshInstallLocksAllButTheFirstLevelOfEachMode) {
 
 TEST_F(LevelSelectionTest, OnlyAnUnlockKeyOfExactlyOneOpensTheNextLevel) {
   struct Case {
-    const char* key;
+    int completed;  ///< the level whose unlock key is set
     int value;
     int level;
     bool locked;
-  } cases[] = {{"l1", 1, 2, false}, {"l1", 2, 2, true}, {"l9", 1, 10, false},
-               {"l19", 1, 20, false}, {"l29", -1, 30, true}, {"l39", 1, 40, false}};
+  } cases[] = {{1, 1, 2, false}, {1, 2, 2, true}, {9, 1, 10, false},
+               {19, 1, 20, false}, {29, -1, 30, true}, {39, 1, 40, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    store->set_int(c.key, c.value);
+    const std::string key = keys::level_unlock(c.completed);
+    SCOPED_TRACE(key);
+    store->set_int(key, c.value);
     load(scenes::LevelSelection);
     EXPECT_EQ(find(button_path(c.level) + "/Lock")->active_self(), c.locked);
-    store->set_int(c.key, 0);
+    store->set_int(key, 0);
   }
 }
 

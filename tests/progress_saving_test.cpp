@@ -97,14 +97,14 @@ TEST_F(SavingTest, AWinReachesTheDiskWholeOrNotAtAll) {
   store->end_of_frame(engine->time().real_time + 5);
   ASSERT_TRUE(store->flush());
   PrefsMap disk = on_disk(file());
-  EXPECT_EQ(value(disk, "l5"), 0);
+  EXPECT_EQ(value(disk, keys::level_unlock(5)), 0);
   EXPECT_EQ(value(disk, keys::Points), 100);
 
   frames(2);  // the result screen starts, pays and moves on a level
   ASSERT_EQ(engine->scene_name(), scenes::FailComplete);
   ASSERT_TRUE(store->flush());
   disk = on_disk(file());
-  EXPECT_EQ(value(disk, "l5"), 1);
+  EXPECT_EQ(value(disk, keys::level_unlock(5)), 1);
   EXPECT_GT(value(disk, keys::Points), 100);
   EXPECT_EQ(value(disk, keys::Level), 6);
 }
@@ -113,7 +113,7 @@ TEST_F(SavingTest, AQuitOrFocusLossBetweenTheUnlockAndTheRewardKeepsTheWholeWin)
   win_level_5_up_to_the_unlock();
   ASSERT_TRUE(finish_saving(*engine, *store));
   const PrefsMap disk = on_disk(file());
-  EXPECT_EQ(value(disk, "l5"), 1);
+  EXPECT_EQ(value(disk, keys::level_unlock(5)), 1);
   EXPECT_GT(value(disk, keys::Points), 100);
   EXPECT_EQ(value(disk, keys::Level), 6);
   EXPECT_FALSE(store->group_open());
