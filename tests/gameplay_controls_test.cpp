@@ -112,7 +112,7 @@ TEST_F(GameplayControls, LevelCanEndWhilePaused) {
   wait(2);
   EXPECT_EQ(script("enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_4/Finish\nframes 2\nexpect scene failcomplete"),
             "");
-  EXPECT_EQ(store->get_int("l4"), 1);
+  EXPECT_EQ(store->get_int(keys::level_unlock(4)), 1);
 }
 
 TEST_F(GameplayControls, AdvertPanelCoversTheScreenAndTakesTouches) {
@@ -257,17 +257,17 @@ INSTANTIATE_TEST_SUITE_P(Results, GameplayProgress,
                                            ProgressCase{21, true, true, true, false}));
 
 TEST_F(GameplayControls, NoResultNoLoadAndTwoRootsWriteTwoKeys) {
-  LevelSelection::lvl3 = true;
-  LevelSelection::lvl9 = true;
+  *LevelSelection::level_flag(3) = true;
+  *LevelSelection::level_flag(9) = true;
   store->set_int(keys::Level, 3);
   load("gameplay");
   frames(5);
   EXPECT_EQ(engine->scene_name(), "gameplay");
   LevelController::complete = true;
   frames(1);
-  EXPECT_EQ(store->get_int("l3"), 1);
-  EXPECT_EQ(store->get_int("l9"), 1);
-  EXPECT_EQ(store->get_int("l4"), 0);
+  EXPECT_EQ(store->get_int(keys::level_unlock(3)), 1);
+  EXPECT_EQ(store->get_int(keys::level_unlock(9)), 1);
+  EXPECT_EQ(store->get_int(keys::level_unlock(4)), 0);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(GameplayDrive, StraightRunReachesTheFinish) {
   EXPECT_EQ(engine->scene_name(), "failcomplete");
   EXPECT_TRUE(LevelController::complete);
   EXPECT_FALSE(LevelController::fail);
-  EXPECT_EQ(store->get_int("l5"), 1);
+  EXPECT_EQ(store->get_int(keys::level_unlock(5)), 1);
 }
 
 TEST_F(GameplayDrive, ParkingLevelShowsTheParkButtonInTheBay) {
@@ -112,9 +112,7 @@ TEST_F(GameplayDrive, StopsTwoToTenHoldTheBusUntilTheirPassengerBoards) {
     const ObjRef pick = find(stop + "/PickPoint" + std::to_string(c.stop));
     ASSERT_TRUE(pick);
     LevelController* g = LevelController::instance.get();
-    const ObjRef rider = std::vector<ObjRef>{g->tuorist1, g->tuorist2, g->tuorist3, g->tuorist4, g->tuorist5,
-                                             g->tuorist6, g->tuorist7, g->tuorist8, g->tuorist9,
-                                             g->tuorist10}[static_cast<size_t>(c.stop - 1)];
+    const ObjRef rider = g->tourists[static_cast<size_t>(c.stop - 1)];
     ASSERT_TRUE(rider);
     ASSERT_TRUE(rider.active_in_hierarchy()) << "the stop's passenger waits in its level";
     GameObject* camera = find(c.camera);
@@ -173,7 +171,7 @@ TEST_F(GameplayDrive, LevelOneStopsBoardsTheTouristAndCompletesAfterTheDropOff) 
   EXPECT_TRUE(boarded);
   EXPECT_TRUE(LevelController::complete);
   EXPECT_FALSE(LevelController::fail);
-  EXPECT_EQ(store->get_int("l1"), 1);
+  EXPECT_EQ(store->get_int(keys::level_unlock(1)), 1);
 }
 
 }  // namespace

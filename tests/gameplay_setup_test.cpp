@@ -102,15 +102,15 @@ TEST_F(GameplaySetup, CreationClearsResultFlagsAndRegistersTheNeverHiddenControl
   ASSERT_TRUE(LevelController::instance);
   EXPECT_EQ(LevelController::instance.object(), find("/LevelController"));
   // The waiting passengers' animators are fetched at the start step.
-  EXPECT_EQ(main_controller().anim1.object(), main_controller().tuorist1.get());
-  EXPECT_EQ(main_controller().anim11.object(), main_controller().tuorist11.get());
+  for (size_t i = 0; i < main_controller().tourists.size(); ++i)
+    EXPECT_EQ(main_controller().tourist_animators[i].object(), main_controller().tourists[i].get()) << "anim" << i + 1;
   EXPECT_EQ(main_controller().c1.get(), engine->scene().find_with_tag("see1"));
 }
 
 TEST_F(GameplaySetup, LevelRootFollowsTheFlagsWhileTheStartFollowsTheSavedLevel) {
   // After a completion the result screen advances "level" but leaves the flag.
-  LevelSelection::lvl7 = true;
-  LevelSelection::lvl3 = true;
+  *LevelSelection::level_flag(7) = true;
+  *LevelSelection::level_flag(3) = true;
   store->set_int(keys::Level, 8);
   load("gameplay");
   EXPECT_TRUE(shown("/Levels/Level_3"));
@@ -120,8 +120,8 @@ TEST_F(GameplaySetup, LevelRootFollowsTheFlagsWhileTheStartFollowsTheSavedLevel)
 }
 
 TEST_F(GameplaySetup, TwoFlagsLeaveEachEnvironmentAsTheLastGroupSetsIt) {
-  LevelSelection::lvl13 = true;  // hides scene1road, shows scene2
-  LevelSelection::lvl25 = true;  // hides scene2, shows scene3 and d5
+  *LevelSelection::level_flag(13) = true;  // hides scene1road, shows scene2
+  *LevelSelection::level_flag(25) = true;  // hides scene2, shows scene3 and d5
   store->set_int(keys::Level, 13);
   load("gameplay");
   EXPECT_FALSE(shown("/Environment/scene1road"));

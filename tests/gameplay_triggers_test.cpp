@@ -88,10 +88,7 @@ TEST_P(GameplayStops, PickUpBoardingAndDropOffFollowTheStopTable) {
   EXPECT_TRUE(body().is_kinematic());
   EXPECT_FALSE(shown("/rcccam"));
   EXPECT_TRUE(shown(c.pick_camera));
-  Animator* walker = (c.stop == 1 ? g.anim1 : std::vector<CompRef<Animator>>{
-                                                  g.anim1, g.anim2, g.anim3, g.anim4, g.anim5, g.anim6, g.anim7,
-                                                  g.anim8, g.anim9, g.anim10}[static_cast<size_t>(c.stop - 1)])
-                         .get();
+  Animator* walker = g.tourist_animators[static_cast<size_t>(c.stop - 1)].get();
   ASSERT_NE(walker, nullptr);
   EXPECT_EQ(walker->get_bool("walk"), c.stop != 1);
 
@@ -114,10 +111,9 @@ TEST_P(GameplayStops, PickUpBoardingAndDropOffFollowTheStopTable) {
   EXPECT_FALSE(shown("/rcccam"));
   EXPECT_TRUE(shown(c.drop_camera));
   // Shown by the answer (it stands in its own level's root, which may be hidden here).
-  const ObjRef at_drop[] = {g.tuorist1d, g.tuorist2d, g.tuorist3d, g.tuorist4d, g.tuorist5d,
-                            g.tuorist6d, g.tuorist7d, g.tuorist8d, g.tuorist9d, g.tuorist10d};
-  ASSERT_TRUE(at_drop[c.stop - 1]);
-  EXPECT_TRUE(at_drop[c.stop - 1].active_self());
+  const ObjRef at_drop = g.tourist_destinations[static_cast<size_t>(c.stop - 1)];
+  ASSERT_TRUE(at_drop);
+  EXPECT_TRUE(at_drop.active_self());
   wait(0.9);
   if (c.stop != 1) {
     EXPECT_NE(find("/Dest"), nullptr);  // the stop controller removes "destination1" at once

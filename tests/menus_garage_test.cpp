@@ -108,7 +108,7 @@ TEST_F(GarageTest, BuyingNeedsEnoughPointsAndFlushesBothWrites) {
   } cases[] = {{-1, false}, {0, true}, {250, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.points_over_price);
-    store->set_int("Bus2IsUnlock", 0);
+    store->set_int(keys::bus_unlock("Bus2"), 0);
     load(scenes::CarSelection);
     right();
     const int p = price(1);
@@ -148,7 +148,7 @@ TEST_F(GarageTest, BusNoNeverNamesALockedBusOnLeaving) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.leave) + " after " + std::to_string(c.rights));
     ProcessFlags::reset_all();
-    for (int n = 2; n <= 7; ++n) store->set_int("Bus" + std::to_string(n) + "IsUnlock", 0);
+    for (int n = 2; n <= 7; ++n) store->set_int(keys::bus_unlock("Bus" + std::to_string(n)), 0);
     if (*c.owned) store->set_int(c.owned, 1);
     load(scenes::CarSelection);
     for (int i = 0; i < c.rights; ++i) right();
@@ -164,7 +164,7 @@ TEST_F(GarageTest, StartWithdrawsABusNoThatNamesALockedBus) {
   EXPECT_EQ(find("/OrbitCam")->get_component<GarageOrbitCamera>()->BUS_N, 0);
 
   store->set_int(keys::BusNo, 3);
-  store->set_int("Bus4IsUnlock", 1);
+  store->set_int(keys::bus_unlock("Bus4"), 1);
   load(scenes::CarSelection);
   EXPECT_EQ(store->get_int(keys::BusNo), 3);
   EXPECT_EQ(find("/OrbitCam")->get_component<GarageOrbitCamera>()->BUS_N, 3);

@@ -38,18 +38,19 @@ TEST_F(LevelSelectionTest, FreshInstallLocksAllButTheFirstLevelOfEachMode) {
 
 TEST_F(LevelSelectionTest, OnlyAnUnlockKeyOfExactlyOneOpensTheNextLevel) {
   struct Case {
-    const char* key;
+    int completed;  ///< the level whose unlock key is set
     int value;
     int level;
     bool locked;
-  } cases[] = {{"l1", 1, 2, false}, {"l1", 2, 2, true}, {"l9", 1, 10, false},
-               {"l19", 1, 20, false}, {"l29", -1, 30, true}, {"l39", 1, 40, false}};
+  } cases[] = {{1, 1, 2, false}, {1, 2, 2, true}, {9, 1, 10, false},
+               {19, 1, 20, false}, {29, -1, 30, true}, {39, 1, 40, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    store->set_int(c.key, c.value);
+    const std::string key = keys::level_unlock(c.completed);
+    SCOPED_TRACE(key);
+    store->set_int(key, c.value);
     load(scenes::LevelSelection);
     EXPECT_EQ(find(button_path(c.level) + "/Lock")->active_self(), c.locked);
-    store->set_int(c.key, 0);
+    store->set_int(key, 0);
   }
 }
 
@@ -94,7 +95,7 @@ TEST_F(LevelSelectionTest, LevelButtonRunsTheBreakAndLoadsTheDrivingSceneFourSec
   // The break's panel covers the level buttons: a second level cannot be chosen.
   Rect r = ui_rect(*find(button_path(11)), 1280, 720);
   EXPECT_EQ(ui_hit_test(engine->scene(), r.x + r.w / 2, r.y + r.h / 2, 1280, 720).button, nullptr);
-  EXPECT_TRUE(LevelSelection::lvl12);
+  EXPECT_TRUE(*LevelSelection::level_flag(12));
   EXPECT_EQ(flags_set(), 1);
   EXPECT_EQ(store->get_int(keys::Level), 12);
 
@@ -111,7 +112,7 @@ TEST_F(LevelSelectionTest, LevelButtonRunsTheBreakAndLoadsTheDrivingSceneFourSec
   EXPECT_EQ(engine->scene_name(), scenes::LevelSelection);
   wait(0.2);
   EXPECT_EQ(engine->scene_name(), scenes::Gameplay);
-  EXPECT_TRUE(LevelSelection::lvl12);
+  EXPECT_TRUE(*LevelSelection::level_flag(12));
   EXPECT_EQ(store->get_int(keys::Level), 12);
 }
 
@@ -129,12 +130,12 @@ TEST_F(LevelSelectionTest, AutomaticStartActsOnTheSavedLevel) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     ProcessFlags::reset_all();
     ModeSelection::m1 = true;
-    LevelSelection::lvl3 = true;  // left over from the level before
+    *LevelSelection::level_flag(3) = true;  // left over from the level before
     store->set_int(keys::NextLevel, 1);
     store->set_int(keys::Level, c.level);
     load(scenes::LevelSelection);
     EXPECT_EQ(store->get_int(keys::NextLevel), 0);
-    EXPECT_FALSE(LevelSelection::lvl3);
+    EXPECT_FALSE(*LevelSelection::level_flag(3));
     EXPECT_EQ(flags_set(), c.flag ? 1 : 0);
     if (c.flag) {
       EXPECT_TRUE(*LevelSelection::level_flag(c.flag));

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/math.h"
+#include "game/game_setup.h"
 #include "platform/meshes.h"
 #include "platform/models/model_kit.h"
 #include "platform/models/models.h"
@@ -168,7 +169,7 @@ TEST(Models, BakedOcclusionDarkensTheBottomOnly) {
 // The scene generator keeps its own table of the models' measures; the driving scene's doors,
 // lamps and signs must sit where this build's models have them.
 TEST(Models, DrivingSceneBusesMatchTheirModels) {
-  std::ifstream in(std::string(BUSLINE_ASSET_DIR) + "/scenes/gameplay.json");
+  std::ifstream in(scene_directory() / "gameplay.json");
   ASSERT_TRUE(in);
   const nlohmann::json scene = nlohmann::json::parse(in);
   const nlohmann::json* buses = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -325,18 +326,52 @@ TEST_F(StopTest, OtherTagsDoNothing) {
 }
 
 TEST_F(StopTest, IncompleteSceneDoesNotCrash) {
-  // No references at all, a passenger entry without a walker, and an empty one.
-  for (const char* tag : {"pickpoint1", "destination1", "stop", "carane", "texi", "airport2", "finish_35"}) {
-    SCOPED_TRACE(tag);
+  // No references at all, a passenger entry without a walker, and an empty one: each answer still
+  // takes its marker away and sets what it owns, skips every missing reference without a word,
+  // and the scene plays on.
+  struct BareCase {
+    const char* tag;
+    bool marker_destroyed;  ///< else only hidden
+    bool completes;         ///< the level's complete flag is set by the end
+  };
+  const BareCase cases[] = {
+      {"pickpoint1", true, false}, {"destination1", true, true}, {"stop", true, false},
+      {"carane", false, false},    {"texi", false, false},       {"airport2", false, false},
+      {"finish_35", true, true},
+  };
+  std::vector<std::string> complaints;
+  struct SinkGuard {
+    LogSink before;
+    ~SinkGuard() { set_log_sink(before); }
+  } guard{set_log_sink([&](LogLevel level, std::string_view text) {
+    if (level != LogLevel::info) complaints.emplace_back(text);
+  })};
+  for (const BareCase& c : cases) {
+    SCOPED_TRACE(c.tag);
+    complaints.clear();
+    LevelController::complete = false;
     store->set_int(keys::Level, 40);
     load_json("bare", std::string(R"({"objects": [
       {"name": "Bus", "components": [{"type": "bus_collision_new", "passengers": ["/Plain", null],
                                       "lvl1_10passengers": ["/Plain"]}]},
       {"name": "Plain"},
-      {"name": "Marker", "tag": ")") + tag + R"("}]})");
+      {"name": "Marker", "tag": ")") + c.tag + R"("}]})");
     engine->scene().deliver_trigger(*find("/Bus"), *find("/Marker"), TriggerPhase::enter);
     wait(21);
+    if (c.marker_destroyed) {
+      EXPECT_EQ(find("/Marker"), nullptr);
+    } else {
+      ASSERT_NE(find("/Marker"), nullptr);
+      EXPECT_FALSE(find("/Marker")->active_self());
+    }
+    EXPECT_EQ(LevelController::complete, c.completes);
+    ASSERT_NE(find("/Plain"), nullptr);
+    EXPECT_EQ(find("/Plain")->parent(), nullptr) << "a passenger without a walker stays where it is";
+    ASSERT_NE(find("/Bus"), nullptr);
+    EXPECT_NE(find("/Bus")->get_component<StopController>(), nullptr);
+    EXPECT_EQ(complaints, std::vector<std::string>{});
   }
+  LevelController::complete = false;
 }
 
 }  // namespace

@@ -174,33 +174,34 @@ TEST_F(WalkerTest, ShortPathsAndNoLevelControllerLeaveItStanding) {
     const char* name;
     std::string fields;
     bool with_level;
+    /// Told to walk its way out first (without a level controller there is no bus to pick a
+    /// way out for, so the authored path stays).
+    bool drop_first;
+    /// Where it is 4 s later: `distance` m (within `tolerance`) from the object `from`.
+    const char* from;
+    float distance, tolerance;
+    bool boards;  ///< ends up parented to the bus
   };
   const std::vector<Case> cases = {
-      {"no path", R"("Speed": 2, "MoveTo": true, "WPradius": 0.1)", true},
-      {"one-entry path", R"("Speed": 2, "MoveTo": true, "WPradius": 0.1, "waypoints": ["/W/In0"])", true},
-      {"empty entry", R"("Speed": 2, "MoveTo": true, "WPradius": 0.1, "waypoints": [null, "/W/In1"])", true},
+      // Nothing to walk to: stands where it was placed.
+      {"no path", R"("Speed": 2, "MoveTo": true, "WPradius": 0.1)", true, false, "/W/In0", 4.0f, 1e-6f, false},
+      // Arrived (inside the radius) and boarded, then no entry 1 to go on to.
+      {"one-entry path", R"("Speed": 2, "MoveTo": true, "WPradius": 0.1, "waypoints": ["/W/In0"])", true, false,
+       "/W/In0", 0.0f, 0.1f, true},
+      {"empty entry", R"("Speed": 2, "MoveTo": true, "WPradius": 0.1, "waypoints": [null, "/W/In1"])", true, false,
+       "/W/In0", 4.0f, 1e-6f, false},
+      // Walks its authored path but boards no bus.
       {"no level controller", R"("Speed": 2, "MoveTo": true, "WPradius": 0.1, "waypoints": ["/W/In0", "/W/In1"])",
-       false},
+       false, true, "/W/In1", 0.0f, 1e-4f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LevelController::instance = {};
     load_json("short", walker_scene(c.fields, "[0, 0, -4]", c.with_level));
-    const std::string name = c.name;
-    // Without a level controller there is no bus to pick a way out for: the path stays.
-    if (name == "no level controller") walker()->MoveToward_drop();
+    if (c.drop_first) walker()->MoveToward_drop();
     wait(4.0);
-    if (name == "one-entry path") {
-      // Arrived (inside the radius) and boarded, then no entry 1 to go on to.
-      EXPECT_LT(distance_to("/W/In0"), 0.1f);
-      EXPECT_EQ(walker_object()->parent(), find("/Bus"));
-    } else if (name == "no level controller") {
-      // Walks its authored path but boards no bus.
-      EXPECT_LT(distance_to("/W/In1"), 1e-4f);
-      EXPECT_EQ(walker_object()->parent(), nullptr);
-    } else {
-      EXPECT_FLOAT_EQ(distance_to("/W/In0"), 4.0f);
-    }
+    EXPECT_NEAR(distance_to(c.from), c.distance, c.tolerance);
+    EXPECT_EQ(walker_object()->parent(), c.boards ? find("/Bus") : nullptr);
   }
 }
 

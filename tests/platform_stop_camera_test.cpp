@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/menus/level_selection.h"
+#include "game/progress/saved_keys.h"
 #include "platform/chase_camera.h"
 #include "platform/platform_components.h"
 #include "test_support.h"
@@ -18,8 +19,8 @@ class StopCamera : public busline::testing::GameFixture {
 
 TEST_F(StopCamera, FollowsTheChosenBusAtAPickUp) {
   for (int bus : {0, 3, 6}) {
-    store->set_int("level", 1);
-    store->set_int("Bus_No", bus);
+    store->set_int(busline::keys::Level, 1);
+    store->set_int(busline::keys::BusNo, bus);
     *busline::LevelSelection::level_flag(1) = true;
     load("gameplay");
     std::string bus_path = "/Buses/Bus" + std::to_string(bus);

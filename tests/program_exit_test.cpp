@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/prefs_store.h"
+#include "game/progress/saved_keys.h"
 #include "test_support.h"
 
 namespace busline::testing {
@@ -150,7 +151,7 @@ TEST(ProgramExit, ASecondInstanceOnOneFolderRefusesToStart) {
   close(ready);
   const RunResult r = finish(first, dir.path());
   EXPECT_EQ(r.exit_code(), 128 + SIGTERM) << r.err;
-  EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int("Points"), 5) << "the second one wrote nothing";
+  EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int(keys::Points), 5) << "the second one wrote nothing";
 }
 
 TEST(ProgramExit, AFailedSaveIsNeverReportedAsSuccess) {
@@ -187,7 +188,7 @@ TEST(ProgramExit, StopSignalsSaveAndExitCleanly) {
     ASSERT_TRUE(WIFEXITED(r.status)) << "ended by the signal itself";
     EXPECT_EQ(WEXITSTATUS(r.status), 128 + sig);
     EXPECT_NE(r.err.find("stopped by"), std::string::npos) << r.err;
-    EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int("Points"), 6);
+    EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int(keys::Points), 6);
   }
 }
 
@@ -210,7 +211,7 @@ std::optional<PrefsMap> strict_read(const fs::path& file, Tally& t) {
   return values;
 }
 
-int32_t get(const PrefsMap& m, const char* k) {
+int32_t get(const PrefsMap& m, const std::string& k) {
   auto it = m.find(k);
   return it == m.end() ? 0 : it->second;
 }
@@ -228,7 +229,7 @@ TEST(ProgramCrash, KillsDuringWinsAndPurchasesNeverSaveHalfOfEither) {
   auto fresh = [&](const std::string& name) {
     const fs::path data = dir.path() / name;
     fs::create_directories(data);
-    std::ofstream(data / "prefs.txt", std::ios::binary) << serialize_prefs({{"Points", kBefore}});
+    std::ofstream(data / "prefs.txt", std::ios::binary) << serialize_prefs({{keys::Points, kBefore}});
     return data;
   };
   // Whole runs first: what a win pays and what the bus costs.
@@ -239,7 +240,7 @@ TEST(ProgramCrash, KillsDuringWinsAndPurchasesNeverSaveHalfOfEither) {
     ASSERT_EQ(run(args_for(win, data), dir.path()).exit_code(), 0);
     auto v = strict_read(data / "prefs.txt", t);
     ASSERT_TRUE(v);
-    (win ? won : bought) = get(*v, "Points");
+    (win ? won : bought) = get(*v, keys::Points);
   }
   ASSERT_GT(won, kBefore);
   ASSERT_LT(bought, kBefore);
@@ -255,15 +256,15 @@ TEST(ProgramCrash, KillsDuringWinsAndPurchasesNeverSaveHalfOfEither) {
     ++t.kills;
     auto v = strict_read(data / "prefs.txt", t);
     if (!v) continue;
-    const int32_t points = get(*v, "Points");
+    const int32_t points = get(*v, keys::Points);
     if (win) {
-      const bool unlocked = get(*v, "l1") == 1;
-      if (unlocked != (points == won && get(*v, "level") == 2) || (!unlocked && points != kBefore)) {
+      const bool unlocked = get(*v, keys::level_unlock(1)) == 1;
+      if (unlocked != (points == won && get(*v, keys::Level) == 2) || (!unlocked && points != kBefore)) {
         ++t.unlock_without_reward;
-        ADD_FAILURE() << "l1 " << get(*v, "l1") << ", Points " << points << ", level " << get(*v, "level");
+        ADD_FAILURE() << "l1 " << get(*v, keys::level_unlock(1)) << ", Points " << points << ", level " << get(*v, keys::Level);
       }
     } else {
-      const bool owned = get(*v, "Bus2IsUnlock") == 1;
+      const bool owned = get(*v, keys::bus_unlock("Bus2")) == 1;
       if (points != (owned ? bought : kBefore)) {
         ++t.half_purchases;
         ADD_FAILURE() << "bus owned " << owned << ", Points " << points;

@@ -67,7 +67,7 @@ class SavingTest : public GameFixture {
                      "frames 2\nflush\nenter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_5/Finish"),
               "");
     frames(1);  // the per-frame step writes "l5" and asks for the result screen
-    ASSERT_EQ(store->get_int("l5"), 1);
+    ASSERT_EQ(store->get_int(keys::level_unlock(5)), 1);
     ASSERT_EQ(store->get_int(keys::Points), 100) << "the result screen has not started yet";
   }
   fs::path file() const { return dir.path() / "prefs.txt"; }
@@ -76,7 +76,7 @@ class SavingTest : public GameFixture {
 TEST_F(SavingTest, APurchaseIsOneFlush) {
   auto ops = std::make_shared<CountingOps>();
   use_ops(ops);
-  store->set_int("Bus2IsUnlock", 0);
+  store->set_int(keys::bus_unlock("Bus2"), 0);
   load(scenes::CarSelection);
   ASSERT_EQ(script("press /Canvas/NXT\nframes 1"), "");
   const GarageController& car = *find("/Garage")->get_component<GarageController>();
@@ -97,14 +97,14 @@ TEST_F(SavingTest, AWinReachesTheDiskWholeOrNotAtAll) {
   store->end_of_frame(engine->time().real_time + 5);
   ASSERT_TRUE(store->flush());
   PrefsMap disk = on_disk(file());
-  EXPECT_EQ(value(disk, "l5"), 0);
+  EXPECT_EQ(value(disk, keys::level_unlock(5)), 0);
   EXPECT_EQ(value(disk, keys::Points), 100);
 
   frames(2);  // the result screen starts, pays and moves on a level
   ASSERT_EQ(engine->scene_name(), scenes::FailComplete);
   ASSERT_TRUE(store->flush());
   disk = on_disk(file());
-  EXPECT_EQ(value(disk, "l5"), 1);
+  EXPECT_EQ(value(disk, keys::level_unlock(5)), 1);
   EXPECT_GT(value(disk, keys::Points), 100);
   EXPECT_EQ(value(disk, keys::Level), 6);
 }
@@ -113,7 +113,7 @@ TEST_F(SavingTest, AQuitOrFocusLossBetweenTheUnlockAndTheRewardKeepsTheWholeWin)
   win_level_5_up_to_the_unlock();
   ASSERT_TRUE(finish_saving(*engine, *store));
   const PrefsMap disk = on_disk(file());
-  EXPECT_EQ(value(disk, "l5"), 1);
+  EXPECT_EQ(value(disk, keys::level_unlock(5)), 1);
   EXPECT_GT(value(disk, keys::Points), 100);
   EXPECT_EQ(value(disk, keys::Level), 6);
   EXPECT_FALSE(store->group_open());
@@ -137,7 +137,7 @@ TEST_F(SavingTest, AFailedSaveIsToldOnScreenOncePerRunOfFailures) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.now);
     ops->fail_open = s.fail;
-    store->set_int("Points", ++n);
+    store->set_int(keys::Points, ++n);
     EXPECT_EQ(store->flush(), !s.fail);
     notice.update(*store, s.now);
     EXPECT_EQ(notice.shown(s.now), s.shown);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/prefs_store.h"
+#include "game/progress/saved_keys.h"
 #include "test_support.h"
 
 namespace {
@@ -53,9 +54,9 @@ TEST(UncleanEnd, CompletionSurvivesAKillOneSecondAfterHome) {
   ASSERT_TRUE(WIFSIGNALED(status));
 
   busline::PrefsStore next_start(dir.path() / "data" / "prefs.txt");
-  EXPECT_EQ(next_start.get_int("l5"), 1);
-  EXPECT_EQ(next_start.get_int("level"), 6);
-  EXPECT_GT(next_start.get_int("Points"), 0);
+  EXPECT_EQ(next_start.get_int(busline::keys::level_unlock(5)), 1);
+  EXPECT_EQ(next_start.get_int(busline::keys::Level), 6);
+  EXPECT_GT(next_start.get_int(busline::keys::Points), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/physics.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/settings_screen.h"
+#include "game/progress/saved_keys.h"
 #include "platform/audio_mixer.h"
 #include "platform/scene_renderer.h"
 #include "test_support.h"
@@ -169,7 +170,7 @@ TEST_F(SettingsEffect, ReboundKeysDriveTheBusAndArrowsStillDo) {
 TEST_F(SettingsEffect, BackReturnsToTheSceneTheScreenWasOpenedFrom) {
   for (const char* from : {"levelselection", "gameplay"}) {
     if (std::string(from) == "gameplay") {
-      store->set_int("level", 3);
+      store->set_int(keys::Level, 3);
       *LevelSelection::level_flag(3) = true;
     }
     load_json(from, R"({"objects": [{"name": "Open", "components": [{"type": "open_settings"}]}]})");

@@ -2,12 +2,16 @@
 // Registration of a component type's fields and handlers from member pointers:
 //
 //   BUSLINE_COMPONENT_AS(LevelController, "gameplay") {
-//     t.field("level1", &LevelController::level1);
+//     t.field("scene1", &LevelController::scene1);
+//     t.fields("level", 1, 40, &LevelController::levels);   // "level1" … "level40"
 //     t.handler("restart", &LevelController::restart);
 //   }
+#include <array>
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -215,31 +219,26 @@ class TypeBuilder {
   template <class F, class B>
     requires std::is_base_of_v<B, T>
   TypeBuilder& field(const char* name, F B::*member) {
-    FieldInfo f;
-    f.name = name;
-    f.load = [member](Component& c, const nlohmann::ordered_json& j, LoadContext& ctx) {
-      FieldCodec<F>::load(static_cast<T&>(c).*member, j, ctx);
-    };
-    f.to_text = [member](const Component& c) { return FieldCodec<F>::to_text(static_cast<const T&>(c).*member); };
-    f.object_at = [member](const Component& c, int index) -> GameObject* {
-      const F& v = static_cast<const T&>(c).*member;
-      if constexpr (detail::HasObject<F>) {
-        return index == 0 ? FieldCodec<F>::object(v) : nullptr;
-      } else if constexpr (requires { typename F::value_type; } && !std::is_same_v<F, std::string>) {
-        using E = typename F::value_type;
-        if constexpr (detail::HasObject<E>) {
-          if (index < 0 || index >= static_cast<int>(v.size())) return nullptr;
-          return FieldCodec<E>::object(v[static_cast<size_t>(index)]);
-        }
-      }
-      return nullptr;
-    };
-    if constexpr (detail::HasFromText<F>) {
-      f.from_text = [member](Component& c, std::string_view t) {
-        return FieldCodec<F>::from_text(static_cast<T&>(c).*member, t);
-      };
+    add_field<F>(name, [member](auto& c) -> auto& { return c.*member; });
+    return *this;
+  }
+
+  /// Numbered fields kept in an array: binds the data names `prefix` + first … `prefix` + last
+  /// (+ `suffix`: "tuorist1d") to the elements from `first_element` on, one registry entry per
+  /// name, so scene files, load errors and scripts see the same names as for single fields.
+  /// A range past the end of the array is a programming error and throws at registration.
+  template <class E, size_t N, class B>
+    requires std::is_base_of_v<B, T>
+  TypeBuilder& fields(const char* prefix, int first, int last, std::array<E, N> B::*member, size_t first_element = 0,
+                      const char* suffix = "") {
+    if (last < first || first_element + static_cast<size_t>(last - first) >= N)
+      throw std::out_of_range(std::string("fields \"") + prefix + "\": " + std::to_string(first) + ".." +
+                              std::to_string(last) + " from element " + std::to_string(first_element) +
+                              " does not fit an array of " + std::to_string(N));
+    for (int n = first; n <= last; ++n) {
+      size_t at = first_element + static_cast<size_t>(n - first);
+      add_field<E>(prefix + std::to_string(n) + suffix, [member, at](auto& c) -> auto& { return (c.*member)[at]; });
     }
-    info_.fields.push_back(std::move(f));
     return *this;
   }
 
@@ -263,8 +262,45 @@ class TypeBuilder {
     info_.validate = [v](Component& c, LoadContext& ctx) { v(static_cast<T&>(c), ctx); };
     return *this;
   }
+  /// Numbered handlers: `prefix` + first … `prefix` + last ("level1" … "level40") all call
+  /// `fn` with the number of the name they were called by.
+  TypeBuilder& handlers(const char* prefix, int first, int last, void (T::*fn)(int)) {
+    if (last < first) throw std::out_of_range(std::string("handlers \"") + prefix + "\": empty range");
+    for (int n = first; n <= last; ++n)
+      info_.handlers.push_back(
+          {prefix + std::to_string(n), false, [fn, n](Component& c, const std::string&) { (static_cast<T&>(c).*fn)(n); }});
+    return *this;
+  }
 
  private:
+  /// Registers one field whose storage `at` finds in a component (a member, or an element of one).
+  template <class F, class At>
+  void add_field(std::string name, At at) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.load = [at](Component& c, const nlohmann::ordered_json& j, LoadContext& ctx) {
+      FieldCodec<F>::load(at(static_cast<T&>(c)), j, ctx);
+    };
+    f.to_text = [at](const Component& c) { return FieldCodec<F>::to_text(at(static_cast<const T&>(c))); };
+    f.object_at = [at](const Component& c, int index) -> GameObject* {
+      const F& v = at(static_cast<const T&>(c));
+      if constexpr (detail::HasObject<F>) {
+        return index == 0 ? FieldCodec<F>::object(v) : nullptr;
+      } else if constexpr (requires { typename F::value_type; } && !std::is_same_v<F, std::string>) {
+        using E = typename F::value_type;
+        if constexpr (detail::HasObject<E>) {
+          if (index < 0 || index >= static_cast<int>(v.size())) return nullptr;
+          return FieldCodec<E>::object(v[static_cast<size_t>(index)]);
+        }
+      }
+      return nullptr;
+    };
+    if constexpr (detail::HasFromText<F>) {
+      f.from_text = [at](Component& c, std::string_view t) { return FieldCodec<F>::from_text(at(static_cast<T&>(c)), t); };
+    }
+    info_.fields.push_back(std::move(f));
+  }
+
   TypeInfo& info_;
 };
 

@@ -2,6 +2,7 @@
 // The driving scene's level controller. One sits on an object that is never
 // hidden (progress loop, buttons, their sequences) and one on every bus (the
 // bus's trigger answers, which freeze, free or hide that bus).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,86 +31,8 @@ class LevelController : public Component {
   static bool ml1;
 
   // Level roots and environments.
-  /// Root of every object that belongs only to level 1.
-  ObjRef level1;
-  /// Root of every object that belongs only to level 2.
-  ObjRef level2;
-  /// Root of every object that belongs only to level 3.
-  ObjRef level3;
-  /// Root of every object that belongs only to level 4.
-  ObjRef level4;
-  /// Root of every object that belongs only to level 5.
-  ObjRef level5;
-  /// Root of every object that belongs only to level 6.
-  ObjRef level6;
-  /// Root of every object that belongs only to level 7.
-  ObjRef level7;
-  /// Root of every object that belongs only to level 8.
-  ObjRef level8;
-  /// Root of every object that belongs only to level 9.
-  ObjRef level9;
-  /// Root of every object that belongs only to level 10.
-  ObjRef level10;
-  /// Root of every object that belongs only to level 11.
-  ObjRef level11;
-  /// Root of every object that belongs only to level 12.
-  ObjRef level12;
-  /// Root of every object that belongs only to level 13.
-  ObjRef level13;
-  /// Root of every object that belongs only to level 14.
-  ObjRef level14;
-  /// Root of every object that belongs only to level 15.
-  ObjRef level15;
-  /// Root of every object that belongs only to level 16.
-  ObjRef level16;
-  /// Root of every object that belongs only to level 17.
-  ObjRef level17;
-  /// Root of every object that belongs only to level 18.
-  ObjRef level18;
-  /// Root of every object that belongs only to level 19.
-  ObjRef level19;
-  /// Root of every object that belongs only to level 20.
-  ObjRef level20;
-  /// Root of every object that belongs only to level 21.
-  ObjRef level21;
-  /// Root of every object that belongs only to level 22.
-  ObjRef level22;
-  /// Root of every object that belongs only to level 23.
-  ObjRef level23;
-  /// Root of every object that belongs only to level 24.
-  ObjRef level24;
-  /// Root of every object that belongs only to level 25.
-  ObjRef level25;
-  /// Root of every object that belongs only to level 26.
-  ObjRef level26;
-  /// Root of every object that belongs only to level 27.
-  ObjRef level27;
-  /// Root of every object that belongs only to level 28.
-  ObjRef level28;
-  /// Root of every object that belongs only to level 29.
-  ObjRef level29;
-  /// Root of every object that belongs only to level 30.
-  ObjRef level30;
-  /// Root of every object that belongs only to level 31.
-  ObjRef level31;
-  /// Root of every object that belongs only to level 32.
-  ObjRef level32;
-  /// Root of every object that belongs only to level 33.
-  ObjRef level33;
-  /// Root of every object that belongs only to level 34.
-  ObjRef level34;
-  /// Root of every object that belongs only to level 35.
-  ObjRef level35;
-  /// Root of every object that belongs only to level 36.
-  ObjRef level36;
-  /// Root of every object that belongs only to level 37.
-  ObjRef level37;
-  /// Root of every object that belongs only to level 38.
-  ObjRef level38;
-  /// Root of every object that belongs only to level 39.
-  ObjRef level39;
-  /// Root of every object that belongs only to level 40.
-  ObjRef level40;
+  /// Root of every object that belongs only to level N, at N - 1 (data names "level1" … "level40").
+  std::array<ObjRef, 40> levels;
   /// Environment of mode 1 (levels 1 to 10).
   ObjRef scene1;
   /// Road network of the mode-1 environment; also shown in levels 11, 12 and 31 to 40.
@@ -122,26 +45,8 @@ class LevelController : public Component {
   ObjRef parkbtn;
   /// Parking-bay objects of levels 21 to 30.
   ObjRef parkingblocks;
-  /// Intro panel of level 21.
-  ObjRef d1;
-  /// Intro panel of level 22.
-  ObjRef d2;
-  /// Intro panel of level 23.
-  ObjRef d3;
-  /// Intro panel of level 24.
-  ObjRef d4;
-  /// Intro panel of level 25.
-  ObjRef d5;
-  /// Intro panel of level 26.
-  ObjRef d6;
-  /// Intro panel of level 27.
-  ObjRef d7;
-  /// Intro panel of level 28.
-  ObjRef d8;
-  /// Intro panel of level 29.
-  ObjRef d9;
-  /// Intro panel of level 30.
-  ObjRef d10;
+  /// Intro panel of level 20 + K, at K - 1 (data names "d1" … "d10").
+  std::array<ObjRef, 10> intro_panels;
   /// Shown at creation; hidden by the groups of levels 11 to 30.
   ObjRef cube;
   /// Environment of mode 4 (levels 31 to 40, and level 30).
@@ -154,72 +59,15 @@ class LevelController : public Component {
   ObjRef gudluck;
   /// Sign shown between the "enter" and "exit" volumes.
   ObjRef left;
-  /// Passenger waiting at pick-up point 1.
-  ObjRef tuorist1;
-  /// Passenger figure shown at the destination of stop 1.
-  ObjRef tuorist1d;
-  /// Passenger waiting at pick-up point 2.
-  ObjRef tuorist2;
-  /// Passenger figure shown at the destination of stop 2.
-  ObjRef tuorist2d;
-  /// Passenger waiting at pick-up point 3.
-  ObjRef tuorist3;
-  /// Passenger figure shown at the destination of stop 3.
-  ObjRef tuorist3d;
-  /// Passenger waiting at pick-up point 4.
-  ObjRef tuorist4;
-  /// Passenger figure shown at the destination of stop 4.
-  ObjRef tuorist4d;
-  /// Passenger waiting at pick-up point 5.
-  ObjRef tuorist5;
-  /// Passenger figure shown at the destination of stop 5.
-  ObjRef tuorist5d;
-  /// Passenger waiting at pick-up point 6.
-  ObjRef tuorist6;
-  /// Passenger figure shown at the destination of stop 6.
-  ObjRef tuorist6d;
-  /// Passenger waiting at pick-up point 7.
-  ObjRef tuorist7;
-  /// Passenger figure shown at the destination of stop 7.
-  ObjRef tuorist7d;
-  /// Passenger waiting at pick-up point 8.
-  ObjRef tuorist8;
-  /// Passenger figure shown at the destination of stop 8.
-  ObjRef tuorist8d;
-  /// Passenger waiting at pick-up point 9.
-  ObjRef tuorist9;
-  /// Passenger figure shown at the destination of stop 9.
-  ObjRef tuorist9d;
-  /// Passenger waiting at pick-up point 10.
-  ObjRef tuorist10;
-  /// Passenger figure shown at the destination of stop 10.
-  ObjRef tuorist10d;
+  /// Passenger waiting at pick-up point K, at K - 1; the last one is a second passenger at
+  /// pick-up point 1 (data names "tuorist1" … "tuorist11").
+  std::array<ObjRef, 11> tourists;
+  /// Passenger figure shown at the destination of stop K, at K - 1 ("tuorist1d" … "tuorist10d").
+  std::array<ObjRef, 10> tourist_destinations;
   /// The object tagged "see1" that waiting passengers turn to face.
   ObjRef c1;
-  /// A second passenger at pick-up point 1.
-  ObjRef tuorist11;
-  /// Animator of tuorist1, fetched at the start step.
-  CompRef<Animator> anim1;
-  /// Animator of tuorist2, fetched at the start step.
-  CompRef<Animator> anim2;
-  /// Animator of tuorist3, fetched at the start step.
-  CompRef<Animator> anim3;
-  /// Animator of tuorist4, fetched at the start step.
-  CompRef<Animator> anim4;
-  /// Animator of tuorist5, fetched at the start step.
-  CompRef<Animator> anim5;
-  /// Animator of tuorist6, fetched at the start step.
-  CompRef<Animator> anim6;
-  /// Animator of tuorist7, fetched at the start step.
-  CompRef<Animator> anim7;
-  /// Animator of tuorist8, fetched at the start step.
-  CompRef<Animator> anim8;
-  /// Animator of tuorist9, fetched at the start step.
-  CompRef<Animator> anim9;
-  /// Animator of tuorist10, fetched at the start step.
-  CompRef<Animator> anim10;
-  /// Animator of tuorist11, fetched at the start step.
-  CompRef<Animator> anim11;
+  /// Animators of `tourists`, element for element, fetched at the start step ("anim1" … "anim11").
+  std::array<CompRef<Animator>, 11> tourist_animators;
   /// Stop camera (see the stop table).
   ObjRef rcam;
   /// The other stop camera.

@@ -58,10 +58,7 @@ void LevelController::restart() { reload_scene(current_scene_index()); }
 void LevelController::home() {
   // The load happens at the end of the frame, so the mode flags are clear before the menu starts.
   load_scene(scenes::MainMenu);
-  ModeSelection::m1 = false;
-  ModeSelection::m2 = false;
-  ModeSelection::m3 = false;
-  ModeSelection::m4 = false;
+  ModeSelection::clear_modes();
 }
 
 void LevelController::ok() {

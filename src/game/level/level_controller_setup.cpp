@@ -14,18 +14,16 @@
 namespace busline {
 
 namespace {
-constexpr ObjRef LevelController::*kLevelRoots[40] = {&LevelController::level1, &LevelController::level2, &LevelController::level3, &LevelController::level4, &LevelController::level5, &LevelController::level6, &LevelController::level7, &LevelController::level8, &LevelController::level9, &LevelController::level10, &LevelController::level11, &LevelController::level12, &LevelController::level13, &LevelController::level14, &LevelController::level15, &LevelController::level16, &LevelController::level17, &LevelController::level18, &LevelController::level19, &LevelController::level20, &LevelController::level21, &LevelController::level22, &LevelController::level23, &LevelController::level24, &LevelController::level25, &LevelController::level26, &LevelController::level27, &LevelController::level28, &LevelController::level29, &LevelController::level30, &LevelController::level31, &LevelController::level32, &LevelController::level33, &LevelController::level34, &LevelController::level35, &LevelController::level36, &LevelController::level37, &LevelController::level38, &LevelController::level39, &LevelController::level40};
-constexpr ObjRef LevelController::*kIntroPanels[10] = {&LevelController::d1, &LevelController::d2, &LevelController::d3, &LevelController::d4, &LevelController::d5, &LevelController::d6, &LevelController::d7, &LevelController::d8, &LevelController::d9, &LevelController::d10};
 constexpr int kFirstLevel = 1;
 constexpr int kLastLevel = 40;
 }  // namespace
 
 ObjRef LevelController::level_root(int n) const {
-  return n >= kFirstLevel && n <= kLastLevel ? this->*kLevelRoots[n - 1] : ObjRef{};
+  return n >= kFirstLevel && n <= kLastLevel ? levels[static_cast<size_t>(n - 1)] : ObjRef{};
 }
 
 ObjRef LevelController::intro_panel(int k) const {
-  return k >= 1 && k <= 10 ? this->*kIntroPanels[k - 1] : ObjRef{};
+  return k >= 1 && k <= 10 ? intro_panels[static_cast<size_t>(k - 1)] : ObjRef{};
 }
 
 Rigidbody* LevelController::body() const { return get_component<Rigidbody>(); }
@@ -68,11 +66,8 @@ void LevelController::start() {
   if (instance.get() == this) set_up_level(saved_bus);
 
   c1 = scene().find_with_tag(tags::See1);
-  const ObjRef walkers[11] = {tuorist1, tuorist2, tuorist3, tuorist4, tuorist5, tuorist6,
-                              tuorist7, tuorist8, tuorist9, tuorist10, tuorist11};
-  CompRef<Animator>* anims[11] = {&anim1, &anim2, &anim3, &anim4, &anim5, &anim6,
-                                  &anim7, &anim8, &anim9, &anim10, &anim11};
-  for (int i = 0; i < 11; ++i) *anims[i] = CompRef<Animator>(walkers[i] ? walkers[i]->get_component<Animator>() : nullptr);
+  for (size_t i = 0; i < tourists.size(); ++i)
+    tourist_animators[i] = CompRef<Animator>(tourists[i] ? tourists[i]->get_component<Animator>() : nullptr);
 }
 
 void LevelController::set_up_level(int32_t saved_bus) {

@@ -14,28 +14,29 @@ namespace busline {
 
 namespace {
 
-/// What one of the ten stops uses; the stops differ only in these.
+/// What one of the ten stops uses besides its own passengers (`tourists`, `tourist_destinations`
+/// and `tourist_animators` at the stop's index); the stops differ only in these.
 struct StopRow {
   ObjRef LevelController::*pick_camera;
-  CompRef<Animator> LevelController::*walker;  ///< null: stop 1 starts no walk
-  ObjRef LevelController::*faces[2];           ///< turned towards c1, in order (second may be null)
+  bool walks;  ///< false: stop 1 starts no walk, and its second passenger turns too
   const char* boarding_name;
   ObjRef LevelController::*drop_camera;
-  ObjRef LevelController::*drop_figure;
 };
 
 using G = LevelController;
+/// The second passenger of pick-up point 1 ("tuorist11").
+constexpr size_t kSecondAtStop1 = 10;
 const StopRow kStops[10] = {
-    {&G::rcam, nullptr, {&G::tuorist1, &G::tuorist11}, "Civilian_Female02", &G::rcam, &G::tuorist1d},
-    {&G::rcam, &G::anim2, {&G::tuorist2, nullptr}, "Civilian_Female021", &G::lcam, &G::tuorist2d},
-    {&G::lcam, &G::anim3, {&G::tuorist3, nullptr}, "Civilian_Female01", &G::rcam, &G::tuorist3d},
-    {&G::rcam, &G::anim4, {&G::tuorist4, nullptr}, "Civilian_Male01", &G::lcam, &G::tuorist4d},
-    {&G::lcam, &G::anim5, {&G::tuorist5, nullptr}, "Model_F_Grandmother", &G::lcam, &G::tuorist5d},
-    {&G::lcam, &G::anim6, {&G::tuorist6, nullptr}, "Civilian_Mother", &G::rcam, &G::tuorist6d},
-    {&G::lcam, &G::anim7, {&G::tuorist7, nullptr}, "Model_M_Salesman_01", &G::rcam, &G::tuorist7d},
-    {&G::lcam, &G::anim8, {&G::tuorist8, nullptr}, "Civilian_Mother1", &G::lcam, &G::tuorist8d},
-    {&G::lcam, &G::anim9, {&G::tuorist9, nullptr}, "NewsReader", &G::lcam, &G::tuorist9d},
-    {&G::rcam, &G::anim10, {&G::tuorist10, nullptr}, "Prisoner_02", &G::rcam, &G::tuorist10d},
+    {&G::rcam, false, "Civilian_Female02", &G::rcam},
+    {&G::rcam, true, "Civilian_Female021", &G::lcam},
+    {&G::lcam, true, "Civilian_Female01", &G::rcam},
+    {&G::rcam, true, "Civilian_Male01", &G::lcam},
+    {&G::lcam, true, "Model_F_Grandmother", &G::lcam},
+    {&G::lcam, true, "Civilian_Mother", &G::rcam},
+    {&G::lcam, true, "Model_M_Salesman_01", &G::rcam},
+    {&G::lcam, true, "Civilian_Mother1", &G::lcam},
+    {&G::lcam, true, "NewsReader", &G::lcam},
+    {&G::rcam, true, "Prisoner_02", &G::rcam},
 };
 
 /// Alert texts of the mode-4 missions, by level; other levels keep the label's text.
@@ -78,12 +79,15 @@ void LevelController::on_trigger_enter(GameObject& other) {
       freeze(true);  // velocity kept: the body only stops following physics
       rcccam.set_active(false);
       (this->*row.pick_camera).set_active(true);
-      if (row.walker)
-        if (Animator* a = (this->*row.walker).get()) a->set_bool(kWalk, true);
-      if (GameObject* target = c1.get())
-        for (ObjRef G::*who : row.faces)
-          if (who)
-            if (GameObject* p = (this->*who).get()) turn_to_face(*p, target->position());
+      const auto at = static_cast<size_t>(s);
+      if (row.walks)
+        if (Animator* a = tourist_animators[at].get()) a->set_bool(kWalk, true);
+      if (GameObject* target = c1.get()) {
+        // In order: the stop's passenger, then (stop 1 only) the second one beside it.
+        if (GameObject* p = tourists[at].get()) turn_to_face(*p, target->position());
+        if (!row.walks)
+          if (GameObject* p = tourists[kSecondAtStop1].get()) turn_to_face(*p, target->position());
+      }
     }
     if (name == row.boarding_name) {
       enable_sound(other);
@@ -103,7 +107,7 @@ void LevelController::on_trigger_enter(GameObject& other) {
       start_sequence(descoin());
       rcccam.set_active(false);
       (this->*row.drop_camera).set_active(true);
-      (this->*row.drop_figure).set_active(true);
+      tourist_destinations[static_cast<size_t>(s)].set_active(true);
       start_sequence(dcam1());
     }
   }

@@ -27,24 +27,26 @@ void ParkingBayDetector::start() {
 
 void ParkingBayDetector::on_trigger_enter(GameObject& other) {
   if (bool* flag = tyre_flag(other)) {
+    // The bay's documented trace lines, kept word for word (nothing reads them): "abcN" = tyre N
+    // entered, "abc" = tyre 1 is in and the park button shows; "xyzN" / "xyz" the same on leaving.
     log_info("abc" + other.tag().substr(4));
     *flag = true;
   }
   // Only the front-left tyre counts as "the bus has arrived"; tested after any entry.
   if (t1) {
-    log_info("abc");
+    log_info("abc");  // tyre 1 in: park button shown
     parkbtn.set_active(true);
   }
 }
 
 void ParkingBayDetector::on_trigger_exit(GameObject& other) {
   if (bool* flag = tyre_flag(other)) {
-    log_info("xyz" + other.tag().substr(4));
+    log_info("xyz" + other.tag().substr(4));  // tyre N left (see "abcN" above)
     *flag = false;
   }
   // The button stays while any tyre is still inside.
   if (!t1 && !t2 && !t3 && !t4) {
-    log_info("xyz");
+    log_info("xyz");  // no tyre left inside: park button hidden
     parkbtn.set_active(false);
   }
 }

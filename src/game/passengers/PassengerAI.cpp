@@ -75,6 +75,8 @@ void PassengerAI::update() {
   if (GameObject* target = target_at(current); target && distance(target->position(), self.position()) < WPradius) {
     // Set to 1, not advanced: after the first arrival every later one keeps entry 1 as the target.
     current = 1;
+    // The walker's two documented arrival trace lines, kept word for word (nothing reads them):
+    // the index of the entry now aimed at, then "current" and "current2".
     log_info(std::to_string(current) + "current");
     log_info(std::to_string(current) + "current2");
     if (GameObject* bus = driven_bus(); bus && Passenger.get() && Passenger->parent() != bus)

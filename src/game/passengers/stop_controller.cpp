@@ -248,6 +248,8 @@ Sequence StopController::delay_anim3() {
 
 Sequence StopController::delay_anim4() {
   co_await wait(5.6);
+  // A documented trace line, kept word for word (nothing reads it): the fourth, longest seat
+  // wait is over.
   log_info("4");
   animation_seat.set_active(false);
 }

@@ -10,6 +10,7 @@ namespace busline {
 void SplashAds::start() { start_sequence(Loading()); }
 
 Sequence SplashAds::Loading() {
+  // A documented trace line, kept word for word (nothing reads it): the start-up screen began.
   log_info("Not_ok");
   co_await wait(2.0);
   Adsvrtsmnt_Panel.set_active(false);

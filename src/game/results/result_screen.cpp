@@ -45,22 +45,20 @@ void ResultScreen::start() {
     // The unlock the driving scene wrote, this reward and the next level now go to disk together
     // (in the store's next flush of its own, or next()'s).
     store.commit_group();
+    // A documented trace line, kept word for word (nothing reads it): the level now saved.
     log_info(std::to_string(advanced) + "levelnumbr_complete");
   }
 }
 
-Sequence ResultScreen::FailDelay() {
-  Advertisement_Panel.set_active(true);
-  co_await wait(kAdvertisementSeconds);
-  Advertisement_Panel.set_active(false);
-  fail.set_active(true);
-}
+Sequence ResultScreen::FailDelay() { return show_after_advertisement(&ResultScreen::fail); }
 
-Sequence ResultScreen::CompleteDelay() {
+Sequence ResultScreen::CompleteDelay() { return show_after_advertisement(&ResultScreen::complete); }
+
+Sequence ResultScreen::show_after_advertisement(ObjRef ResultScreen::*panel) {
   Advertisement_Panel.set_active(true);
   co_await wait(kAdvertisementSeconds);
   Advertisement_Panel.set_active(false);
-  complete.set_active(true);
+  (this->*panel).set_active(true);
 }
 
 void ResultScreen::next() {

@@ -22,7 +22,9 @@ class ResultScreen : public Component {
 
   void start() override;
 
+  /// The advertisement panel, then the fail panel.
   Sequence FailDelay();
+  /// The advertisement panel, then the complete panel.
   Sequence CompleteDelay();
 
   /// On to the next level (or to the mode selection after the last level of a mode).
@@ -36,6 +38,8 @@ class ResultScreen : public Component {
   int32_t reward_for(int32_t level) const;
 
  private:
+  /// The advertisement panel for its 1.5 s, then `panel`, read when it is shown.
+  Sequence show_after_advertisement(ObjRef ResultScreen::*panel);
   /// restart() has already put back the level this screen advanced.
   bool level_restored_ = false;
 };
