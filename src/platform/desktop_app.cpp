@@ -247,6 +247,8 @@ int DesktopApp::run() {
     gl.render(draw_list, win->width(), win->height());
   };
   Engine engine(std::move(services), options_.scene_dir, options_.catalogue);
+  // Bodies and the chase camera are drawn between physics steps, so motion is even at any frame rate.
+  scene_renderer.poses = &engine.render_poses();
   if (!engine.load_now(options_.scene)) return 3;
 
   const bool fixed_step = options_.frames >= 0;
