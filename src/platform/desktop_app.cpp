@@ -22,6 +22,7 @@
 #include "platform/drawn_ad_service.h"
 #include "platform/gl_renderer.h"
 #include "platform/main_loop.h"
+#include "platform/menu_music.h"
 #include "platform/mixer_audio_backend.h"
 #include "platform/platform_components.h"
 #include "platform/scene_renderer.h"
@@ -259,6 +260,7 @@ int DesktopApp::run() {
 #endif
   WindowInput in;
   bool engine_running = false;
+  MenuMusic music(options_.music_scenes);
   using clock = std::chrono::steady_clock;
   const auto loop_start = clock::now();
   auto last = loop_start;
@@ -285,6 +287,7 @@ int DesktopApp::run() {
     if (options_.before_frame && !options_.before_frame(engine)) return false;
     engine.frame(dt);
     ++stats_.frames;
+    music.update(mixer, engine.scene_name(), dt);
 
     // The engine note follows the bus being driven, idles while a stop holds it, and stops where
     // no bus is shown.
