@@ -119,5 +119,75 @@ TEST_F(StopCameraView, ByDayTheRoadBeforeAStopCameraShowsNoHeadlampGlow) {
   EXPECT_GT(glow(), by_day + 6.0);
 }
 
+/// How far out towards the frame's side edge the passengers near the bus stand while a stop
+/// camera draws: the largest |x| in normalised screen units (1 is the edge) of their torsos,
+/// over a whole autopilot run of `level`, at the aspect `width` : `height`.
+float widest_passenger(Engine& engine, float width, float height) {
+  float widest = 0;
+  Autopilot pilot;
+  const Camera* drawing = nullptr;
+  double since = 0;
+  for (int i = 0; i < 60 * 300 && engine.scene_name() == "gameplay"; ++i) {
+    pilot.step();
+    engine.frame();
+    const Camera* now = nullptr;
+    for (const auto& o : engine.scene().objects())
+      if (o->active_in_hierarchy())
+        if (auto* c = o->get_component<Camera>(); c && c->enabled() && (!now || c->shown_stamp > now->shown_stamp)) now = c;
+    if (now != drawing) {
+      drawing = now;
+      since = engine.time().time;
+    }
+    // The driving camera is the player's; a stop camera gets a second to settle on its stop.
+    if (!drawing || drawing->game_object().name() == "rcccam" || engine.time().time - since < 1.0) continue;
+    const GameObject& cam = drawing->game_object();
+    const GameObject* bus = engine.scene().find("/Buses/Bus0");
+    const Vec3 f = cam.forward(), right = cam.right();
+    const float half_w = std::tan(drawing->fov * 0.5f * kDegToRad) * width / height;
+    for (const auto& o : engine.scene().objects()) {
+      if (!o->active_in_hierarchy() || o->name() != "Torso") continue;
+      if (!bus || distance(o->position(), bus->position()) > 15) continue;  // this stop's people
+      const Vec3 d = o->position() - cam.position();
+      const float z = dot(d, f);
+      if (z < 0.3f) continue;
+      widest = std::max(widest, std::fabs(dot(d, right)) / (z * half_w));
+    }
+  }
+  return widest;
+}
+
+TEST_F(StopCameraView, PassengersAtAStopStandInsideTheStopCamerasFrame) {
+  struct Case {
+    int level;
+    /// Level 1's two waiting passengers and its alighting one stand a few metres before the stop
+    /// camera, at the frame's side edge, cut in half. The scene's fix moves them beside the
+    /// bus's door (Civilian_Female02 to z 45.5, Civilian_Male02 to z 47.5, Tourist1AtDestination
+    /// to [7, 0, 146.5]); until it lands this row holds the fault.
+    bool cut_until_scene_fix;
+  };
+  const Case cases[] = {{1, true}, {6, false}, {33, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    ProcessFlags::reset_all();
+    gameplay::instance = {};
+    start_level(c.level);
+    // 16:9, the default window; the side edge is nearer at 4:3, so that is checked too.
+    for (auto [w, h] : {std::pair{16.0f, 9.0f}, std::pair{4.0f, 3.0f}}) {
+      if (w == 4.0f) {
+        ProcessFlags::reset_all();
+        gameplay::instance = {};
+        start_level(c.level);
+      }
+      const float widest = widest_passenger(*engine, w, h);
+      if (c.cut_until_scene_fix) {
+        EXPECT_GT(widest, 0.9f) << "the scene's fix has landed: this row no longer needs its exception";
+      } else {
+        EXPECT_LT(widest, 0.9f) << "a passenger at the frame's edge, at " << w << ":" << h;
+        EXPECT_GT(widest, 0.0f) << "no passenger seen at all";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace busline::testing
