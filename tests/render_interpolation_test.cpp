@@ -91,6 +91,21 @@ TEST_F(RenderPosesTest, FramesWithoutAStepMoveOnAndATeleportIsDrawnWhereItLands)
   EXPECT_EQ(poses.pose_of(*find("/Bus")).position, (Vec3{90, 0, 0}));
 }
 
+TEST_F(RenderPosesTest, ACameraRigsDrawnPoseCarriesWhatHangsUnderIt) {
+  // A rig (here the bus object stands in for it) placed by its camera code for this frame: its
+  // children, such as the stop cameras on the stop rig, are drawn with it.
+  poses.begin_frame(engine->scene());
+  poses.after_steps(0);
+  poses.set_override(*find("/Bus"), {{10, 0, 0}, Quat::axis_angle({0, 1, 0}, 90)});
+  EXPECT_NEAR(distance(poses.pose_of(*find("/Bus")).position, {10, 0, 0}), 0, 1e-5);
+  // 3 up and 2 ahead, ahead now being +x.
+  EXPECT_NEAR(distance(poses.pose_of(*find("/Bus/Roof")).position, {12, 3, 0}), 0, 1e-4);
+  EXPECT_EQ(poses.pose_of(*find("/House")).position, (Vec3{5, 0, 5}));
+  // The next frame forgets it.
+  poses.begin_frame(engine->scene());
+  EXPECT_EQ(poses.pose_of(*find("/Bus/Roof")).position, (Vec3{0, 3, 2}));
+}
+
 TEST_F(RenderPosesTest, TheRendererDrawsMeshesLightsAndCameraAtTheirDrawnPoses) {
   step_to({0, 0, 0}, 0, 0);
   step_to({4, 0, 0}, 0, 0.5f);

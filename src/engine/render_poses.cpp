@@ -114,24 +114,19 @@ bool RenderPoses::shift_of(const Body& b, Moved& out) const {
 }
 
 const RenderPoses::Moved* RenderPoses::nearest(const GameObject& o) const {
-  for (const GameObject* a = &o; a; a = a->parent())
+  for (const GameObject* a = &o; a; a = a->parent()) {
+    // Still where the step (or the camera's own placing) left it? A teleport after that is drawn
+    // where it is.
+    for (const Moved& m : overrides_)
+      if (m.raw == a) return m.from == a->position() ? &m : nullptr;
     for (const Moved& m : moved_)
-      if (m.raw == a) {
-        // Still where the step left it? (A teleport after the steps is drawn where it is.)
-        return m.from == a->position() ? &m : nullptr;
-      }
+      if (m.raw == a) return m.from == a->position() ? &m : nullptr;
+  }
   return nullptr;
 }
 
 void RenderPoses::apply(const GameObject& o, Vec3& p, Quat& q) const {
-  if (!enabled) return;
-  for (const Override& ov : overrides_)
-    if (ov.raw == &o) {
-      p = ov.pose.position;
-      q = ov.pose.rotation;
-      return;
-    }
-  if (moved_.empty()) return;
+  if (!enabled || (moved_.empty() && overrides_.empty())) return;
   const Moved* m = nearest(o);
   if (!m) return;
   p = m->to + m->turn.rotate(p - m->from);
@@ -146,12 +141,13 @@ DrawPose RenderPoses::pose_of(const GameObject& o) const {
 
 void RenderPoses::set_override(const GameObject& o, DrawPose pose) {
   if (!enabled) return;
-  for (Override& ov : overrides_)
+  Moved m{&o, o.position(), pose.position, normalize(pose.rotation * o.rotation().inverse())};
+  for (Moved& ov : overrides_)
     if (ov.raw == &o) {
-      ov.pose = pose;
+      ov = m;
       return;
     }
-  overrides_.push_back({&o, pose});
+  overrides_.push_back(m);
 }
 
 }  // namespace busline

@@ -42,7 +42,8 @@ class RenderPoses {
   DrawPose pose_of(const GameObject& o) const;
   /// The same for the world pose `p`/`q` of `o`, in place (the renderer's hook).
   void apply(const GameObject& o, Vec3& p, Quat& q) const;
-  /// A camera that eases after the drawn bodies gives its drawn pose here, for this frame only.
+  /// A camera that eases after the drawn bodies gives its drawn pose here, for this frame only;
+  /// its children are carried along.
   void set_override(const GameObject& o, DrawPose pose);
   /// Whether anything is drawn off its stepped pose this frame (tests, and a fast way out).
   bool active() const { return enabled && (!moved_.empty() || !overrides_.empty()); }
@@ -62,10 +63,6 @@ class RenderPoses {
     Vec3 to;     ///< drawn position
     Quat turn;   ///< drawn rotation times the stepped one's inverse
   };
-  struct Override {
-    const GameObject* raw;
-    DrawPose pose;
-  };
   /// The shift of `b` now, or false when it is drawn where it stands (game moved it since the step).
   bool shift_of(const Body& b, Moved& out) const;
   const Moved* nearest(const GameObject& o) const;
@@ -74,7 +71,8 @@ class RenderPoses {
   size_t scanned_objects_ = 0;
   std::vector<Body> bodies_;
   std::vector<Moved> moved_;
-  std::vector<Override> overrides_;
+  /// Cameras' drawn poses, as shifts so that what hangs under a camera rig goes with it.
+  std::vector<Moved> overrides_;
   float alpha_ = 0;
 };
 
