@@ -147,11 +147,16 @@ void ChaseCamera::late_update() {
     if (down && !key_was_down_) next_view();
     key_was_down_ = down;
   }
+  // The drawn track starts where the camera stands: at first, and when something else placed the
+  // camera since the last frame (a level's set-up), rather than sweeping across from elsewhere.
+  if (!drawn_placed_ || game_object().position() != left_at_) drawn_position_ = game_object().position();
+  const bool was_placed = placed_;
   // The camera the game knows follows the bus as physics left it.
   const Aim a = aim({t->position(), t->rotation()}, game_object().position(), placed_);
   placed_ = true;
   game_object().set_position(a.position);
   game_object().look_at(a.look, a.up);
+  left_at_ = game_object().position();
   if (!Engine::has_current() || !Engine::current().interpolating()) {
     drawn_placed_ = false;
     return;
@@ -159,7 +164,7 @@ void ChaseCamera::late_update() {
   // The drawn camera eases after the bus as it is drawn (between physics steps) on its own track,
   // so neither the bus nor the world behind it moves in steps.
   RenderPoses& poses = Engine::current().render_poses();
-  const Aim d = aim(poses.pose_of(*t), drawn_position_, drawn_placed_);
+  const Aim d = aim(poses.pose_of(*t), drawn_position_, was_placed);
   drawn_placed_ = true;
   drawn_position_ = d.position;
   Vec3 dir = d.look - d.position;

@@ -55,6 +55,7 @@ class ChaseCamera : public Component {
   /// The drawn camera's own eased track while drawing blends between physics steps.
   Vec3 drawn_position_{};
   bool drawn_placed_ = false;
+  Vec3 left_at_{};  ///< where this component put the camera last frame
   bool key_was_down_ = false;
   /// The shown walls tagged `wall_tag`, found once the level shows them.
   std::vector<ObjRef> walls_;
