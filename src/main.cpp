@@ -242,6 +242,8 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   d.scene_dir = scene_directory();
   d.catalogue = scenes::catalogue();
   d.scene = opt.scene;
+  d.music_scenes = {scenes::MainMenu, scenes::CarSelection, scenes::ModeSelection, scenes::LevelSelection,
+                    scenes::Settings};
   d.frames = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long long>(opt.seconds * 60 + 0.5) : -1;
   d.screenshot = opt.screenshot;
   if (!d.screenshot.empty() && d.frames < 0) d.frames = 120;  // a screenshot needs a last frame

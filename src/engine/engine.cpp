@@ -71,6 +71,7 @@ bool Engine::build(std::string_view name, std::optional<std::string_view> text, 
   scene_.reset();
   scene_ = std::move(r.scene);
   scene_index_ = index;
+  render_poses_.clear();
   if (services_.make_physics) scene_->set_physics(services_.make_physics(*scene_));
 #if defined(__GLIBC__)
   // The scene file's parse tree and the old scene were freed among the new scene's objects; give
@@ -142,9 +143,13 @@ void Engine::frame(double real_seconds) {
   deliver_pointer();
   if (on_input) on_input();
 
+  // Drawing only: the poses are read, never written, so logic runs the same without them.
+  const bool blend = interpolating();
+  if (blend) render_poses_.begin_frame(*scene_);
   time_.fixed_accumulator += time_.delta_time;
   while (time_.fixed_accumulator + kStepEpsilon >= time_.fixed_delta) {
     time_.fixed_accumulator -= time_.fixed_delta;
+    if (blend) render_poses_.before_step();
     contacts_.clear();
     if (PhysicsWorld* world = scene_->physics()) world->step(time_.fixed_delta, contacts_);
     scene_->fixed_update();
@@ -155,6 +160,7 @@ void Engine::frame(double real_seconds) {
     }
   }
   if (time_.fixed_accumulator < 0) time_.fixed_accumulator = 0;
+  if (blend) render_poses_.after_steps(static_cast<float>(time_.fixed_accumulator / time_.fixed_delta));
 
   scene_->update();
   scene_->run_scheduled();

@@ -15,6 +15,7 @@
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/physics.h"
+#include "engine/render_poses.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/url_opener.h"
@@ -72,6 +73,10 @@ class Engine {
   const std::vector<std::string>& catalogue() const { return catalogue_; }
   std::filesystem::path scene_file(std::string_view name) const;
   EngineServices& services() { return services_; }
+  /// Where moving bodies are drawn this frame (kept only while there is a render hook).
+  RenderPoses& render_poses() { return render_poses_; }
+  /// Whether this frame's drawing blends bodies between physics steps.
+  bool interpolating() const { return services_.render && render_poses_.enabled; }
 
   /// Called after the input phase of each frame (autopilot, scripted input).
   std::function<void()> on_input;
@@ -92,6 +97,7 @@ class Engine {
   bool any_load_failed_ = false;
   std::vector<std::string> load_errors_;
   std::vector<TriggerContact> contacts_;
+  RenderPoses render_poses_;
 };
 
 // What the game calls; each goes to the current engine.

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/log.h"
+#include "platform/menu_music.h"
 
 namespace busline {
 namespace {
@@ -179,7 +180,8 @@ std::vector<float> make_fail(int rate) {
 }
 
 const char* const kBuiltIn[] = {sounds::kDoor,  sounds::kChime, sounds::kHorn,  sounds::kAlarm,   sounds::kCheer,
-                                sounds::kClick, sounds::kLeft,  sounds::kRight, sounds::kSuccess, sounds::kFail};
+                                sounds::kClick, sounds::kLeft,  sounds::kRight, sounds::kSuccess, sounds::kFail,
+                                sounds::kMenuMusic};
 
 }  // namespace
 
@@ -194,6 +196,7 @@ std::vector<float> synthesise_sound(const std::string& name, int rate) {
   if (name == sounds::kRight) return make_beeps(rate, {523.25f, 784.0f}, 0.14f, 0.07f);
   if (name == sounds::kSuccess) return make_success(rate);
   if (name == sounds::kFail) return make_fail(rate);
+  if (name == sounds::kMenuMusic) return synthesise_menu_music(rate);
   return {};
 }
 
@@ -403,7 +406,8 @@ float AudioMixer::channel_volume(SoundChannel channel) const {
 }
 
 SoundChannel channel_of(const std::string& name) {
-  return name == sounds::kSuccess || name == sounds::kFail ? SoundChannel::music : SoundChannel::effects;
+  return name == sounds::kSuccess || name == sounds::kFail || name == sounds::kMenuMusic ? SoundChannel::music
+                                                                                        : SoundChannel::effects;
 }
 
 void AudioMixer::set_muted(bool m) {

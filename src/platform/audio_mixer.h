@@ -19,6 +19,7 @@ inline constexpr const char* kLeft = "left";        ///< Turn prompt: falling pa
 inline constexpr const char* kRight = "right";      ///< Turn prompt: rising pair of beeps.
 inline constexpr const char* kSuccess = "success";  ///< Rising arpeggio.
 inline constexpr const char* kFail = "fail";        ///< Falling three-note phrase.
+inline constexpr const char* kMenuMusic = "menu_music";  ///< The menus' quiet tune; loops seamlessly.
 }  // namespace sounds
 
 /// Volume groups the settings screen sets apart: tunes and jingles, and everything else.

@@ -113,6 +113,32 @@ void ChaseCamera::start() {
   placed_ = true;
 }
 
+ChaseCamera::Aim ChaseCamera::aim(const DrawPose& t, Vec3 current, bool placed) {
+  Vec3 f = t.rotation.rotate({0, 0, 1});
+  Vec3 flat = normalize(Vec3{f.x, 0, f.z});
+  if (length(flat) < 0.5f) flat = {0, 0, 1};
+  if (switchable && view == 1) {
+    // The driver's seat: high at the front, looking down the road; it moves with the bus, unsmoothed.
+    return {t.position + t.rotation.rotate(Vec3{-0.6f, 2.6f, 4.4f}), t.position + t.rotation.rotate(Vec3{-0.6f, 2.0f, 30.0f}),
+            {0, 1, 0}};
+  }
+  if (switchable && view == 2) {
+    // From above, the bus's nose at the top of the screen: the view for parking.
+    return {t.position + Vec3{0, 34, 0} - flat * 6.0f, t.position + flat * 2.0f, flat};
+  }
+  Vec3 want = t.position - flat * distance + Vec3{0, height, 0};
+  Vec3 p = want;
+  if (placed && smoothing > 0) {
+    // Exponential easing: the same path whatever the frame rate.
+    float k = 1.0f - std::exp(-smoothing * static_cast<float>(delta_time()));
+    p = current + (want - current) * k;
+  }
+  // Pulled in at once when something comes between camera and bus; eased back out after.
+  if (avoid_obstacles) p = clear_of_obstacles(t.position + Vec3{0, kRoof, 0}, p);
+  p = above_ground(p);
+  return {p, t.position + Vec3{0, look_height, 0}, {0, 1, 0}};
+}
+
 void ChaseCamera::late_update() {
   GameObject* t = followed();
   if (!t) return;
@@ -121,35 +147,28 @@ void ChaseCamera::late_update() {
     if (down && !key_was_down_) next_view();
     key_was_down_ = down;
   }
-  Vec3 f = t->forward();
-  Vec3 flat = normalize(Vec3{f.x, 0, f.z});
-  if (length(flat) < 0.5f) flat = {0, 0, 1};
-  if (switchable && view == 1) {
-    // The driver's seat: high at the front, looking down the road; it moves with the bus, unsmoothed.
-    game_object().set_position(t->position() + t->rotation().rotate(Vec3{-0.6f, 2.6f, 4.4f}));
-    game_object().look_at(t->position() + t->rotation().rotate(Vec3{-0.6f, 2.0f, 30.0f}));
-    return;
-  }
-  if (switchable && view == 2) {
-    // From above, the bus's nose at the top of the screen: the view for parking.
-    game_object().set_position(t->position() + Vec3{0, 34, 0} - flat * 6.0f);
-    game_object().look_at(t->position() + flat * 2.0f, flat);
-    return;
-  }
-  Vec3 want = desired_position();
-  Vec3 p = want;
-  if (placed_ && smoothing > 0) {
-    // Exponential easing: the same path whatever the frame rate.
-    float k = 1.0f - std::exp(-smoothing * static_cast<float>(delta_time()));
-    Vec3 cur = game_object().position();
-    p = cur + (want - cur) * k;
-  }
+  // The drawn track starts where the camera stands: at first, and when something else placed the
+  // camera since the last frame (a level's set-up), rather than sweeping across from elsewhere.
+  if (!drawn_placed_ || game_object().position() != left_at_) drawn_position_ = game_object().position();
+  const bool was_placed = placed_;
+  // The camera the game knows follows the bus as physics left it.
+  const Aim a = aim({t->position(), t->rotation()}, game_object().position(), placed_);
   placed_ = true;
-  // Pulled in at once when something comes between camera and bus; eased back out after.
-  if (avoid_obstacles) p = clear_of_obstacles(t->position() + Vec3{0, kRoof, 0}, p);
-  p = above_ground(p);
-  game_object().set_position(p);
-  game_object().look_at(t->position() + Vec3{0, look_height, 0});
+  game_object().set_position(a.position);
+  game_object().look_at(a.look, a.up);
+  left_at_ = game_object().position();
+  if (!Engine::has_current() || !Engine::current().interpolating()) {
+    drawn_placed_ = false;
+    return;
+  }
+  // The drawn camera eases after the bus as it is drawn (between physics steps) on its own track,
+  // so neither the bus nor the world behind it moves in steps.
+  RenderPoses& poses = Engine::current().render_poses();
+  const Aim d = aim(poses.pose_of(*t), drawn_position_, was_placed);
+  drawn_placed_ = true;
+  drawn_position_ = d.position;
+  Vec3 dir = d.look - d.position;
+  poses.set_override(game_object(), {d.position, length(dir) < 1e-6f ? game_object().rotation() : Quat::look_rotation(dir, d.up)});
 }
 
 }  // namespace busline

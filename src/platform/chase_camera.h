@@ -6,6 +6,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/render_poses.h"
 
 namespace busline {
 
@@ -39,11 +40,22 @@ class ChaseCamera : public Component {
   void late_update() override;
 
  private:
+  struct Aim {
+    Vec3 position;  ///< where the camera stands
+    Vec3 look;      ///< the point it looks at
+    Vec3 up;
+  };
+  /// Where the camera goes this frame when the followed object stands at `t` and the camera at `current`.
+  Aim aim(const DrawPose& t, Vec3 current, bool placed);
   /// Lifts `p` to at least kClearance above the ground under it.
   Vec3 above_ground(Vec3 p) const;
   /// `p` pulled in towards `from` so no solid body or wall stands between them.
   Vec3 clear_of_obstacles(Vec3 from, Vec3 p);
   bool placed_ = false;
+  /// The drawn camera's own eased track while drawing blends between physics steps.
+  Vec3 drawn_position_{};
+  bool drawn_placed_ = false;
+  Vec3 left_at_{};  ///< where this component put the camera last frame
   bool key_was_down_ = false;
   /// The shown walls tagged `wall_tag`, found once the level shows them.
   std::vector<ObjRef> walls_;

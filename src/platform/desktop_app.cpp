@@ -22,6 +22,7 @@
 #include "platform/drawn_ad_service.h"
 #include "platform/gl_renderer.h"
 #include "platform/main_loop.h"
+#include "platform/menu_music.h"
 #include "platform/mixer_audio_backend.h"
 #include "platform/platform_components.h"
 #include "platform/scene_renderer.h"
@@ -247,6 +248,8 @@ int DesktopApp::run() {
     gl.render(draw_list, win->width(), win->height());
   };
   Engine engine(std::move(services), options_.scene_dir, options_.catalogue);
+  // Bodies and the chase camera are drawn between physics steps, so motion is even at any frame rate.
+  scene_renderer.poses = &engine.render_poses();
   if (!engine.load_now(options_.scene)) return 3;
 
   const bool fixed_step = options_.frames >= 0;
@@ -257,6 +260,7 @@ int DesktopApp::run() {
 #endif
   WindowInput in;
   bool engine_running = false;
+  MenuMusic music(options_.music_scenes);
   using clock = std::chrono::steady_clock;
   const auto loop_start = clock::now();
   auto last = loop_start;
@@ -283,6 +287,7 @@ int DesktopApp::run() {
     if (options_.before_frame && !options_.before_frame(engine)) return false;
     engine.frame(dt);
     ++stats_.frames;
+    music.update(mixer, engine.scene_name(), dt);
 
     // The engine note follows the bus being driven, idles while a stop holds it, and stops where
     // no bus is shown.

@@ -33,6 +33,8 @@ struct DesktopOptions {
   double max_fps = 60;
   int width = 1280;            ///< initial window size, screen coordinates
   int height = 720;
+  /// Scenes the menus' tune plays in (it fades out elsewhere).
+  std::vector<std::string> music_scenes;
   /// Called before each frame (the window autopilot); false ends the run.
   std::function<bool(Engine&)> before_frame;
 };

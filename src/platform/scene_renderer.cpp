@@ -6,6 +6,7 @@
 
 #include "engine/game_object.h"
 #include "engine/render_components.h"
+#include "engine/render_poses.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "platform/drawn_ad_service.h"
@@ -85,7 +86,10 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
         mi.color = rgba(m->color);
         mi.emissive = m->emissive;
         mi.cast_shadow = m->cast_shadow;
-        compose_world(o.position(), o.rotation(), o.lossy_scale(), mi.world);
+        Vec3 p = o.position();
+        Quat q = o.rotation();
+        if (poses) poses->apply(o, p, q);
+        compose_world(p, q, o.lossy_scale(), mi.world);
         f.meshes.push_back(mi);
       } else if (auto* c = dynamic_cast<const Camera*>(comp.get())) {
         if (!camera || c->shown_stamp > camera->shown_stamp) camera = c;
@@ -103,6 +107,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     const GameObject& co = camera->game_object();
     f.camera.position = co.position();
     f.camera.rotation = co.rotation();
+    if (poses) poses->apply(co, f.camera.position, f.camera.rotation);
     f.camera.fov_y_deg = camera->fov;
     f.camera.near_clip = camera->near_clip;
     f.camera.far_clip = camera->far_clip;
@@ -122,7 +127,9 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     const Light& l = *spots[i].light;
     SpotLight s;
     s.position = l.game_object().position();
-    s.direction = l.game_object().forward();
+    Quat q = l.game_object().rotation();
+    if (poses) poses->apply(l.game_object(), s.position, q);
+    s.direction = q.rotate({0, 0, 1});
     s.color = rgba(l.color);
     s.intensity = l.intensity;
     s.range = l.range;

@@ -8,6 +8,7 @@
 namespace busline {
 
 class Scene;
+class RenderPoses;
 class TextAtlas;
 class DrawnAdService;
 
@@ -32,6 +33,8 @@ class SceneRenderer {
   QualityPreset quality;
   /// Planar shadows fall on this height, metres (the ground of the game's scenes).
   float shadow_plane_y = 0;
+  /// Where moving bodies are drawn between physics steps (null: at their stepped transforms).
+  const RenderPoses* poses = nullptr;
 
  private:
   void build_canvas(const Scene& scene, int width, int height, double now, FrameDrawList& out) const;

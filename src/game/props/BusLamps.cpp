@@ -6,10 +6,17 @@
 #include "engine/game_object.h"
 #include "engine/physics.h"
 #include "engine/render_components.h"
+#include "engine/scene.h"
 
 namespace busline {
 
 namespace {
+void find_lamps(GameObject& o, std::vector<CompRef<Light>>& out) {
+  for (const auto& c : o.components())
+    if (auto* l = dynamic_cast<Light*>(c.get()); l && l->kind != "directional") out.emplace_back(l);
+  for (GameObject* ch : o.children()) find_lamps(*ch, out);
+}
+
 void paint(const std::vector<ObjRef>& lamps, Color c) {
   for (const ObjRef& r : lamps)
     if (GameObject* o = r.get())
@@ -28,6 +35,14 @@ void BusLamps::update() {
   const bool lit = turning && std::fmod(blink_time_ * blink_hz, 1.0) < 0.5;
   paint(left, lit && in.steer < 0 ? indicator_on : indicator_off);
   paint(right, lit && in.steer > 0 ? indicator_on : indicator_off);
+  if (!headlamps_found_) {
+    find_lamps(game_object(), headlamps_);
+    headlamps_found_ = true;
+  }
+  const SkyMaterial* sky = scene().skybox();
+  headlamps_on_ = sky && sky->stars;
+  for (const CompRef<Light>& l : headlamps_)
+    if (Light* light = l.get()) light->set_enabled(headlamps_on_);
 }
 
 }  // namespace busline

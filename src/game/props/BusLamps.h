@@ -1,9 +1,12 @@
 #pragma once
 // The bus's tail lamps and indicators follow its driving: the brake lamps light while the brake
-// pedal (or handbrake) is down, and the indicators on the side it steers hard to blink.
+// pedal (or handbrake) is down, and the indicators on the side it steers hard to blink. The
+// headlamps' light (the bus's own spot lights) shines only under a night sky: by day a lit spot
+// only paints a bright blob on the road in front of the bus, where the stop cameras look.
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/render_components.h"
 #include "engine/type_builder.h"
 
 namespace busline {
@@ -25,11 +28,17 @@ class BusLamps : public Component {
   float blink_hz = 1.5f;
 
   bool braking() const { return braking_; }
+  /// Whether the headlamps shine now (a night sky).
+  bool headlamps_on() const { return headlamps_on_; }
   void update() override;
 
  private:
   bool braking_ = false;
   double blink_time_ = 0;
+  /// The bus's spot and point lights, found once.
+  std::vector<CompRef<Light>> headlamps_;
+  bool headlamps_found_ = false;
+  bool headlamps_on_ = false;
 };
 
 }  // namespace busline
