@@ -8,7 +8,7 @@
 
 #include "engine/physics.h"
 #include "engine/render_poses.h"
-#include "game/menus/levelselection.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "platform/bullet_physics.h"
 #include "platform/chase_camera.h"
@@ -144,7 +144,7 @@ class InterpolatedRun : public testing::GameFixture {
   /// A fresh engine with real physics; `blend` says whether drawing blends between steps.
   void restart(bool blend) {
     ProcessFlags::reset_all();
-    gameplay::instance = {};
+    LevelController::instance = {};
     store = std::make_unique<PrefsStore>(dir.path() / (blend ? "on.txt" : "off.txt"));
     EngineServices s = base_services();
     s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
@@ -191,7 +191,7 @@ TEST_F(InterpolatedRun, FramesOffSixtyHertzDriveTheSameAndTheDrawnBusMovesBetwee
   for (int on = 0; on < 2; ++on) {
     SCOPED_TRACE(on ? "blending" : "stepped");
     restart(on == 1);
-    *levelselection::level_flag(5) = true;
+    *LevelSelection::level_flag(5) = true;
     store->set_int(keys::Level, 5);
     load("gameplay");
     frames(2);
@@ -213,7 +213,7 @@ TEST_F(InterpolatedRun, FramesOffSixtyHertzDriveTheSameAndTheDrawnBusMovesBetwee
 
 TEST_F(InterpolatedRun, TheDrawnChaseCameraFollowsTheDrawnBusWithoutSteps) {
   restart(true);
-  *levelselection::level_flag(5) = true;
+  *LevelSelection::level_flag(5) = true;
   store->set_int(keys::Level, 5);
   load("gameplay");
   frames(2);

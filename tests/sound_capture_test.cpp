@@ -15,7 +15,7 @@
 #include "engine/prefs_store.h"
 #include "engine/script_runner.h"
 #include "game/game_setup.h"
-#include "game/menus/levelselection.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "platform/audio_mixer.h"
 #include "platform/desktop_app.h"
@@ -200,7 +200,7 @@ TEST_F(DiskAudio, AtAStopTheEngineIdlesAndTheBoardingChimeSoundsInFull) {
                                        {2.0, "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_1/Civilian_Female02"}},
                                       [](PrefsStore& store) {
                                         store.set_int(keys::Level, 1);
-                                        *levelselection::level_flag(1) = true;
+                                        *LevelSelection::level_flag(1) = true;
                                       });
   ASSERT_GT(s.size(), static_cast<size_t>(4.0 * kRate)) << "no sound was written";
   // The chime: its two bell notes, 659 and 523 Hz, in 20 ms windows.

@@ -8,7 +8,7 @@
 
 #include "engine/render_components.h"
 #include "game/level/autopilot.h"
-#include "game/menus/levelselection.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "platform/bullet_physics.h"
 #include "platform/gl_renderer.h"
@@ -48,7 +48,7 @@ class StopCameraView : public GameFixture {
     restart_engine(std::move(s));
   }
   void start_level(int n) {
-    *levelselection::level_flag(n) = true;
+    *LevelSelection::level_flag(n) = true;
     store->set_int(keys::Level, n);
     load("gameplay");
     frames(2);
@@ -169,13 +169,13 @@ TEST_F(StopCameraView, PassengersAtAStopStandInsideTheStopCamerasFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     ProcessFlags::reset_all();
-    gameplay::instance = {};
+    LevelController::instance = {};
     start_level(c.level);
     // 16:9, the default window; the side edge is nearer at 4:3, so that is checked too.
     for (auto [w, h] : {std::pair{16.0f, 9.0f}, std::pair{4.0f, 3.0f}}) {
       if (w == 4.0f) {
         ProcessFlags::reset_all();
-        gameplay::instance = {};
+        LevelController::instance = {};
         start_level(c.level);
       }
       const float widest = widest_passenger(*engine, w, h);
