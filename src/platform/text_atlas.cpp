@@ -229,6 +229,19 @@ struct TextAtlas::Impl {
     return fits;
   }
 
+  /// Drops the empty rows below the lowest glyph: the UI's glyphs fill about half of the
+  /// 2048 × 1024 they are packed into, and the image is kept here and again on the GPU.
+  void crop_to_glyphs() {
+    int used = 1;
+    for (const Face& fc : faces)
+      for (const auto& size : fc.packed)
+        for (const stbtt_packedchar& c : size) used = std::max(used, static_cast<int>(c.y1) + 1);
+    if (used >= image.height) return;
+    image.height = used;
+    image.alpha.resize(static_cast<size_t>(image.width) * static_cast<size_t>(used));
+    image.alpha.shrink_to_fit();
+  }
+
   void bake() {
     baked = true;
     ++revision;
@@ -240,6 +253,7 @@ struct TextAtlas::Impl {
     for (int h : {1024, 2048, 4096})
       if ((packed = pack(2048, h))) break;
     if (!packed) log_error("text: glyph atlas does not fit");
+    else crop_to_glyphs();
     for (Face& fc : faces) fc.data.release_pages();
   }
 };
