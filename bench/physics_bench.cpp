@@ -23,13 +23,13 @@ constexpr int kCarried = 4;  // the tyres
 
 void BM_BulletWorldStep(benchmark::State& state) {
   const raw_bullet::Layout layout = raw_bullet::make_layout(int(state.range(0)), int(state.range(1)));
-  BusTuning tuning;
+  BusDefinition tuning;
   // Full lock holds the ring: wheelbase / tan(angle) = radius, at about 40 km/h.
-  const float lock = std::atan((tuning.front_axle_z - tuning.rear_axle_z) / raw_bullet::kRingRadius);
-  tuning.max_steer_angle = lock;
-  tuning.steer_angle_at_top_speed = lock;
-  tuning.steer_rate = 100;
-  tuning.top_speed = 40 / 3.6f;
+  const float lock_degrees = std::atan(tuning.wheelbase() / raw_bullet::kRingRadius) / kDegToRad;
+  tuning.max_steer_degrees = lock_degrees;
+  tuning.steer_degrees_at_top_speed = lock_degrees;
+  tuning.steer_rate_degrees = 100 / kDegToRad;
+  tuning.top_speed_kmh = 40;
 
   BulletWorld world;
   uint64_t user = 1;

@@ -454,7 +454,7 @@ TEST(BulletWorldQueries, RaycastSkipsTriggersAndIgnoredBody) {
 class BusVehicleTest : public ::testing::Test {
  protected:
   BulletWorld world;
-  BusTuning tuning;
+  BusDefinition tuning;
   std::vector<TriggerEvent> events;
 
   BusVehicleTest() { world.add_static({box_shape({500, 0.5f, 500})}, at(0, -0.5f, 0), 1); }
@@ -532,7 +532,7 @@ TEST_F(BusVehicleTest, BrakeStopsThenReversesWithinLimits) {
   ASSERT_GT(bus->forward_speed(), 6.0f);
   int steps_to_stop = 0;
   bus->set_input({0, 1, 0, false});
-  while (bus->forward_speed() > tuning.reverse_switch_speed && steps_to_stop < 600) {
+  while (bus->forward_speed() > tuning.reverse_switch_kmh / 3.6f && steps_to_stop < 600) {
     bus->update(kDt);
     world.step(kDt, events);
     ++steps_to_stop;
@@ -544,15 +544,15 @@ TEST_F(BusVehicleTest, BrakeStopsThenReversesWithinLimits) {
   float z = bus->chassis_pose().pos.z;
   drive(*bus, {0, 1, 0, false}, 10.0);
   EXPECT_LT(bus->chassis_pose().pos.z, z - 5);
-  EXPECT_LT(bus->forward_speed(), -tuning.reverse_top_speed + 1.0f);
-  EXPECT_GT(bus->forward_speed(), -tuning.reverse_top_speed - 0.2f);
+  EXPECT_LT(bus->forward_speed(), -tuning.reverse_speed_kmh / 3.6f + 1.0f);
+  EXPECT_GT(bus->forward_speed(), -tuning.reverse_speed_kmh / 3.6f - 0.2f);
 }
 
 TEST_F(BusVehicleTest, TopSpeedCapsForwardDriving) {
   auto bus = make_bus();
   drive(*bus, {1, 0, 0, false}, 25.0);
-  EXPECT_GT(bus->forward_speed(), tuning.top_speed - 1.0f);
-  EXPECT_LT(bus->forward_speed(), tuning.top_speed + 0.2f);
+  EXPECT_GT(bus->forward_speed(), tuning.top_speed_kmh / 3.6f - 1.0f);
+  EXPECT_LT(bus->forward_speed(), tuning.top_speed_kmh / 3.6f + 0.2f);
 }
 
 TEST_F(BusVehicleTest, HandbrakeHoldsTheBusAgainstThrottle) {

@@ -55,49 +55,7 @@ BUSLINE_COMPONENT(CapsuleCollider) {
   t.field("height", &CapsuleCollider::height);
 }
 
-namespace busline {
-template <>
-struct FieldCodec<VehicleTuning> {
-  static void load(VehicleTuning& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
-    if (!j.is_object()) return ctx.error("expected an object of tuning values");
-    std::string base = ctx.field;
-    auto num = [&](const char* key, float& v) {
-      auto it = j.find(key);
-      if (it == j.end()) return;
-      ctx.field = base + "." + key;
-      FieldCodec<float>::load(v, *it, ctx);
-    };
-    static const char* keys[] = {"mass", "half_extents", "wheel_radius", "max_engine_force", "max_brake_force",
-                                 "max_steer_degrees", "top_speed_kmh", "reverse_speed_kmh"};
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (std::find(std::begin(keys), std::end(keys), it.key()) == std::end(keys)) {
-        ctx.field = base + "." + it.key();
-        ctx.error("unknown tuning value");
-      }
-    num("mass", out.mass);
-    if (auto it = j.find("half_extents"); it != j.end()) {
-      ctx.field = base + ".half_extents";
-      FieldCodec<Vec3>::load(out.half_extents, *it, ctx);
-    }
-    num("wheel_radius", out.wheel_radius);
-    num("max_engine_force", out.max_engine_force);
-    num("max_brake_force", out.max_brake_force);
-    num("max_steer_degrees", out.max_steer_degrees);
-    num("top_speed_kmh", out.top_speed_kmh);
-    num("reverse_speed_kmh", out.reverse_speed_kmh);
-    ctx.field = base;
-  }
-  static std::string to_text(const VehicleTuning& v) { return FieldCodec<float>::to_text(v.top_speed_kmh); }
-};
-}  // namespace busline
-
-BUSLINE_COMPONENT(Vehicle) {
-  t.field("tuning", &Vehicle::tuning);
-  t.field("controls", &Vehicle::controls);
-  t.field("wheels", &Vehicle::wheels);
-  // Reported by the platform after each step; scene files leave it out, scripts read it.
-  t.field("speed_kmh", &Vehicle::speed_kmh);
-}
+// Vehicle and its bus definition register in bus_definition.cpp.
 
 BUSLINE_COMPONENT(MeshRenderer) {
   t.field("mesh", &MeshRenderer::mesh);

@@ -3,6 +3,7 @@
 // platform part; without one (unit tests) bodies keep their state and never move.
 #include <vector>
 
+#include "engine/bus_definition.h"
 #include "engine/component.h"
 #include "engine/math.h"
 
@@ -92,22 +93,11 @@ struct DriveInput {
   bool handbrake = false;
 };
 
-/// Tuning of a bus, filled from the scene file; the platform's vehicle reads it.
-struct VehicleTuning {
-  float mass = 12000;                    ///< kg
-  Vec3 half_extents{1.25f, 1.5f, 5.5f};  ///< m, chassis half width, height and length
-  float wheel_radius = 0.5f;             ///< m
-  float max_engine_force = 10000;        ///< N per driven (rear) wheel at full throttle
-  float max_brake_force = 15000;         ///< N per wheel at full pedal
-  float max_steer_degrees = 34;          ///< front wheel angle at full lock when standing, degrees
-  float top_speed_kmh = 60;              ///< km/h
-  float reverse_speed_kmh = 18;          ///< km/h
-};
-
 /// The drivable bus: the platform builds a raycast vehicle for the object carrying it and its Rigidbody.
 class Vehicle : public Component {
  public:
-  VehicleTuning tuning;
+  /// What the bus is (mass, wheels, drive, steering), from the scene's "tuning"; the platform builds it.
+  BusDefinition tuning;
   /// The on-screen control canvas; keys, gamepad and on-screen pedals drive the bus only while it is shown.
   ObjRef controls;
   /// Wheel visuals in the order front-left, front-right, rear-left, rear-right (may be empty).

@@ -176,12 +176,13 @@ struct Builder {
 
 }  // namespace
 
-SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view text, std::string scene_name) {
-  SceneLoadResult result;
-  LoadContext ctx{std::string(label)};
-  json root;
+namespace {
+
+/// Parses `text` into `root`; false (with the error recorded) on a syntax fault.
+bool parse(std::string_view text, json& root, LoadContext& ctx) {
   try {
     root = json::parse(text.begin(), text.end());
+    return true;
   } catch (const json::exception& e) {
     // A syntax error's message carries the line and column; a number too large
     // for a double (out_of_range) only names the number.
@@ -189,9 +190,14 @@ SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view 
     auto pos = what.find("parse error");
     if (pos == std::string::npos && (pos = what.find("] ")) != std::string::npos) pos += 2;
     ctx.error(pos == std::string::npos ? what : what.substr(pos));
-    result.errors = ctx.errors();
-    return result;
+    return false;
   }
+}
+
+/// Builds the scene from a parsed file. The tree is several times the file's size, so it is
+/// dropped as soon as every object exists, before references resolve and components validate.
+SceneLoadResult build(LoadContext& ctx, json root, std::string scene_name) {
+  SceneLoadResult result;
   auto scene = std::make_unique<Scene>(std::move(scene_name));
   if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
     ctx.error("expected { \"objects\": [ ... ] }");
@@ -207,6 +213,7 @@ SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view 
   Builder builder{*scene, ctx, {}};
   size_t i = 0;
   for (auto& o : root["objects"]) builder.object(o, nullptr, "", i++, 1);
+  root = nullptr;
   ctx.object_path.clear();
   ctx.component.clear();
   ctx.field.clear();
@@ -238,6 +245,15 @@ SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view 
   return result;
 }
 
+}  // namespace
+
+SceneLoadResult SceneLoader::load_text(std::string_view label, std::string_view text, std::string scene_name) {
+  LoadContext ctx{std::string(label)};
+  json root;
+  if (!parse(text, root, ctx)) return {nullptr, ctx.errors()};
+  return build(ctx, std::move(root), std::move(scene_name));
+}
+
 SceneLoadResult SceneLoader::load_file(const std::string& path, std::string scene_name) {
   std::string label = path.substr(path.find_last_of('/') + 1);
   std::string text;
@@ -248,7 +264,13 @@ SceneLoadResult SceneLoader::load_file(const std::string& path, std::string scen
     r.errors.push_back(label + ": cannot load " + path + ": " + describe_read_error(e, kMaxSceneFileBytes));
     return r;
   }
-  return load_text(label, text, std::move(scene_name));
+  LoadContext ctx{label};
+  json root;
+  const bool parsed = parse(text, root, ctx);
+  // The text is done with once parsed: a large scene should not hold it beside its tree.
+  std::string().swap(text);
+  if (!parsed) return {nullptr, ctx.errors()};
+  return build(ctx, std::move(root), std::move(scene_name));
 }
 
 }  // namespace busline

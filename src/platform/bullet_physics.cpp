@@ -108,15 +108,7 @@ void BulletPhysics::build_body(Rigidbody& rb) {
   e.object = ObjRef(&o);
   e.rigidbody = &rb;
   if (Vehicle* v = o.get_component<Vehicle>()) {
-    BusTuning t;
-    t.mass = v->tuning.mass;
-    t.chassis_half_extents = to_f(v->tuning.half_extents);
-    t.wheel_radius = v->tuning.wheel_radius;
-    t.max_engine_force = v->tuning.max_engine_force;
-    t.max_brake_force = v->tuning.max_brake_force;
-    t.max_steer_angle = v->tuning.max_steer_degrees * kDegToRad;
-    t.top_speed = v->tuning.top_speed_kmh / 3.6f;
-    t.reverse_top_speed = v->tuning.reverse_speed_kmh / 3.6f;
+    const BusDefinition& t = v->tuning;
     e.ride_offset = {0, t.ride_height(), 0};
     Pose start = pose_of(o);
     start.pos = to_f(o.position() + o.rotation().rotate(e.ride_offset));

@@ -119,12 +119,13 @@ struct BulletWorld::Impl {
   };
 
   // Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms, written
-  // through at construction: over 4 MB resident per world, where a scene makes a few dozen pairs.
-  // Past the pool Bullet allocates from the heap, so small pools cost nothing in a busy world.
+  // through at construction: over 4 MB resident per world. With the pair filtering above the
+  // heaviest level makes at most 12 contact pairs at once; past the pool Bullet allocates from
+  // the heap, so small pools cost nothing in a busier world.
   static btDefaultCollisionConstructionInfo pool_sizes() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 256;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    info.m_defaultMaxPersistentManifoldPoolSize = 32;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 32;
     return info;
   }
   btDefaultCollisionConfiguration config{pool_sizes()};

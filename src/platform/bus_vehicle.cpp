@@ -3,58 +3,36 @@
 #include "engine/physics.h"
 
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace busline {
 
-float BusTuning::ride_height() const {
-  float sag = 9.81f / (4.0f * std::max(suspension_stiffness, 1e-3f));
-  return wheel_radius + suspension_rest_length - std::min(sag, suspension_max_travel) - suspension_top_y;
-}
-
 namespace {
 
 constexpr int kFrontLeft = 0, kFrontRight = 1, kRearLeft = 2, kRearRight = 3;
 
-// Wheel rays look past the bus itself and through trigger volumes: a stop's trigger on the road
-// must not make the tyres lose the ground.
+// Wheel rays are the world's own ray query: past the bus itself and through trigger volumes (a
+// stop's trigger on the road must not make the tyres lose the ground).
 class WheelRaycaster : public btVehicleRaycaster {
  public:
-  WheelRaycaster(btDynamicsWorld* world, const btCollisionObject* chassis) : world_(world), chassis_(chassis) {}
+  WheelRaycaster(BulletWorld& world, BodyId chassis) : world_(world), chassis_(chassis) {}
 
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-    struct Callback : btCollisionWorld::ClosestRayResultCallback {
-      using ClosestRayResultCallback::ClosestRayResultCallback;
-      const btCollisionObject* chassis = nullptr;
-      bool needsCollision(btBroadphaseProxy* proxy) const override {
-        if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return o != chassis && o->hasContactResponse();
-      }
-    };
-    Callback cb(from, to);
-    cb.chassis = chassis_;
-    // Level triggers and carried triggers (the world's two trigger groups) are not road.
-    cb.m_collisionFilterMask =
-        btBroadphaseProxy::AllFilter & ~(btBroadphaseProxy::SensorTrigger | btBroadphaseProxy::CharacterFilter);
-    // The default sub-simplex ray test is centimetres off on large boxes such as a road.
-    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    world_->rayTest(from, to, cb);
-    if (!cb.hasHit()) return nullptr;
-    const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
+    RayHit hit = world_.raycast({from.x(), from.y(), from.z()}, {to.x(), to.y(), to.z()}, chassis_);
+    if (!hit.hit) return nullptr;
+    btRigidBody* body = world_.native_body(hit.body);
     if (!body) return nullptr;
-    result.m_hitPointInWorld = cb.m_hitPointWorld;
-    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-    result.m_distFraction = cb.m_closestHitFraction;
-    return const_cast<btRigidBody*>(body);
+    result.m_hitPointInWorld = btVector3(hit.point.x, hit.point.y, hit.point.z);
+    result.m_hitNormalInWorld = btVector3(hit.normal.x, hit.normal.y, hit.normal.z);
+    result.m_distFraction = hit.fraction;
+    return body;
   }
 
  private:
-  btDynamicsWorld* world_;
-  const btCollisionObject* chassis_;
+  BulletWorld& world_;
+  BodyId chassis_;
 };
 
 // Bullet's vehicle divides by the chassis mass, which a kinematic body does not have, and would
@@ -79,7 +57,7 @@ Pose from_bt(const btTransform& t) {
 
 struct BusVehicle::Impl {
   BulletWorld& world;
-  BusTuning tuning;
+  BusDefinition def;
   BodyId body = kNoBody;
   btRigidBody* chassis = nullptr;
   std::unique_ptr<WheelRaycaster> raycaster;
@@ -87,18 +65,19 @@ struct BusVehicle::Impl {
   DriveInput input;
   float steer = 0;  // current front wheel angle, rad
 
-  Impl(BulletWorld& w, const BusTuning& t) : world(w), tuning(t) {}
+  Impl(BulletWorld& w, const BusDefinition& d) : world(w), def(d) {}
 };
 
-BusVehicle::BusVehicle(BulletWorld& world, const BusTuning& tuning, const Pose& start, uint64_t user)
-    : impl_(std::make_unique<Impl>(world, tuning)) {
+BusVehicle::BusVehicle(BulletWorld& world, const BusDefinition& definition, const Pose& start, uint64_t user)
+    : impl_(std::make_unique<Impl>(world, definition)) {
   Impl& m = *impl_;
-  const BusTuning& t = m.tuning;
+  const BusDefinition& t = m.def;
   // Order of assembly: body, ray caster, vehicle, wheels, then the vehicle joins the world.
-  m.body = world.add_dynamic({box_shape(t.chassis_half_extents, {0, t.chassis_lift, 0})}, start, t.mass, user);
+  const Vec3f half{t.half_extents.x, t.half_extents.y, t.half_extents.z};
+  m.body = world.add_dynamic({box_shape(half, {0, t.chassis_lift, 0})}, start, t.mass, user);
   world.set_sleep_allowed(m.body, false);  // a sleeping chassis would ignore the pedals
   m.chassis = world.native_body(m.body);
-  m.raycaster = std::make_unique<WheelRaycaster>(world.native_world(), m.chassis);
+  m.raycaster = std::make_unique<WheelRaycaster>(world, m.body);
 
   btRaycastVehicle::btVehicleTuning vt;
   vt.m_suspensionStiffness = t.suspension_stiffness;
@@ -146,33 +125,33 @@ void BusVehicle::set_input(const DriveInput& input) {
 
 void BusVehicle::update(double dt) {
   Impl& m = *impl_;
-  const BusTuning& t = m.tuning;
+  const BusDefinition& t = m.def;
   const DriveInput& in = m.input;
   const float step = static_cast<float>(dt);
   const float v = forward_speed();
+  const float top_speed = t.top_speed_kmh / 3.6f, reverse_top_speed = t.reverse_speed_kmh / 3.6f;
+  const float reverse_switch_speed = t.reverse_switch_kmh / 3.6f;  // m/s
 
   // Full lock shrinks with speed so a flick of the wheel at speed cannot throw the bus over.
-  float speed_share = std::clamp(std::fabs(v) / std::max(t.top_speed, 0.1f), 0.0f, 1.0f);
-  float lock = t.max_steer_angle + (t.steer_angle_at_top_speed - t.max_steer_angle) * speed_share;
-  float target = in.steer * lock;
-  float max_turn = t.steer_rate * step;
+  float target = in.steer * t.lock_at(v);
+  float max_turn = t.steer_rate_degrees * kDegToRad * step;
   m.steer += std::clamp(target - m.steer, -max_turn, max_turn);
 
   float engine = 0;  // per rear wheel, N
   float brake = 0;   // per wheel, N
   if (in.brake > 0) {
-    if (v > t.reverse_switch_speed) {
+    if (v > reverse_switch_speed) {
       brake = in.brake * t.max_brake_force;
     } else {
       // Fade the drive out over the last metre per second below the reverse limit.
-      float room = std::clamp(t.reverse_top_speed + v, 0.0f, 1.0f);
+      float room = std::clamp(reverse_top_speed + v, 0.0f, 1.0f);
       engine = -in.brake * t.max_engine_force * t.reverse_force_ratio * room;
     }
   } else if (in.throttle > 0) {
-    if (v < -t.reverse_switch_speed) {
+    if (v < -reverse_switch_speed) {
       brake = in.throttle * t.max_brake_force;
     } else {
-      float room = std::clamp(t.top_speed - v, 0.0f, 1.0f);
+      float room = std::clamp(top_speed - v, 0.0f, 1.0f);
       engine = in.throttle * t.max_engine_force * room;
     }
   }
@@ -222,7 +201,7 @@ float BusVehicle::steer_angle() const { return impl_->steer; }
 
 BodyId BusVehicle::body() const { return impl_->body; }
 
-const BusTuning& BusVehicle::tuning() const { return impl_->tuning; }
+const BusDefinition& BusVehicle::definition() const { return impl_->def; }
 
 void BusVehicle::set_kinematic(bool kinematic) { impl_->world.set_kinematic(impl_->body, kinematic); }
 

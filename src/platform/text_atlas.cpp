@@ -7,6 +7,16 @@
 #include <iterator>
 #include <unordered_map>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define BUSLINE_MAP_FONTS 1
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#define BUSLINE_MAP_FONTS 0
+#endif
+
 #include "engine/log.h"
 #include "platform/font_lookup.h"
 
@@ -37,14 +47,62 @@ constexpr CodeRange kRanges[] = {
     {0x20AC, 1},  {0x2190, 4}, {0x2605, 2}, {0x2713, 1}, {0x2715, 1}, {0x2717, 1}, {0xFFFD, 1},
 };
 
-std::vector<unsigned char> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+/// A font file's bytes. Mapped rather than read where the system can: once the atlas is baked
+/// stb_truetype only looks up the odd kerning pair, so the pages go back to the system
+/// (release_pages) and the few touched later come back from the page cache, instead of both
+/// faces' files (about 2 MB) staying resident for the whole run.
+class FontFile {
+ public:
+  FontFile() = default;
+  FontFile(const FontFile&) = delete;
+  FontFile& operator=(const FontFile&) = delete;
+  ~FontFile() {
+#if BUSLINE_MAP_FONTS
+    if (map_) ::munmap(map_, size_);
+#endif
+  }
+
+  bool open(const std::string& path) {
+#if BUSLINE_MAP_FONTS
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st {};
+      void* m = MAP_FAILED;
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFontBytes)
+        m = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      ::close(fd);
+      if (m != MAP_FAILED) {
+        map_ = m;
+        size_ = static_cast<size_t>(st.st_size);
+        return true;
+      }
+    }
+#endif
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff n = in.tellg();
+    if (n <= 0 || n > kMaxFontBytes) return false;
+    bytes_.resize(static_cast<size_t>(n));
+    in.seekg(0);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes_.data()), n));
+  }
+  const unsigned char* data() const { return map_ ? static_cast<const unsigned char*>(map_) : bytes_.data(); }
+  bool empty() const { return !map_ && bytes_.empty(); }
+  void release_pages() {
+#if BUSLINE_MAP_FONTS
+    if (map_) ::madvise(map_, size_, MADV_DONTNEED);
+#endif
+  }
+
+ private:
+  static constexpr std::streamoff kMaxFontBytes = 64 << 20;  // far past any UI font
+  void* map_ = nullptr;
+  size_t size_ = 0;
+  std::vector<unsigned char> bytes_;  ///< where the file could not be mapped
+};
 
 struct Face {
-  std::vector<unsigned char> data;
+  FontFile data;
   stbtt_fontinfo info{};
   bool loaded = false;
   int ascent = 0, descent = 0, line_gap = 0;  // font units
@@ -59,8 +117,7 @@ struct Face {
   std::array<std::vector<stbtt_packedchar>, kBakedSizes.size()> packed;
 
   bool load(const std::string& path) {
-    data = read_file(path);
-    if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+    if (!data.open(path) || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
       log_warn("text: cannot read font " + path);
       return false;
     }
@@ -172,6 +229,19 @@ struct TextAtlas::Impl {
     return fits;
   }
 
+  /// Drops the empty rows below the lowest glyph: the UI's glyphs fill about half of the
+  /// 2048 × 1024 they are packed into, and the image is kept here and again on the GPU.
+  void crop_to_glyphs() {
+    int used = 1;
+    for (const Face& fc : faces)
+      for (const auto& size : fc.packed)
+        for (const stbtt_packedchar& c : size) used = std::max(used, static_cast<int>(c.y1) + 1);
+    if (used >= image.height) return;
+    image.height = used;
+    image.alpha.resize(static_cast<size_t>(image.width) * static_cast<size_t>(used));
+    image.alpha.shrink_to_fit();
+  }
+
   void bake() {
     baked = true;
     ++revision;
@@ -179,10 +249,12 @@ struct TextAtlas::Impl {
       image = AtlasImage{1, 1, {0}};
       return;
     }
-    for (int h : {1024, 2048, 4096}) {
-      if (pack(2048, h)) return;
-    }
-    log_error("text: glyph atlas does not fit");
+    bool packed = false;
+    for (int h : {1024, 2048, 4096})
+      if ((packed = pack(2048, h))) break;
+    if (!packed) log_error("text: glyph atlas does not fit");
+    else crop_to_glyphs();
+    for (Face& fc : faces) fc.data.release_pages();
   }
 };
 

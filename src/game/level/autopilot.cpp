@@ -17,11 +17,6 @@
 namespace busline {
 
 namespace {
-constexpr float kWheelbase = 6.0f;         // m between the axles of the bus
-constexpr float kRearAxle = -2.7f;         // m: rear axle behind the bus's origin
-constexpr float kLockStanding = 0.6f;      // rad of full lock when standing
-constexpr float kLockAtTop = 0.15f;        // rad of full lock at top speed
-constexpr float kTopSpeed = 16.7f;         // m/s
 constexpr float kStopRadius = 3.0f;        // m: close enough to a waiting point to count as there
 constexpr float kKmh = 1.0f / 3.6f;
 constexpr float kSidePull = 1.2f;          // m/s² of sideways pull a bend is taken at
@@ -129,9 +124,12 @@ void Autopilot::step() {
     return;
   }
 
+  // Axles and steering lock are the driven bus's own (the body's origin lies straight above the
+  // object's, so the axle offsets hold for the object too).
+  const BusDefinition& def = v->tuning;
   const Vec3 fwd = bus->forward();
   const Vec3 right = bus->right();
-  const Vec3 rear = bus->position() + fwd * kRearAxle;
+  const Vec3 rear = bus->position() + fwd * def.rear_axle_z;
   const float speed = v->speed_kmh * kKmh;
 
   // Where along the route the rear axle is: the nearest point of the next few segments.
@@ -167,9 +165,8 @@ void Autopilot::step() {
   Vec3 to{goal.x - rear.x, 0, goal.z - rear.z};
   float ld = std::max(2.0f, std::hypot(to.x, to.z));
   float alpha = std::atan2(to.x * right.x + to.z * right.z, to.x * fwd.x + to.z * fwd.z);
-  float wheel = std::atan(2 * kWheelbase * std::sin(alpha) / ld);
-  float lock = kLockStanding + (kLockAtTop - kLockStanding) * std::clamp(speed / kTopSpeed, 0.0f, 1.0f);
-  float steer = std::clamp(wheel / lock, -1.0f, 1.0f);
+  float wheel = std::atan(2 * def.wheelbase() * std::sin(alpha) / ld);
+  float steer = std::clamp(wheel / def.lock_at(speed), -1.0f, 1.0f);
 
   // Speed: the slowest of what every point ahead allows, braking gently towards it.
   const float cruise = cruise_kmh * kKmh;
