@@ -1,0 +1,28 @@
+#pragma once
+// A passenger who has reached the seat of the bus it rides sits down: hips lowered, legs forward,
+// hands in the lap. It stands again as soon as it walks off the seat (alighting). Runs after the
+// walk animator's pose (late in the frame), so the animator keeps its own fields and timing.
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/type_builder.h"
+
+namespace busline {
+
+class SeatedPose : public Component {
+ public:
+  float drop = 0.3f;        ///< m the hips and head sink
+  float leg_angle = 80;     ///< degrees the legs turn forward
+  float arm_angle = 35;     ///< degrees the arms turn forward
+  float reach = 0.4f;       ///< m from the bus's "Seat" point within which the passenger sits
+
+  bool seated() const { return seated_; }
+  void late_update() override;
+
+ private:
+  void lower(bool down);
+  bool seated_ = false;
+  Vec3 figure_base_{};
+  Vec3 head_base_{};
+};
+
+}  // namespace busline
