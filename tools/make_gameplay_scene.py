@@ -632,7 +632,7 @@ def head(look=None):
 
 def walker(name, pos, heading, color, out):
     comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
-             {"type": "Animator", "motion": "walk", "parameter": "walk"}, walker_ai(out)]
+             {"type": "Animator", "motion": "walk", "parameter": "walk"}, walker_ai(out), {"type": "SeatedPose"}]
     look = (1.0, 1.0, color, TROUSERS[int(color[0] * 10) % len(TROUSERS)], SKIN[int(color[2] * 10) % len(SKIN)],
             [0.2, 0.12, 0.06])
     return obj(name, comps, [figure(look), head(look)],
@@ -1160,7 +1160,7 @@ def waiting_figure(i, name, x, z, walker_out=None, slide=None, heading=-90.0):
     comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
              anim, {"type": "AudioSource", "clip": "chime", "enabled": False}]
     if walker_out:
-        comps.append(walker_ai(walker_out))
+        comps += [walker_ai(walker_out), {"type": "SeatedPose"}]
     look = look_of(i, name)
     return obj(name, comps, [figure(look), head(look)], pos=[x, 0, z], rot=[0, round(heading, 2), 0])
 
@@ -1306,6 +1306,24 @@ BUS_MODELS = [("bus_city", 11.0, 3.0, 0.0, 0.45, 1.2, 4.0), ("bus_lowfloor", 11.
 WHEELS = [(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)]
 
 
+SEGMENTS = [(0, 1, True), (1, 0.5, False), (1, -0.5, False), (0, -1, True), (-1, -0.5, False), (-1, 0.5, False),
+            (0, 0, True)]  # a to g: (x, y) in half widths and half heights, lying flat or standing
+EXHAUST = {"type": "Particles", "velocity": [0, 0.35, -0.9], "spread": 0.25, "rise": 0.3, "radius": 0.05,
+           "lifetime": 0.9, "start_size": 0.2, "end_size": 1.1, "start_alpha": 0.3, "end_alpha": 0}
+
+
+def route_number(name, path, pos, yaw):
+    """Two seven-segment digits showing the level being driven, lit amber."""
+    w, hh, t = 0.045, 0.07, 0.022
+    digits = []
+    for d, x in enumerate((-0.065, 0.065)):  # tens on the reader's left
+        segs = [obj("S%d" % k, [mesh("box", [0.06, 0.04, 0.02], emissive=True)], pos=[sx * w, sy * hh, 0],
+                    scale=[2 * w, t, 0.01] if flat else [t, hh, 0.01]) for k, (sx, sy, flat) in enumerate(SEGMENTS)]
+        digits.append(obj("Digit%d" % d, pos=[x, 0, 0], children=segs))
+    return obj(name, [{"type": "DestinationDisplay", "digits": [path + "/Digit0", path + "/Digit1"]}], digits,
+               pos=pos, rot=[0, yaw, 0])
+
+
 def bus_look(b, colour, root):
     """A bus model's drawn parts: body, lit destination sign, doors, wheels, lamps. `root` is the
     bus object's path (lamps and wheels are driven through it)."""
@@ -1314,11 +1332,21 @@ def bus_look(b, colour, root):
     body = obj("Body", [mesh(kind, colour, shadow=True)])
     sign_y = height - 0.26
     sign_z = front - bonnet - nose * (sign_y - screen) / (height - 0.12 - screen) + 0.03
-    sign = obj("RouteSign", [mesh("box", [1.0, 0.75, 0.2], emissive=True)], pos=[0, sign_y, sign_z],
+    # A dark board with the route number (the level) lit on it, ahead and behind.
+    sign = obj("RouteSign", [mesh("box", [0.04, 0.04, 0.05], emissive=True)], pos=[0, sign_y, sign_z],
                scale=[1.7, 0.2, 0.06])
-    doors = obj("Bus_Doors", [{"type": "Animator", "motion": "swing", "parameter": "doors", "axis": [0, 1, 0],
-                               "amount": 80}],
+    # Turned to face out of the bus the way they are read: local +x is the reader's right.
+    front_no = route_number("FrontNumber", root + "/FrontNumber", [0.55, sign_y, sign_z + 0.035], 180)
+    rear_y = min(height - 0.45, 2.6)
+    rear_board = obj("RearSign", [mesh("box", [0.04, 0.04, 0.05], emissive=True)], pos=[0, rear_y, back - 0.02],
+                     scale=[0.6, 0.26, 0.04])
+    rear_no = route_number("RearNumber", root + "/RearNumber", [0, rear_y, back - 0.045], 0)
+    # A plug door: the leaf steps out and slides back along the body.
+    doors = obj("Bus_Doors", [{"type": "Animator", "motion": "slide", "parameter": "doors", "axis": [0.12, 0, -1],
+                               "amount": 0.95}],
                 [obj("Door", [mesh("bus_door", colour)], pos=[0.0, 0, 0.45])], pos=[1.3, 1.4, door_z])
+    exhaust = obj("Exhaust", [dict(EXHAUST)], [obj("Puff%d" % k, [mesh("sphere", [0.6, 0.6, 0.62, 0])])
+                                               for k in range(6)], pos=[-0.8, 0.35, back - 0.1])
     wheels = [obj("Wheel%d" % (k + 1), children=[
                   obj("Rim", [mesh("wheel", [1, 1, 1])], rot=[0, 0, 90], scale=[1.0, 0.36, 1.0])], pos=[x, 0.5, z])
               for k, (x, z) in enumerate(WHEELS)]
@@ -1333,7 +1361,7 @@ def bus_look(b, colour, root):
                                             (1.17, back - 0.01)])]
     lamps = {"type": "BusLamps", "brake": [root + "/Light2", root + "/Light3"],
              "left": [root + "/Indicator0", root + "/Indicator2"], "right": [root + "/Indicator1", root + "/Indicator3"]}
-    return [body, sign, doors] + wheels + lights + blinkers, lamps
+    return [body, sign, doors] + wheels + lights + blinkers + [front_no, rear_board, rear_no, exhaust], lamps
 
 
 def bus(b, gp, riders, slots):
@@ -1494,9 +1522,21 @@ def build():
             scale=[2.5, 2.7, 11], active=False) for b in range(BUSES)], pos=cp, rot=[0, round(ch, 2), 0])
     objects.append(obj("Missions", children=[
         obj("fire", children=[
-            obj("Flames", [mesh("box", [1, 0.4, 0.1], emissive=True),
+            obj("Flames", [mesh("sphere", [1, 0.4, 0.1], emissive=True),
                            {"type": "Animator", "motion": "bob", "amount": 0.5, "speed": 1.3}],
-                [box("Smoke", [0, 1.5, 0], [1.2, 0.6, 1.2], [0.4, 0.4, 0.4])], pos=fp, scale=[3, 4, 3]),
+                [obj("Smoke", [mesh("sphere", [0.3, 0.3, 0.32])], pos=[0, 0.75, 0], scale=[1.1, 0.6, 1.1])],
+                pos=fp, scale=[3, 4, 3]),
+            # Flames licking up out of the house and a column of smoke drifting off it.
+            obj("FlameParticles", [{"type": "Particles", "velocity": [0, 2.6, 0], "spread": 0.7, "rise": 0.8,
+                                    "radius": 2.2, "lifetime": 0.9, "start_size": 1.3, "end_size": 0.3,
+                                    "start_alpha": 0.9, "end_alpha": 0.1, "seed": 33}],
+                [obj("Flame%d" % k, [mesh("sphere", [1.0, 0.45 + 0.04 * (k % 5), 0.08, 0], emissive=True)])
+                 for k in range(14)], pos=[fp[0], fp[1] + 1.0, fp[2]]),
+            obj("SmokeParticles", [{"type": "Particles", "velocity": [0.4, 1.5, 0.2], "spread": 0.35, "rise": 0.1,
+                                    "radius": 1.5, "lifetime": 4.5, "start_size": 1.2, "end_size": 4.5,
+                                    "start_alpha": 0.65, "end_alpha": 0, "seed": 34}],
+                [obj("Smoke%d" % k, [mesh("sphere", [0.2, 0.2, 0.22, 0])]) for k in range(10)],
+                pos=[fp[0], fp[1] + 3.5, fp[2]]),
             obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
                 [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
                 scale=[2.5, 3, 8]),

@@ -14,7 +14,7 @@ class DestinationDisplay : public Component {
   /// Digit objects, most significant first.
   std::vector<ObjRef> digits;
   Color lit{1.0f, 0.62f, 0.1f, 1};
-  Color unlit{0.12f, 0.08f, 0.04f, 1};
+  Color unlit{0.06f, 0.04f, 0.02f, 1};
 
   /// Segment mask (bit 0 = a .. bit 6 = g) of a decimal digit; 0 for anything else.
   static unsigned segments_of(int digit);
