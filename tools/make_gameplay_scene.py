@@ -1526,7 +1526,12 @@ def build():
                            {"type": "Animator", "motion": "bob", "amount": 0.5, "speed": 1.3}],
                 [obj("Smoke", [mesh("sphere", [0.3, 0.3, 0.32])], pos=[0, 0.75, 0], scale=[1.1, 0.6, 1.1])],
                 pos=fp, scale=[3, 4, 3]),
-            # Flames licking up out of the house and a column of smoke drifting off it.
+            obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
+                [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
+                scale=[2.5, 3, 8]),
+            cam("FireCamera"),
+            # Flames licking up out of the house and a column of smoke drifting off it (after the
+            # parts the level controller reaches by their index).
             obj("FlameParticles", [{"type": "Particles", "velocity": [0, 2.6, 0], "spread": 0.7, "rise": 0.8,
                                     "radius": 2.2, "lifetime": 0.9, "start_size": 1.3, "end_size": 0.3,
                                     "start_alpha": 0.9, "end_alpha": 0.1, "seed": 33}],
@@ -1536,11 +1541,7 @@ def build():
                                     "radius": 1.5, "lifetime": 4.5, "start_size": 1.2, "end_size": 4.5,
                                     "start_alpha": 0.65, "end_alpha": 0, "seed": 34}],
                 [obj("Smoke%d" % k, [mesh("sphere", [0.2, 0.2, 0.22, 0])]) for k in range(10)],
-                pos=[fp[0], fp[1] + 3.5, fp[2]]),
-            obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
-                [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
-                scale=[2.5, 3, 8]),
-            cam("FireCamera")], active=False),
+                pos=[fp[0], fp[1] + 3.5, fp[2]])], active=False),
         obj("gym", children=[box("GymHall", gp_, [10, 8, 14], [0.3, 0.6, 0.9]),
                              cam("GymCamera")], active=False),
         obj("fire_particles", [mesh("box", [1, 0.6, 0.1], emissive=True),
