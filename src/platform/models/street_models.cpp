@@ -76,7 +76,7 @@ MeshData make_street(float length, bool centre_line, bool both_sides) {
 MeshData make_zebra() {
   Kit k;
   for (int s = 0; s < 8; ++s) {
-    const float x = -3.75f + static_cast<float>(s);
+    const float x = -3.5f + static_cast<float>(s);
     flat(k, x - 0.25f, -1.5f, x + 0.25f, 1.5f, kLineY + 0.002f, kPaintWhite);
   }
   return k.take();
@@ -89,9 +89,10 @@ MeshData make_street_lamp() {
   k.box({0, 5.82f, -0.04f}, {1.15f, 5.92f, 0.04f}, kMetal);
   // The lamp: a housing with its glass underneath, lighting the road below at night.
   k.box({0.95f, 5.72f, -0.2f}, {1.6f, 5.95f, 0.2f}, kMetal, 0.04f);
+  k.bake_ao(0, 0.5f, 0.3f);
+  // After the occlusion, which would dim the glass's night mark.
   const float g = 5.715f;
   k.quad({1.0f, g, -0.15f}, {1.55f, g, -0.15f}, {1.55f, g, 0.15f}, {1.0f, g, 0.15f}, {0, -1, 0}, kNightLamp);
-  k.bake_ao(0, 0.5f, 0.3f);
   return k.take();
 }
 
@@ -111,8 +112,6 @@ MeshData make_bus_shelter() {
   }
   // An advertising panel at one end, lit at night, and the bench.
   k.box({0.62f, 0.35f, 1.0f}, {0.74f, 2.2f, 1.88f}, frame);
-  k.quad({0.615f, 0.5f, 1.06f}, {0.615f, 0.5f, 1.82f}, {0.615f, 2.05f, 1.82f}, {0.615f, 2.05f, 1.06f}, {-1, 0, 0},
-         Paint{1.0f, 0, 0, 128.0f / 255.0f});
   k.box({0.15f, 0.42f, -1.5f}, {0.6f, 0.5f, 0.9f}, fixed(0.55f, 0.38f, 0.22f), 0.02f);
   for (float z : {-1.3f, 0.7f}) k.box({0.3f, 0, z - 0.04f}, {0.45f, 0.42f, z + 0.04f}, kMetal);
   // The bus-stop sign on its post at the kerb: a blue plate with a white panel, both faces.
@@ -121,6 +120,8 @@ MeshData make_bus_shelter() {
   for (float facing : {-1.0f, 1.0f})
     upright(k, -0.78f, 2.6f, -0.42f, 2.9f, 2.6f + facing * 0.032f, facing, fixed(0.95f, 0.85f, 0.15f));
   k.bake_ao(0, 0.6f, 0.35f);
+  k.quad({0.615f, 0.5f, 1.06f}, {0.615f, 0.5f, 1.82f}, {0.615f, 2.05f, 1.82f}, {0.615f, 2.05f, 1.06f}, {-1, 0, 0},
+         kNightLamp);
   return k.take();
 }
 
