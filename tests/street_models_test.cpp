@@ -55,11 +55,11 @@ TEST(StreetModels, EachPieceIsSoundSizedAndCheap) {
     bool lamp;            // has glass that glows at night
   };
   const Case cases[] = {
-      {MeshKind::street, {-7.45f, 0, -25}, {7.45f, 0.14f, 25}, 1200, false},
-      {MeshKind::street_plain, {-7.45f, 0, -25}, {7.45f, 0.14f, 25}, 1200, false},
-      {MeshKind::street_bend, {4.1f, 0, -5}, {7.45f, 0.14f, 5}, 200, false},
+      {MeshKind::street, {-7.5f, 0, -25}, {7.5f, 0.14f, 25}, 500, false},
+      {MeshKind::street_plain, {-7.5f, 0, -25}, {7.5f, 0.14f, 25}, 500, false},
+      {MeshKind::street_bend, {4.1f, 0, -5}, {7.5f, 0.14f, 5}, 60, false},
       {MeshKind::zebra, {-3.75f, 0.049f, -1.5f}, {3.75f, 0.049f, 1.5f}, 40, false},
-      {MeshKind::street_lamp, {-0.16f, 0, -0.2f}, {1.6f, 6.0f, 0.2f}, 320, true},
+      {MeshKind::street_lamp, {-0.15f, 0, -0.2f}, {1.6f, 6.0f, 0.2f}, 120, true},
       {MeshKind::bus_shelter, {-0.9f, 0, -2.1f}, {0.9f, 3.05f, 2.64f}, 500, true},
       {MeshKind::road_sign, {-0.45f, 0, -0.04f}, {0.45f, 2.68f, 0.06f}, 60, false},
   };

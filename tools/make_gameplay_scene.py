@@ -435,14 +435,14 @@ def road_objects(n, lay):
         return ((b - a + 180) % 360) - 180
 
     dashed = mode_of(n) in (1, 3)  # town streets; the yellow roads of modes 2 and 4 keep a solid line
-    # The pavement's base shows between the slabs as their joints.
-    joint_c = [round(c * 0.72, 3) for c in walk_c]
+    joint_c = [round(c * 0.86, 3) for c in walk_c]
     for i, (x0, z0, x1, z1, turn, arc) in enumerate(pieces):
         turns = (bend(heads[i - 1], heads[i]) if i > 0 else 0.0,
                  bend(heads[i], heads[i + 1]) if i + 1 < len(pieces) else 0.0)
         road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, road_c, turns))
-        # One pavement slab under both sides, a centimetre below the asphalt laid over its middle.
-        walks.append(piece("W%d" % i, x0, z0, x1, z1, -WALK_OUT, WALK_OUT, 0, 0.03, joint_c, turns))
+        if arc:
+            # Under a bend, one slab across both sides fills the wedges between its side tiles.
+            walks.append(piece("W%d" % i, x0, z0, x1, z1, -WALK_OUT, WALK_OUT, 0, 0.03, joint_c, turns))
         h = math.degrees(math.atan2(x1 - x0, z1 - z0))
         length = math.hypot(x1 - x0, z1 - z0)
         if not arc and not dashed:
@@ -1308,8 +1308,9 @@ WHEELS = [(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)]
 
 SEGMENTS = [(0, 1, True), (1, 0.5, False), (1, -0.5, False), (0, -1, True), (-1, -0.5, False), (-1, 0.5, False),
             (0, 0, True)]  # a to g: (x, y) in half widths and half heights, lying flat or standing
+# Small and short-lived: blended puffs near the chase camera cost software GL dearly.
 EXHAUST = {"type": "Particles", "velocity": [0, 0.35, -0.9], "spread": 0.25, "rise": 0.3, "radius": 0.05,
-           "lifetime": 0.9, "start_size": 0.2, "end_size": 1.1, "start_alpha": 0.3, "end_alpha": 0}
+           "lifetime": 0.7, "start_size": 0.15, "end_size": 0.6, "start_alpha": 0.3, "end_alpha": 0}
 
 
 def route_number(name, path, pos, yaw):
@@ -1345,8 +1346,8 @@ def bus_look(b, colour, root):
     doors = obj("Bus_Doors", [{"type": "Animator", "motion": "slide", "parameter": "doors", "axis": [0.12, 0, -1],
                                "amount": 0.95}],
                 [obj("Door", [mesh("bus_door", colour)], pos=[0.0, 0, 0.45])], pos=[1.3, 1.4, door_z])
-    exhaust = obj("Exhaust", [dict(EXHAUST)], [obj("Puff%d" % k, [mesh("sphere", [0.6, 0.6, 0.62, 0])])
-                                               for k in range(6)], pos=[-0.8, 0.35, back - 0.1])
+    exhaust = obj("Exhaust", [dict(EXHAUST)], [obj("Puff%d" % k, [mesh("sphere", [0.72, 0.72, 0.74, 0])])
+                                               for k in range(4)], pos=[-0.8, 0.35, back - 0.1])
     wheels = [obj("Wheel%d" % (k + 1), children=[
                   obj("Rim", [mesh("wheel", [1, 1, 1])], rot=[0, 0, 90], scale=[1.0, 0.36, 1.0])], pos=[x, 0.5, z])
               for k, (x, z) in enumerate(WHEELS)]

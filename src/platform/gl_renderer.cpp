@@ -455,9 +455,10 @@ constexpr MeshKind kDrawOrder[kMeshKindCount] = {
     MeshKind::bus_city,  MeshKind::bus_lowfloor, MeshKind::bus_articulated, MeshKind::bus_doubledecker,
     MeshKind::bus_coach, MeshKind::bus_minibus,  MeshKind::bus_school,      MeshKind::bus_door,
     MeshKind::torso,     MeshKind::limb,         MeshKind::wheel,           MeshKind::building,
-    MeshKind::building_low, MeshKind::street_lamp, MeshKind::bus_shelter, MeshKind::road_sign, MeshKind::box,
+    MeshKind::building_low, MeshKind::street_lamp, MeshKind::bus_shelter, MeshKind::road_sign,
+    // Paint and paving before the road and pavement boxes they lie on, which then fail the depth test there.
+    MeshKind::street,    MeshKind::street_plain, MeshKind::street_bend,     MeshKind::zebra, MeshKind::box,
     MeshKind::wedge,     MeshKind::cylinder,     MeshKind::capsule,         MeshKind::sphere,
-    MeshKind::street,    MeshKind::street_plain, MeshKind::street_bend,     MeshKind::zebra,
     MeshKind::plane};
 
 // One GPU mesh per kind and detail level.

@@ -40,24 +40,30 @@ MeshData make_street(float length, bool centre_line, bool both_sides) {
   uint32_t seed = centre_line ? 7u : 11u;
   auto shade = [&] {
     seed = seed * 1664525u + 1013904223u;
-    return 0.9f + 0.1f * static_cast<float>((seed >> 24) % 3) / 2.0f;
+    return 0.96f + 0.04f * static_cast<float>((seed >> 24) % 2);
   };
   for (float side : {-1.0f, 1.0f}) {
     if (side < 0 && !both_sides) continue;
-    const float in = side * kRoadHalf, out = side * (kRoadHalf + kKerbWidth);
-    k.box({std::fmin(in, out), 0, -half}, {std::fmax(in, out), 0.14f, half}, kConcrete);
+    // The kerb: its top and two faces (its ends and bottom are never seen).
+    const float in = side * kRoadHalf, out = side * (kRoadHalf + kKerbWidth), top = 0.14f;
+    flat(k, std::fmin(in, out), -half, std::fmax(in, out), half, top, kConcrete);
+    for (float x : {in, out}) {
+      const float facing = x == in ? -side : side;
+      k.quad({x, 0, -half}, {x, 0, half}, {x, top, half}, {x, top, -half}, {facing, 0, 0}, kConcrete);
+    }
     const float l0 = side * (kRoadHalf - 0.4f), l1 = side * (kRoadHalf - 0.25f);
     flat(k, std::fmin(l0, l1), -half, std::fmax(l0, l1), half, kLineY, kPaintWhite);
-    // Paving slabs in two rows with dark joints between them (the base shows through).
-    constexpr float kSlab = 1.25f, kJoint = 0.05f;
+    // Paving flags laid edge to edge in alternating shades: the pavement itself, with nothing
+    // drawn beneath it on a straight. One row of big flags: few vertices for software GL.
+    constexpr float kSlab = 2.5f;
     const int rows = std::max(1, static_cast<int>(std::lround(length / kSlab)));
     const float along = length / static_cast<float>(rows);
-    const float x_in = kRoadHalf + kKerbWidth, col = (kWalkOut - x_in) / 2;
+    const float x_in = kRoadHalf + kKerbWidth, col = kWalkOut - x_in;
     for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < 2; ++c) {
-        const float a = x_in + c * col + kJoint, b = x_in + (c + 1) * col - kJoint;
-        const float z0 = -half + r * along + kJoint, z1 = -half + (r + 1) * along - kJoint;
-        const float s = shade();
+      for (int c = 0; c < 1; ++c) {
+        const float a = x_in + c * col, b = x_in + (c + 1) * col;
+        const float z0 = -half + r * along, z1 = -half + (r + 1) * along;
+        const float s = (r + c) % 2 ? 0.86f : shade();
         flat(k, std::fmin(side * a, side * b), z0, std::fmax(side * a, side * b), z1, kSlabY, Paint{s, s, s, 1});
       }
   }
@@ -84,11 +90,12 @@ MeshData make_zebra() {
 
 MeshData make_street_lamp() {
   Kit k;
-  k.box({-0.16f, 0, -0.16f}, {0.16f, 0.5f, 0.16f}, kMetal, 0.03f);
-  k.lathe({{0.09f, 0.5f}, {0.06f, 5.9f}, {0.0f, 6.0f}}, 8, {kMetal});
+  // Plain boxes: a street shows dozens of lamps, and software GL pays for every vertex.
+  k.box({-0.15f, 0, -0.15f}, {0.15f, 0.5f, 0.15f}, kMetal);
+  k.lathe({{0.08f, 0.5f}, {0.06f, 6.0f}}, 5, {kMetal});
   k.box({0, 5.82f, -0.04f}, {1.15f, 5.92f, 0.04f}, kMetal);
   // The lamp: a housing with its glass underneath, lighting the road below at night.
-  k.box({0.95f, 5.72f, -0.2f}, {1.6f, 5.95f, 0.2f}, kMetal, 0.04f);
+  k.box({0.95f, 5.72f, -0.2f}, {1.6f, 5.95f, 0.2f}, kMetal);
   k.bake_ao(0, 0.5f, 0.3f);
   // After the occlusion, which would dim the glass's night mark.
   const float g = 5.715f;
