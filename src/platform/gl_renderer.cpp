@@ -460,6 +460,16 @@ constexpr MeshKind kDrawOrder[kMeshKindCount] = {
     MeshKind::street,    MeshKind::street_plain, MeshKind::street_bend,     MeshKind::zebra, MeshKind::box,
     MeshKind::wedge,     MeshKind::cylinder,     MeshKind::capsule,         MeshKind::sphere,
     MeshKind::plane};
+// A kind missing here would never be drawn (its slot reads as a second box): each exactly once.
+constexpr bool draws_every_kind_once() {
+  for (int k = 0; k < kMeshKindCount; ++k) {
+    int seen = 0;
+    for (MeshKind d : kDrawOrder) seen += static_cast<int>(d) == k;
+    if (seen != 1) return false;
+  }
+  return true;
+}
+static_assert(draws_every_kind_once(), "kDrawOrder must list every MeshKind once");
 
 // One GPU mesh per kind and detail level.
 constexpr int kSlotCount = kMeshKindCount * 2;
