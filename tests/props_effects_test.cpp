@@ -9,11 +9,13 @@
 #include "engine/animator.h"
 #include "engine/render_components.h"
 #include "engine/scene.h"
+#include "game/menus/levelselection.h"
 #include "game/passengers/SeatedPose.h"
 #include "game/progress/saved_keys.h"
 #include "game/props/DestinationDisplay.h"
 #include "game/props/NightOnly.h"
 #include "game/props/Particles.h"
+#include "platform/bullet_physics.h"
 #include "test_support.h"
 
 namespace busline {
@@ -182,6 +184,27 @@ TEST_F(EffectsTest, OutsideTheBusAPassengerNeverSits) {
   // A parent with a "Seat" point counts; an object at the scene's root has none.
   EXPECT_TRUE(find("/Stop/P")->get_component<SeatedPose>()->seated());
   EXPECT_FALSE(find("/Q")->get_component<SeatedPose>()->seated());
+}
+
+TEST_F(EffectsTest, PassengersWhoBoardedSitInTheBusTheyRide) {
+  // The real bus on the real physics, through level 6's first stop.
+  EngineServices s = base_services();
+  s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
+  restart_engine(std::move(s));
+  store->set_int(keys::Level, 6);
+  *levelselection::level_flag(6) = true;
+  load("gameplay");
+  frames(2);
+  ASSERT_EQ(script("drive 40"), "");
+  GameObject* bus = find("/Buses/Bus0");
+  int riders = 0, seated = 0;
+  for (int i = 0; i < bus->child_count(); ++i)
+    if (const auto* pose = bus->child(i)->get_component<SeatedPose>()) {
+      ++riders;
+      seated += pose->seated();
+    }
+  EXPECT_GT(riders, 0) << "the stop's walkers ride with the bus";
+  EXPECT_EQ(seated, riders);
 }
 
 TEST_F(EffectsTest, EveryBusDoorSlidesBackAlongTheBodyWithoutTurning) {
