@@ -176,6 +176,39 @@ TEST_F(EffectsTest, PassengerSitsAtTheSeatAndStandsToWalkOff) {
   EXPECT_GT(std::fabs(turned(find("/Bus/P/Figure/LegL"), {1, 0, 0}) + pose->leg_angle), 30);
 }
 
+TEST_F(EffectsTest, RidersAtTheOneSeatPointEachTakeASeatFacingTheFront) {
+  // Three riders on one seat point of a bus turned to face +x; each walker faces somewhere else.
+  std::string riders;
+  for (int i = 0; i < 3; ++i)
+    riders += std::string(i ? "," : "") + R"({"name": "P)" + std::to_string(i) + R"(", "position": [0.5, 0, 1.5],
+        "rotation": [0, )" + std::to_string(40 * i - 30) + R"(, 0], "components": [{"type": "SeatedPose"}],
+        "children": [{"name": "Figure"}, {"name": "Head", "position": [0, 1.9, 0]}]})";
+  load_json("seats", R"({"objects": [{"name": "Bus", "rotation": [0, 90, 0], "children": [
+      {"name": "Seat", "position": [0.5, 0, 1.5]}, )" + riders + "]}]}");
+  frames(1);
+  GameObject* bus = find("/Bus");
+  auto in_bus = [&](const std::string& path) {
+    return bus->rotation().inverse().rotate(find(path)->position() - bus->position());
+  };
+  const SeatedPose* pose = find("/Bus/P0")->get_component<SeatedPose>();
+  const Vec3 p0 = in_bus("/Bus/P0/Figure"), p1 = in_bus("/Bus/P1/Figure"), p2 = in_bus("/Bus/P2/Figure");
+  EXPECT_NEAR(p0.x, 0.5f, 1e-3f);
+  EXPECT_NEAR(p0.z, 1.5f, 1e-3f);
+  EXPECT_NEAR(p1.x, 0.5f - pose->aisle, 1e-3f) << "across the aisle";
+  EXPECT_NEAR(p1.z, 1.5f, 1e-3f);
+  EXPECT_NEAR(p2.x, 0.5f, 1e-3f);
+  EXPECT_NEAR(p2.z, 1.5f - pose->row, 1e-3f) << "one row back";
+  for (const char* p : {"/Bus/P0", "/Bus/P1", "/Bus/P2"}) {
+    SCOPED_TRACE(p);
+    const Vec3 ahead = find(std::string(p) + "/Figure")->forward();
+    EXPECT_NEAR(dot(ahead, bus->forward()), 1.0f, 1e-3f) << "faces the way the bus drives";
+    EXPECT_NEAR(in_bus(std::string(p) + "/Head").y, 1.9f - pose->drop, 1e-3f);
+    const Vec3 head = in_bus(std::string(p) + "/Head"), body = in_bus(std::string(p) + "/Figure");
+    EXPECT_NEAR(head.x, body.x, 1e-3f) << "the head goes with the body";
+    EXPECT_NEAR(head.z, body.z, 1e-3f);
+  }
+}
+
 TEST_F(EffectsTest, OutsideTheBusAPassengerNeverSits) {
   load_json("seat", R"({"objects": [{"name": "Stop", "children": [{"name": "Seat"},
       {"name": "P", "components": [{"type": "SeatedPose"}]}]},

@@ -1318,8 +1318,9 @@ def route_number(name, path, pos, yaw):
     w, hh, t = 0.045, 0.07, 0.022
     digits = []
     for d, x in enumerate((-0.065, 0.065)):  # tens on the reader's left
-        segs = [obj("S%d" % k, [mesh("box", [0.06, 0.04, 0.02], emissive=True)], pos=[sx * w, sy * hh, 0],
-                    scale=[2 * w, t, 0.01] if flat else [t, hh, 0.01]) for k, (sx, sy, flat) in enumerate(SEGMENTS)]
+        segs = [obj("S%d" % k, [mesh("plane", [0.06, 0.04, 0.02], emissive=True)], pos=[sx * w, sy * hh, 0],
+                    rot=[-90, 0, 0], scale=[2 * w, 1, t] if flat else [t, 1, hh])
+                for k, (sx, sy, flat) in enumerate(SEGMENTS)]
         digits.append(obj("Digit%d" % d, pos=[x, 0, 0], children=segs))
     return obj(name, [{"type": "DestinationDisplay", "digits": [path + "/Digit0", path + "/Digit1"]}], digits,
                pos=pos, rot=[0, yaw, 0])
@@ -1333,15 +1334,16 @@ def bus_look(b, colour, root):
     body = obj("Body", [mesh(kind, colour, shadow=True)])
     sign_y = height - 0.26
     sign_z = front - bonnet - nose * (sign_y - screen) / (height - 0.12 - screen) + 0.03
-    # A dark board with the route number (the level) lit on it, ahead and behind.
-    sign = obj("RouteSign", [mesh("box", [0.04, 0.04, 0.05], emissive=True)], pos=[0, sign_y, sign_z],
-               scale=[1.7, 0.2, 0.06])
+    # A dark board with the route number (the level) lit on it, ahead and behind. Boards and
+    # digits are planes facing out, so from the driver's seat (behind the board) nothing shows.
+    sign = obj("RouteSign", [mesh("plane", [0.04, 0.04, 0.05], emissive=True)], pos=[0, sign_y, sign_z + 0.03],
+               rot=[90, 0, 0], scale=[1.7, 1, 0.2])
     # Turned to face out of the bus the way they are read: local +x is the reader's right.
-    front_no = route_number("FrontNumber", root + "/FrontNumber", [0.55, sign_y, sign_z + 0.035], 180)
+    front_no = route_number("FrontNumber", root + "/FrontNumber", [0.55, sign_y, sign_z + 0.04], 180)
     rear_y = min(height - 0.45, 2.6)
-    rear_board = obj("RearSign", [mesh("box", [0.04, 0.04, 0.05], emissive=True)], pos=[0, rear_y, back - 0.02],
-                     scale=[0.6, 0.26, 0.04])
-    rear_no = route_number("RearNumber", root + "/RearNumber", [0, rear_y, back - 0.045], 0)
+    rear_board = obj("RearSign", [mesh("plane", [0.04, 0.04, 0.05], emissive=True)], pos=[0, rear_y, back - 0.04],
+                     rot=[-90, 0, 0], scale=[0.6, 1, 0.26])
+    rear_no = route_number("RearNumber", root + "/RearNumber", [0, rear_y, back - 0.05], 0)
     # A plug door: the leaf steps out and slides back along the body.
     doors = obj("Bus_Doors", [{"type": "Animator", "motion": "slide", "parameter": "doors", "axis": [0.12, 0, -1],
                                "amount": 0.95}],

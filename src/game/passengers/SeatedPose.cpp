@@ -1,5 +1,6 @@
 #include "game/passengers/SeatedPose.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/game_object.h"
@@ -23,7 +24,22 @@ void SeatedPose::late_update() {
   if (sit != seated_) lower(sit);
   if (!seated_) return;
   GameObject* figure = child_named(me, "Figure");
+  GameObject* head = child_named(me, "Head");
+  // This rider's place among the bus's riders picks its seat.
+  int k = 0;
+  for (int i = 0; i < bus->child_count(); ++i) {
+    const GameObject* c = bus->child(i);
+    if (c == &me) break;
+    if (c && c->get_component<SeatedPose>()) ++k;
+  }
+  const int r = std::max(1, static_cast<int>(rows));
+  const Vec3 in_bus{k % 2 ? -aisle : 0.0f, 0, -row * static_cast<float>((k / 2) % r)};
+  const Quat to_me = me.rotation().inverse();
+  const Vec3 seat_offset = to_me.rotate(bus->rotation().rotate(in_bus)) + Vec3{0, -drop, 0};
+  if (head) head->set_local_position(head_base_ + seat_offset);
   if (!figure) return;
+  figure->set_local_position(figure_base_ + seat_offset);
+  figure->set_local_rotation(to_me * bus->rotation());  // facing the front
   for (int i = 0; i < figure->child_count(); ++i) {
     GameObject* limb = figure->child(i);
     if (!limb) continue;
@@ -58,4 +74,7 @@ BUSLINE_COMPONENT(SeatedPose) {
   t.field("leg_angle", &SeatedPose::leg_angle);
   t.field("arm_angle", &SeatedPose::arm_angle);
   t.field("reach", &SeatedPose::reach);
+  t.field("aisle", &SeatedPose::aisle);
+  t.field("row", &SeatedPose::row);
+  t.field("rows", &SeatedPose::rows);
 }
