@@ -435,14 +435,14 @@ def road_objects(n, lay):
         return ((b - a + 180) % 360) - 180
 
     dashed = mode_of(n) in (1, 3)  # town streets; the yellow roads of modes 2 and 4 keep a solid line
-    joint_c = [round(c * 0.86, 3) for c in walk_c]
+    under_c = [round(c * 0.86, 3) for c in walk_c]  # shows only in the wedges of a bend
     for i, (x0, z0, x1, z1, turn, arc) in enumerate(pieces):
         turns = (bend(heads[i - 1], heads[i]) if i > 0 else 0.0,
                  bend(heads[i], heads[i + 1]) if i + 1 < len(pieces) else 0.0)
         road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, road_c, turns))
         if arc:
             # Under a bend, one slab across both sides fills the wedges between its side tiles.
-            walks.append(piece("W%d" % i, x0, z0, x1, z1, -WALK_OUT, WALK_OUT, 0, 0.03, joint_c, turns))
+            walks.append(piece("W%d" % i, x0, z0, x1, z1, -WALK_OUT, WALK_OUT, 0, 0.03, under_c, turns))
         h = math.degrees(math.atan2(x1 - x0, z1 - z0))
         length = math.hypot(x1 - x0, z1 - z0)
         if not arc and not dashed:

@@ -26,7 +26,7 @@ enum class MeshKind : uint8_t {
   building,       ///< The box with window grids (5 × 6) and shop fronts, for tall blocks.
   building_low,   ///< The same with 3 × 2 windows, for low ones.
   // Street furniture, in metres; see platform/models/street_models.
-  street,         ///< 50 m of road edge: kerbs, edge lines, dashed centre line, paving slabs (tinted).
+  street,         ///< 50 m of road edge: kerbs, edge lines, dashed centre line, paving flags (tinted).
   street_plain,   ///< The same without the centre line.
   street_bend,    ///< 10 m of one side (+x) of the same, for the pieces of a bend.
   zebra,          ///< A zebra crossing over the 9 m road, 3 m deep.

@@ -15,7 +15,7 @@ constexpr float kRoadHalf = 4.5f;    ///< m, centre line to kerb face
 constexpr float kKerbWidth = 0.25f;  ///< m
 constexpr float kWalkOut = 7.5f;     ///< m, centre line to the pavement's outer edge
 constexpr float kLineY = 0.047f;     ///< m: paint just over the asphalt (0.04)
-constexpr float kSlabY = 0.037f;     ///< m: slabs just over the pavement's base (0.03)
+constexpr float kSlabY = 0.037f;     ///< m: the pavement surface (in a bend, just over the slab beneath, 0.03)
 
 const Paint kPaintWhite = fixed(0.92f, 0.92f, 0.88f);
 const Paint kConcrete = fixed(0.68f, 0.67f, 0.64f);
