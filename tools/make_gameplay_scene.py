@@ -434,18 +434,51 @@ def road_objects(n, lay):
     def bend(a, b):
         return ((b - a + 180) % 360) - 180
 
+    dashed = mode_of(n) in (1, 3)  # town streets; the yellow roads of modes 2 and 4 keep a solid line
+    under_c = [round(c * 0.86, 3) for c in walk_c]  # shows only in the wedges of a bend
     for i, (x0, z0, x1, z1, turn, arc) in enumerate(pieces):
         turns = (bend(heads[i - 1], heads[i]) if i > 0 else 0.0,
                  bend(heads[i], heads[i + 1]) if i + 1 < len(pieces) else 0.0)
         road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, road_c, turns))
-        # One pavement slab under both sides, a centimetre below the asphalt laid over its middle.
-        walks.append(piece("W%d" % i, x0, z0, x1, z1, -WALK_OUT, WALK_OUT, 0, 0.03, walk_c, turns))
-        if not arc:
-            h = math.degrees(math.atan2(x1 - x0, z1 - z0))
-            length = math.hypot(x1 - x0, z1 - z0)
-            marks.append(piece("C%d" % i, x0, z0, x1, z1, -0.1, 0.1, 0.045, 0.02,
-                               YELLOW if mode_of(n) in (2, 4) else WHITE))
+        if arc:
+            # Under a bend, one slab across both sides fills the wedges between its side tiles.
+            walks.append(piece("W%d" % i, x0, z0, x1, z1, -WALK_OUT, WALK_OUT, 0, 0.03, under_c, turns))
+        h = math.degrees(math.atan2(x1 - x0, z1 - z0))
+        length = math.hypot(x1 - x0, z1 - z0)
+        if not arc and not dashed:
+            marks.append(piece("C%d" % i, x0, z0, x1, z1, -0.1, 0.1, 0.045, 0.02, YELLOW))
+        marks.extend(street_tiles(i, x0, z0, h, length, arc, turn, dashed, walk_c))
     return [obj("Road", children=road), obj("Markings", children=marks), obj("Pavement", children=walks)]
+
+
+STREET_TILE = 50.0   # m of the "street" meshes (kerbs, lines, paving slabs)
+BEND_TILE = 10.0     # m of "street_bend"
+KERB_OUT = 4.6       # m: along the kerb, where a bend's side tiles should meet
+
+
+def street_tiles(i, x0, z0, h, length, arc, direction, dashed, walk_c):
+    """Kerbs, lines and paving along one road piece: one mesh a piece of a bend, one per ~50 m of
+    a straight (stretched a little to fit, so the dashes stay near 3 m)."""
+    if arc:
+        # Each side of a bend is a tile of its own, as long as the arc's chord out at the kerb.
+        radius = length / (2 * math.sin(math.radians(arc) / 2))
+        out = []
+        for side in (1, -1):
+            # A right turn's centre lies to the right: its right side is the inner one.
+            side_len = length * (radius - side * direction * KERB_OUT) / radius
+            cx, cz = offset(x0, z0, h, length / 2, 0)
+            out.append(obj("S%d%s" % (i, "R" if side > 0 else "L"), [mesh("street_bend", walk_c)], pos=[cx, 0, cz],
+                           rot=[0, round(h if side > 0 else h + 180, 2), 0],
+                           scale=[1, 1, r3([side_len / BEND_TILE])[0]]))
+        return out
+    count = max(1, int(round(length / STREET_TILE)))
+    each = length / count
+    out = []
+    for k in range(count):
+        cx, cz = offset(x0, z0, h, each * (k + 0.5), 0)
+        out.append(obj("S%d_%d" % (i, k), [mesh("street" if dashed else "street_plain", walk_c)],
+                       pos=[cx, 0, cz], rot=[0, round(h, 2), 0], scale=[1, 1, r3([each / STREET_TILE])[0]]))
+    return out
 
 
 def level_walls(n, lay):
@@ -517,14 +550,25 @@ def coach(name, pos, heading, color):
 
 
 def shelter(name, x, z, h):
-    """A bus shelter on the pavement with its sign pole, facing the road."""
-    f, r = frame(h)
-    return obj(name, pos=[x, 0, z], rot=[0, round(h, 2), 0], children=[
-        box("Roof", [0, 2.6, 0], [1.6, 0.12, 4.0], [0.3, 0.35, 0.4]),
-        box("Back", [0.75, 1.3, 0], [0.08, 2.4, 4.0], [0.55, 0.7, 0.8]),
-        box("Bench", [0.4, 0.45, 0], [0.5, 0.1, 3.0], [0.5, 0.35, 0.2]),
-        obj("Sign", [mesh("cylinder", [0.75, 0.75, 0.78])], pos=[-0.6, 1.5, 2.6], scale=[0.12, 3.0, 0.12]),
-        obj("SignPlate", [mesh("box", [0.1, 0.45, 0.85], emissive=True)], pos=[-0.6, 2.8, 2.6], scale=[0.08, 0.6, 0.6])])
+    """A glazed bus shelter on the pavement with its bus-stop sign at the kerb, open to the road."""
+    return obj(name, [mesh("bus_shelter", [0.3, 0.35, 0.4])], pos=[x, 0, z], rot=[0, round(h, 2), 0])
+
+
+def zebra(name, lay, s):
+    """A zebra crossing over the road at `s` m along it."""
+    x, z, h = lay.at(s)
+    return obj(name, [mesh("zebra", WHITE)], pos=[x, 0, z], rot=[0, round(h, 2), 0])
+
+
+def street_lamp(name, x, z, road_heading, side):
+    """A lamp post on the pavement leaning over the road, with the pool of light it casts at night
+    (drawn only then). `side` +1 stands it right of the road, -1 left."""
+    yaw = road_heading + (180 if side > 0 else 0)
+    pool = obj("Pool", [mesh("cylinder", [1.0, 0.85, 0.55, 0.22], emissive=True), {"type": "NightOnly"}],
+               [obj("Core", [mesh("cylinder", [1.0, 0.88, 0.6, 0.25], emissive=True), {"type": "NightOnly"}],
+                    scale=[0.55, 1, 0.55])],
+               pos=[1.8, 0.06, 0], scale=[7, 0.01, 7])
+    return obj(name, [mesh("street_lamp", [1, 1, 1])], [pool], pos=[x, 0, z], rot=[0, round(yaw, 2), 0])
 
 
 def walker_ai(out):
@@ -588,7 +632,7 @@ def head(look=None):
 
 def walker(name, pos, heading, color, out):
     comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
-             {"type": "Animator", "motion": "walk", "parameter": "walk"}, walker_ai(out)]
+             {"type": "Animator", "motion": "walk", "parameter": "walk"}, walker_ai(out), {"type": "SeatedPose"}]
     look = (1.0, 1.0, color, TROUSERS[int(color[0] * 10) % len(TROUSERS)], SKIN[int(color[2] * 10) % len(SKIN)],
             [0.2, 0.12, 0.06])
     return obj(name, comps, [figure(look), head(look)],
@@ -681,6 +725,8 @@ def level_root(n, lay):
             bx, bz, bh = place(lay, ev[key], -7.5, LANE + 0.4)
             kids.append(obj("BusBay_" + key, [mesh("box", [0.85, 0.7, 0.15])], pos=[bx, 0.05, bz],
                             rot=[0, round(bh, 1), 0], scale=[3.4, 0.02, 13]))
+        # A zebra crossing just ahead of where the bus halts for its passengers.
+        kids.append(zebra("Crossing", lay, min(ev["pick"] + 8, lay.length - 2)))
         if rec.get("walkers", 0):
             group, names = stop_group(n, lay, ev["pick"], ev["drop"], rec["walkers"], root)
             kids.append(group)
@@ -743,6 +789,7 @@ def level_root(n, lay):
         goals.append((root + "/ParkingBay", lay.length, 13, None, "bay"))
     guide = level_guide(goals)
     kids.append(obj("TurnPrompts", children=turn_prompts(lay, ev) or None))
+    kids.append(obj("Signs", children=bend_signs(lay) or None))
     kids.append(route_objects(lay, ev, final))
     kids += landmarks(n, lay, ev, info)
     return obj("Level_%d" % n, [guide], pos=[level_x(n), 0, 0], children=kids, active=False), info
@@ -815,6 +862,23 @@ def check_finish_beyond_stops(n, rec, ev, lay, halts):
 
 PROMPT_LEAD = 25.0   # m before the first bend: clear of a stop volume standing just before it
 HALT_CLEAR = 16.0    # m: a prompt stays this far from any place where the bus is held
+
+
+SIGN_LEAD = 20.0     # m before a bend where its warning sign stands
+
+
+def bend_signs(lay):
+    """A warning sign on the right-hand pavement before each bend, facing the driver."""
+    out = []
+    for i, p in enumerate(lay.pieces):
+        if not p[5] or (i and lay.pieces[i - 1][5]):
+            continue
+        s = lay.arclen[i] - SIGN_LEAD
+        if s < 10:
+            continue
+        x, z, h = place(lay, s, 0, 7.0)
+        out.append(obj("Bend%d" % len(out), [mesh("road_sign", [1, 1, 1])], pos=[x, 0, z], rot=[0, round(h + 180, 2), 0]))
+    return out
 
 
 def turn_prompts(lay, ev):
@@ -1021,11 +1085,9 @@ def decor(n, lay, info, rect):
                 out.append(obj("T%d_%d_%d" % (n, k, extra), [mesh("cylinder", [0.4, 0.28, 0.18])],
                                [obj("Crown", [mesh("sphere", crown)], pos=[0, 0.75, 0], scale=[7, 1.2, 7])],
                                pos=[x, 1.25, z], scale=[0.35, 2.5, 0.35]))
-            lx, lz, _ = place(lay, s + 12, 0, side * 6.8)
+            lx, lz, lh = place(lay, s + 12, 0, side * 6.8)
             if k % 4 == 0 and free(lx, lz, 0.4, 6.0):
-                out.append(obj("L%d_%d" % (n, k), [mesh("cylinder", [0.3, 0.3, 0.32])],
-                               [obj("Head", [mesh("box", [1.0, 0.92, 0.7], emissive=True)], pos=[0, 0.52, 0],
-                                    scale=[2.2, 0.04, 2.2])], pos=[lx, 3, lz], scale=[0.2, 6, 0.2]))
+                out.append(street_lamp("L%d_%d" % (n, k), lx, lz, lh, side))
         s += 30 if mode != 2 else 45
     if mode == 4:
         # Green hills beyond the fences, sunk into the ground so they never float.
@@ -1098,7 +1160,7 @@ def waiting_figure(i, name, x, z, walker_out=None, slide=None, heading=-90.0):
     comps = [{"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
              anim, {"type": "AudioSource", "clip": "chime", "enabled": False}]
     if walker_out:
-        comps.append(walker_ai(walker_out))
+        comps += [walker_ai(walker_out), {"type": "SeatedPose"}]
     look = look_of(i, name)
     return obj(name, comps, [figure(look), head(look)], pos=[x, 0, z], rot=[0, round(heading, 2), 0])
 
@@ -1244,6 +1306,26 @@ BUS_MODELS = [("bus_city", 11.0, 3.0, 0.0, 0.45, 1.2, 4.0), ("bus_lowfloor", 11.
 WHEELS = [(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)]
 
 
+SEGMENTS = [(0, 1, True), (1, 0.5, False), (1, -0.5, False), (0, -1, True), (-1, -0.5, False), (-1, 0.5, False),
+            (0, 0, True)]  # a to g: (x, y) in half widths and half heights, lying flat or standing
+# Small and short-lived: blended puffs near the chase camera cost software GL dearly.
+EXHAUST = {"type": "Particles", "velocity": [0, 0.35, -0.9], "spread": 0.25, "rise": 0.3, "radius": 0.05,
+           "lifetime": 0.7, "start_size": 0.15, "end_size": 0.6, "start_alpha": 0.3, "end_alpha": 0}
+
+
+def route_number(name, path, pos, yaw):
+    """Two seven-segment digits showing the level being driven, lit amber."""
+    w, hh, t = 0.045, 0.07, 0.022
+    digits = []
+    for d, x in enumerate((-0.065, 0.065)):  # tens on the reader's left
+        segs = [obj("S%d" % k, [mesh("plane", [0.06, 0.04, 0.02], emissive=True)], pos=[sx * w, sy * hh, 0],
+                    rot=[-90, 0, 0], scale=[2 * w, 1, t] if flat else [t, 1, hh])
+                for k, (sx, sy, flat) in enumerate(SEGMENTS)]
+        digits.append(obj("Digit%d" % d, pos=[x, 0, 0], children=segs))
+    return obj(name, [{"type": "DestinationDisplay", "digits": [path + "/Digit0", path + "/Digit1"]}], digits,
+               pos=pos, rot=[0, yaw, 0])
+
+
 def bus_look(b, colour, root):
     """A bus model's drawn parts: body, lit destination sign, doors, wheels, lamps. `root` is the
     bus object's path (lamps and wheels are driven through it)."""
@@ -1252,11 +1334,22 @@ def bus_look(b, colour, root):
     body = obj("Body", [mesh(kind, colour, shadow=True)])
     sign_y = height - 0.26
     sign_z = front - bonnet - nose * (sign_y - screen) / (height - 0.12 - screen) + 0.03
-    sign = obj("RouteSign", [mesh("box", [1.0, 0.75, 0.2], emissive=True)], pos=[0, sign_y, sign_z],
-               scale=[1.7, 0.2, 0.06])
-    doors = obj("Bus_Doors", [{"type": "Animator", "motion": "swing", "parameter": "doors", "axis": [0, 1, 0],
-                               "amount": 80}],
+    # A dark board with the route number (the level) lit on it, ahead and behind. Boards and
+    # digits are planes facing out, so from the driver's seat (behind the board) nothing shows.
+    sign = obj("RouteSign", [mesh("plane", [0.04, 0.04, 0.05], emissive=True)], pos=[0, sign_y, sign_z + 0.03],
+               rot=[90, 0, 0], scale=[1.7, 1, 0.2])
+    # Turned to face out of the bus the way they are read: local +x is the reader's right.
+    front_no = route_number("FrontNumber", root + "/FrontNumber", [0.55, sign_y, sign_z + 0.04], 180)
+    rear_y = min(height - 0.45, 2.6)
+    rear_board = obj("RearSign", [mesh("plane", [0.04, 0.04, 0.05], emissive=True)], pos=[0, rear_y, back - 0.04],
+                     rot=[-90, 0, 0], scale=[0.6, 1, 0.26])
+    rear_no = route_number("RearNumber", root + "/RearNumber", [0, rear_y, back - 0.05], 0)
+    # A plug door: the leaf steps out and slides back along the body.
+    doors = obj("Bus_Doors", [{"type": "Animator", "motion": "slide", "parameter": "doors", "axis": [0.12, 0, -1],
+                               "amount": 0.95}],
                 [obj("Door", [mesh("bus_door", colour)], pos=[0.0, 0, 0.45])], pos=[1.3, 1.4, door_z])
+    exhaust = obj("Exhaust", [dict(EXHAUST)], [obj("Puff%d" % k, [mesh("sphere", [0.72, 0.72, 0.74, 0])])
+                                               for k in range(4)], pos=[-0.8, 0.35, back - 0.1])
     wheels = [obj("Wheel%d" % (k + 1), children=[
                   obj("Rim", [mesh("wheel", [1, 1, 1])], rot=[0, 0, 90], scale=[1.0, 0.36, 1.0])], pos=[x, 0.5, z])
               for k, (x, z) in enumerate(WHEELS)]
@@ -1271,7 +1364,7 @@ def bus_look(b, colour, root):
                                             (1.17, back - 0.01)])]
     lamps = {"type": "BusLamps", "brake": [root + "/Light2", root + "/Light3"],
              "left": [root + "/Indicator0", root + "/Indicator2"], "right": [root + "/Indicator1", root + "/Indicator3"]}
-    return [body, sign, doors] + wheels + lights + blinkers, lamps
+    return [body, sign, doors] + wheels + lights + blinkers + [front_no, rear_board, rear_no, exhaust], lamps
 
 
 def bus(b, gp, riders, slots):
@@ -1432,13 +1525,26 @@ def build():
             scale=[2.5, 2.7, 11], active=False) for b in range(BUSES)], pos=cp, rot=[0, round(ch, 2), 0])
     objects.append(obj("Missions", children=[
         obj("fire", children=[
-            obj("Flames", [mesh("box", [1, 0.4, 0.1], emissive=True),
+            obj("Flames", [mesh("sphere", [1, 0.4, 0.1], emissive=True),
                            {"type": "Animator", "motion": "bob", "amount": 0.5, "speed": 1.3}],
-                [box("Smoke", [0, 1.5, 0], [1.2, 0.6, 1.2], [0.4, 0.4, 0.4])], pos=fp, scale=[3, 4, 3]),
+                [obj("Smoke", [mesh("sphere", [0.3, 0.3, 0.32])], pos=[0, 0.75, 0], scale=[1.1, 0.6, 1.1])],
+                pos=fp, scale=[3, 4, 3]),
             obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
                 [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
                 scale=[2.5, 3, 8]),
-            cam("FireCamera")], active=False),
+            cam("FireCamera"),
+            # Flames licking up out of the house and a column of smoke drifting off it (after the
+            # parts the level controller reaches by their index).
+            obj("FlameParticles", [{"type": "Particles", "velocity": [0, 2.6, 0], "spread": 0.7, "rise": 0.8,
+                                    "radius": 2.2, "lifetime": 0.9, "start_size": 1.3, "end_size": 0.3,
+                                    "start_alpha": 0.9, "end_alpha": 0.1, "seed": 33}],
+                [obj("Flame%d" % k, [mesh("sphere", [1.0, 0.45 + 0.04 * (k % 5), 0.08, 0], emissive=True)])
+                 for k in range(14)], pos=[fp[0], fp[1] + 1.0, fp[2]]),
+            obj("SmokeParticles", [{"type": "Particles", "velocity": [0.4, 1.5, 0.2], "spread": 0.35, "rise": 0.1,
+                                    "radius": 1.5, "lifetime": 4.5, "start_size": 1.2, "end_size": 4.5,
+                                    "start_alpha": 0.65, "end_alpha": 0, "seed": 34}],
+                [obj("Smoke%d" % k, [mesh("sphere", [0.2, 0.2, 0.22, 0])]) for k in range(10)],
+                pos=[fp[0], fp[1] + 3.5, fp[2]])], active=False),
         obj("gym", children=[box("GymHall", gp_, [10, 8, 14], [0.3, 0.6, 0.9]),
                              cam("GymCamera")], active=False),
         obj("fire_particles", [mesh("box", [1, 0.6, 0.1], emissive=True),

@@ -25,13 +25,22 @@ enum class MeshKind : uint8_t {
   limb,      ///< An arm or leg hanging 1 unit from its joint at y 0.
   building,       ///< The box with window grids (5 × 6) and shop fronts, for tall blocks.
   building_low,   ///< The same with 3 × 2 windows, for low ones.
+  // Street furniture, in metres; see platform/models/street_models.
+  street,         ///< 50 m of road edge: kerbs, edge lines, dashed centre line, paving flags (tinted).
+  street_plain,   ///< The same without the centre line.
+  street_bend,    ///< 10 m of one side (+x) of the same, for the pieces of a bend.
+  zebra,          ///< A zebra crossing over the 9 m road, 3 m deep.
+  street_lamp,    ///< A 6 m lamp post leaning over the road (+x); its lamp glows at night.
+  bus_shelter,    ///< A glazed shelter with bench and a bus-stop sign, its open side to -x.
+  road_sign,      ///< A post with a red-bordered warning triangle facing +z.
 };
-inline constexpr int kMeshKindCount = 19;
+inline constexpr int kMeshKindCount = 26;
 
 /// The scene files' name of each mesh, in MeshKind order.
 inline constexpr const char* kMeshNames[kMeshKindCount] = {
     "box",        "cylinder",    "wedge",       "plane",      "capsule", "sphere",   "bus_city",  "bus_lowfloor",
     "bus_articulated", "bus_doubledecker", "bus_coach", "bus_minibus", "bus_school", "wheel", "bus_door", "torso", "limb",
-    "building", "building_low"};
+    "building", "building_low", "street", "street_plain", "street_bend", "zebra", "street_lamp", "bus_shelter",
+    "road_sign"};
 
 }  // namespace busline

@@ -190,6 +190,13 @@ MeshData make_mesh(MeshKind kind, MeshDetail detail) {
     case MeshKind::limb: return model::make_limb(detail);
     case MeshKind::building: return model::make_building(5, 6, detail);
     case MeshKind::building_low: return model::make_building(3, 2, detail);
+    case MeshKind::street: return model::make_street(50, true);
+    case MeshKind::street_plain: return model::make_street(50, false);
+    case MeshKind::street_bend: return model::make_street(10, false, false);
+    case MeshKind::zebra: return model::make_zebra();
+    case MeshKind::street_lamp: return model::make_street_lamp();
+    case MeshKind::bus_shelter: return model::make_bus_shelter();
+    case MeshKind::road_sign: return model::make_road_sign();
   }
   return make_box();
 }

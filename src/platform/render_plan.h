@@ -63,9 +63,21 @@ inline constexpr MeshKind kMeshDrawOrder[] = {
     MeshKind::bus_city,  MeshKind::bus_lowfloor, MeshKind::bus_articulated, MeshKind::bus_doubledecker,
     MeshKind::bus_coach, MeshKind::bus_minibus,  MeshKind::bus_school,      MeshKind::bus_door,
     MeshKind::torso,     MeshKind::limb,         MeshKind::wheel,           MeshKind::building,
-    MeshKind::building_low, MeshKind::box,       MeshKind::wedge,           MeshKind::cylinder,
-    MeshKind::capsule,   MeshKind::sphere,       MeshKind::plane};
-static_assert(std::size(kMeshDrawOrder) == kMeshKindCount, "every mesh kind needs its place in the draw order");
+    MeshKind::building_low, MeshKind::street_lamp, MeshKind::bus_shelter, MeshKind::road_sign,
+    // Paint and paving before the road and pavement boxes they lie on, which then fail the depth test there.
+    MeshKind::street,    MeshKind::street_plain, MeshKind::street_bend,     MeshKind::zebra, MeshKind::box,
+    MeshKind::wedge,     MeshKind::cylinder,     MeshKind::capsule,         MeshKind::sphere,
+    MeshKind::plane};
+/// A kind missing here would never be drawn (its slot reads as a second box): each exactly once.
+constexpr bool draws_every_kind_once() {
+  for (int k = 0; k < kMeshKindCount; ++k) {
+    int seen = 0;
+    for (MeshKind d : kMeshDrawOrder) seen += static_cast<int>(d) == k;
+    if (seen != 1) return false;
+  }
+  return true;
+}
+static_assert(draws_every_kind_once(), "kMeshDrawOrder must list every mesh kind once");
 
 /// Spot light packed for the shaders' spot().
 struct PackedSpot {

@@ -28,4 +28,21 @@ MeshData make_torso();
 /// An arm or leg hanging from its joint at y 0 down to y -1, 0.25 thick (scaled per figure).
 MeshData make_limb(MeshDetail detail);
 
+
+// Street furniture (street_models.cpp). The road's centre line is x = 0, its surface y 0.04.
+/// `length` m of road edge along z, centred: kerbs at |x| 4.5..4.75, edge lines, the paving
+/// slabs out to 7.5 (tinted: the pavement's colour) and, with `centre_line`, 3 m white dashes.
+/// Without `both_sides`, only the +x side (a bend's two sides differ in length).
+MeshData make_street(float length, bool centre_line, bool both_sides = true);
+/// White stripes across the road, 3 m along z, centred.
+MeshData make_zebra();
+/// Post at the origin, 6 m tall, arm and lamp reaching 1.4 m towards +x; the lamp's glass is
+/// marked as a lit window (it glows at night).
+MeshData make_street_lamp();
+/// A shelter 4 m along z, 1.6 m deep (back wall at x +0.8, open towards -x), with a bus-stop
+/// sign post at z +2.6 (tinted: the shelter's frame colour).
+MeshData make_bus_shelter();
+/// A 2.4 m post with a warning triangle facing +z.
+MeshData make_road_sign();
+
 }  // namespace busline::model

@@ -1,0 +1,80 @@
+#include "game/passengers/SeatedPose.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/game_object.h"
+
+namespace busline {
+
+namespace {
+GameObject* child_named(const GameObject& o, const std::string& name) {
+  for (int i = 0; i < o.child_count(); ++i)
+    if (GameObject* c = o.child(i); c && c->name() == name) return c;
+  return nullptr;
+}
+}  // namespace
+
+void SeatedPose::late_update() {
+  GameObject& me = game_object();
+  // The walker rides with the bus once it reaches the door; the bus carries its "Seat" point.
+  const GameObject* bus = me.parent();
+  const GameObject* seat = bus ? child_named(*bus, "Seat") : nullptr;
+  const bool sit = seat && distance(me.position(), seat->position()) < reach;
+  if (sit != seated_) lower(sit);
+  if (!seated_) return;
+  GameObject* figure = child_named(me, "Figure");
+  GameObject* head = child_named(me, "Head");
+  // This rider's place among the bus's riders picks its seat.
+  int k = 0;
+  for (int i = 0; i < bus->child_count(); ++i) {
+    const GameObject* c = bus->child(i);
+    if (c == &me) break;
+    if (c && c->get_component<SeatedPose>()) ++k;
+  }
+  const int r = std::max(1, static_cast<int>(rows));
+  const Vec3 in_bus{k % 2 ? -aisle : 0.0f, 0, -row * static_cast<float>((k / 2) % r)};
+  const Quat to_me = me.rotation().inverse();
+  const Vec3 seat_offset = to_me.rotate(bus->rotation().rotate(in_bus)) + Vec3{0, -drop, 0};
+  if (head) head->set_local_position(head_base_ + seat_offset);
+  if (!figure) return;
+  figure->set_local_position(figure_base_ + seat_offset);
+  figure->set_local_rotation(to_me * bus->rotation());  // facing the front
+  for (int i = 0; i < figure->child_count(); ++i) {
+    GameObject* limb = figure->child(i);
+    if (!limb) continue;
+    const std::string& n = limb->name();
+    if (n == "LegL" || n == "LegR")
+      limb->set_local_rotation(Quat::axis_angle({1, 0, 0}, -leg_angle));
+    else if (n == "ArmL" || n == "ArmR")
+      limb->set_local_rotation(Quat::axis_angle({1, 0, 0}, -arm_angle));
+  }
+}
+
+void SeatedPose::lower(bool down) {
+  GameObject& me = game_object();
+  GameObject* figure = child_named(me, "Figure");
+  GameObject* head = child_named(me, "Head");
+  if (down) {
+    if (figure) figure_base_ = figure->local_position();
+    if (head) head_base_ = head->local_position();
+  }
+  const Vec3 sink{0, down ? -drop : 0.0f, 0};
+  if (figure) figure->set_local_position(figure_base_ + sink);
+  if (head) head->set_local_position(head_base_ + sink);
+  seated_ = down;
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT(SeatedPose) {
+  t.field("drop", &SeatedPose::drop);
+  t.field("leg_angle", &SeatedPose::leg_angle);
+  t.field("arm_angle", &SeatedPose::arm_angle);
+  t.field("reach", &SeatedPose::reach);
+  t.field("aisle", &SeatedPose::aisle);
+  t.field("row", &SeatedPose::row);
+  t.field("rows", &SeatedPose::rows);
+}

@@ -1,0 +1,143 @@
+// The street furniture meshes: sound, where the scene generator expects them (the road's edge at
+// 4.5 m, the surface at 0.04 m), cheap, and lit at night where a lamp shines; and the generated
+// driving scene keeps its road free of anything solid it adds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/math.h"
+#include "platform/meshes.h"
+
+namespace busline {
+namespace {
+
+struct Box {
+  Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+};
+
+Box bounds(const MeshData& m) {
+  Box b;
+  for (const MeshVertex& v : m.vertices) {
+    b.lo = {std::fmin(b.lo.x, v.position[0]), std::fmin(b.lo.y, v.position[1]), std::fmin(b.lo.z, v.position[2])};
+    b.hi = {std::fmax(b.hi.x, v.position[0]), std::fmax(b.hi.y, v.position[1]), std::fmax(b.hi.z, v.position[2])};
+  }
+  return b;
+}
+
+int wrongly_wound(const MeshData& m) {
+  int wrong = 0;
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    auto p = [&](int k) {
+      const float* q = m.vertices[m.indices[i + k]].position;
+      return Vec3{q[0], q[1], q[2]};
+    };
+    auto n = [&](int k) {
+      const float* q = m.vertices[m.indices[i + k]].normal;
+      return Vec3{q[0], q[1], q[2]};
+    };
+    wrong += dot(cross(p(1) - p(0), p(2) - p(0)), n(0) + n(1) + n(2)) < 0;
+  }
+  return wrong;
+}
+
+bool night_lit(const MeshVertex& v) { return v.color[3] == 128 && v.color[0] == 255; }
+
+TEST(StreetModels, EachPieceIsSoundSizedAndCheap) {
+  struct Case {
+    MeshKind kind;
+    Vec3 lo, hi;          // expected bounds, ±0.05 m
+    size_t max_vertices;  // a street shows dozens of them
+    bool lamp;            // has glass that glows at night
+  };
+  const Case cases[] = {
+      {MeshKind::street, {-7.5f, 0, -25}, {7.5f, 0.14f, 25}, 500, false},
+      {MeshKind::street_plain, {-7.5f, 0, -25}, {7.5f, 0.14f, 25}, 500, false},
+      {MeshKind::street_bend, {4.1f, 0, -5}, {7.5f, 0.14f, 5}, 60, false},
+      {MeshKind::zebra, {-3.75f, 0.049f, -1.5f}, {3.75f, 0.049f, 1.5f}, 40, false},
+      {MeshKind::street_lamp, {-0.15f, 0, -0.2f}, {1.6f, 6.0f, 0.2f}, 120, true},
+      {MeshKind::bus_shelter, {-0.9f, 0, -2.1f}, {0.9f, 3.05f, 2.64f}, 500, true},
+      {MeshKind::road_sign, {-0.45f, 0, -0.04f}, {0.45f, 2.68f, 0.06f}, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(mesh_kind_name(c.kind));
+    const MeshData m = make_mesh(c.kind);
+    ASSERT_FALSE(m.indices.empty());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    for (uint16_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+    EXPECT_EQ(wrongly_wound(m), 0);
+    EXPECT_LE(m.vertices.size(), c.max_vertices);
+    const Box b = bounds(m);
+    EXPECT_NEAR(b.lo.x, c.lo.x, 0.05f);
+    EXPECT_NEAR(b.lo.y, c.lo.y, 0.05f);
+    EXPECT_NEAR(b.lo.z, c.lo.z, 0.05f);
+    EXPECT_NEAR(b.hi.x, c.hi.x, 0.05f);
+    EXPECT_NEAR(b.hi.y, c.hi.y, 0.05f);
+    EXPECT_NEAR(b.hi.z, c.hi.z, 0.05f);
+    int glowing = 0;
+    for (const MeshVertex& v : m.vertices) glowing += night_lit(v);
+    EXPECT_EQ(glowing > 0, c.lamp);
+  }
+}
+
+TEST(StreetModels, MarkingsLieOnTheAsphaltAndTheKerbStandsAtItsEdge) {
+  const MeshData dashed = make_mesh(MeshKind::street), plain = make_mesh(MeshKind::street_plain);
+  int centre = 0, kerb_top = 0, on_road = 0;
+  for (const MeshVertex& v : dashed.vertices) {
+    const float x = std::fabs(v.position[0]), y = v.position[1];
+    if (x < 0.1f) ++centre;
+    if (x < 4.5f - 1e-4f) {
+      ++on_road;
+      // Paint sits just over the asphalt (0.04 m): visible, and no step for the wheels.
+      EXPECT_GT(y, 0.04f);
+      EXPECT_LT(y, 0.06f);
+    }
+    if (x >= 4.5f && x <= 4.75f && y > 0.13f) ++kerb_top;
+  }
+  EXPECT_GE(centre, 8 * 4) << "about eight 3 m dashes in 50 m";
+  EXPECT_GE(kerb_top, 8) << "a kerb each side";
+  for (const MeshVertex& v : plain.vertices) EXPECT_GE(std::fabs(v.position[0]), 4.0f) << "no centre line";
+  EXPECT_GT(on_road, 0);
+}
+
+TEST(StreetModels, TheDrivingSceneAddsNothingSolidAndDrawsLampLightOnlyByNight) {
+  std::ifstream in(std::string(BUSLINE_ASSET_DIR) + "/scenes/gameplay.json");
+  ASSERT_TRUE(in);
+  const nlohmann::json scene = nlohmann::json::parse(in);
+  int tiles = 0, lamps = 0, shelters = 0, zebras = 0, signs = 0;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
+    bool furniture = false, pool = o.value("name", "") == "Pool" || o.value("name", "") == "Core";
+    for (const auto& c : o.value("components", nlohmann::json::array())) {
+      const std::string mesh = c.value("mesh", "");
+      if (mesh.rfind("street", 0) == 0 && mesh != "street_lamp") ++tiles, furniture = true;
+      if (mesh == "street_lamp") ++lamps, furniture = true;
+      if (mesh == "bus_shelter") ++shelters, furniture = true;
+      if (mesh == "zebra") ++zebras, furniture = true;
+      if (mesh == "road_sign") ++signs, furniture = true;
+    }
+    for (const auto& c : o.value("components", nlohmann::json::array())) {
+      const std::string type = c.value("type", "");
+      if (furniture) EXPECT_EQ(type.find("Collider"), std::string::npos) << o["name"] << ": blocks the road";
+      if (pool && type == "MeshRenderer") EXPECT_TRUE(c.value("emissive", false)) << o["name"];
+    }
+    if (pool) {
+      bool night_only = false;
+      for (const auto& c : o["components"]) night_only |= c.value("type", "") == "NightOnly";
+      EXPECT_TRUE(night_only) << "a lamp's pool of light shows by night only";
+    }
+    for (const auto& k : o.value("children", nlohmann::json::array())) walk(k);
+  };
+  for (const auto& o : scene["objects"]) walk(o);
+  EXPECT_GT(tiles, 200);
+  EXPECT_GT(lamps, 40);
+  EXPECT_GT(shelters, 10);
+  EXPECT_GT(zebras, 10);
+  EXPECT_GT(signs, 20);
+}
+
+}  // namespace
+}  // namespace busline
