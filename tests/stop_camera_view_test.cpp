@@ -157,34 +157,23 @@ float widest_passenger(Engine& engine, float width, float height) {
 }
 
 TEST_F(StopCameraView, PassengersAtAStopStandInsideTheStopCamerasFrame) {
-  struct Case {
-    int level;
-    /// Level 1's two waiting passengers and its alighting one stand a few metres before the stop
-    /// camera, at the frame's side edge, cut in half. The scene's fix moves them beside the
-    /// bus's door (Civilian_Female02 to z 45.5, Civilian_Male02 to z 47.5, Tourist1AtDestination
-    /// to [7, 0, 146.5]); until it lands this row holds the fault.
-    bool cut_until_scene_fix;
-  };
-  const Case cases[] = {{1, true}, {6, false}, {33, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("level " + std::to_string(c.level));
+  // Level 1's passengers once stood a few metres before its stop camera, cut in half by the
+  // frame's side edge; 6 and 33 have stops of other shapes.
+  for (int level : {1, 6, 33}) {
+    SCOPED_TRACE("level " + std::to_string(level));
     ProcessFlags::reset_all();
     LevelController::instance = {};
-    start_level(c.level);
+    start_level(level);
     // 16:9, the default window; the side edge is nearer at 4:3, so that is checked too.
     for (auto [w, h] : {std::pair{16.0f, 9.0f}, std::pair{4.0f, 3.0f}}) {
       if (w == 4.0f) {
         ProcessFlags::reset_all();
         LevelController::instance = {};
-        start_level(c.level);
+        start_level(level);
       }
       const float widest = widest_passenger(*engine, w, h);
-      if (c.cut_until_scene_fix) {
-        EXPECT_GT(widest, 0.9f) << "the scene's fix has landed: this row no longer needs its exception";
-      } else {
-        EXPECT_LT(widest, 0.9f) << "a passenger at the frame's edge, at " << w << ":" << h;
-        EXPECT_GT(widest, 0.0f) << "no passenger seen at all";
-      }
+      EXPECT_LT(widest, 0.9f) << "a passenger at the frame's edge, at " << w << ":" << h;
+      EXPECT_GT(widest, 0.0f) << "no passenger seen at all";
     }
   }
 }

@@ -1122,7 +1122,7 @@ def passengers():
             kids.append(waiting_figure(i, BOARDING_NAMES[i - 1], -10.0, 50.0 + 10 * i))
     for i in range(1, 11):
         if i not in stop_levels():
-            kids.append(drop_figure(i, 8, 150 + 3 * (i - 1), 0))
+            kids.append(drop_figure(i, 7, 146.5 + 3 * (i - 1), 0))
     kids.append(obj("StopSign", [mesh("cylinder", [0.9, 0.9, 0.2])], pos=[5.2, 1.5, 49], scale=[0.2, 3, 0.2],
                     tag="see1"))
     kids.append(shelter("Shelter", 8.3, 47, 0))
@@ -1168,8 +1168,8 @@ def waiting_figure(i, name, x, z, walker_out=None, slide=None, heading=-90.0):
 def level1_figures():
     """Level 1's two walkers at stop 1 (tuorist1 and tuorist11), in level 1's own root (which
     stands at x = 0, so these are scene positions too)."""
-    return [waiting_figure(1, BOARDING_NAMES[0], 7.0, 50.0, "/Passengers/Paths/P1_Out"),
-            waiting_figure(11, "Civilian_Male02", 7.0, 52.0, "/Passengers/Paths/P11_Out")]
+    return [waiting_figure(1, BOARDING_NAMES[0], 7.0, 45.5, "/Passengers/Paths/P1_Out"),
+            waiting_figure(11, "Civilian_Male02", 7.0, 47.5, "/Passengers/Paths/P11_Out")]
 
 
 def tuorist_path(i):
