@@ -149,7 +149,8 @@ TEST(RenderPlanLights, PackedSpotCarriesRangeConeAndColour) {
   EXPECT_FLOAT_EQ(ps.pos[3], 1.0f / 100);
   EXPECT_FLOAT_EQ(ps.dir[1], -1);  // normalised
   EXPECT_NEAR(ps.dir[3], std::cos(30 * kDegToRad), 1e-6);
-  EXPECT_FLOAT_EQ(ps.col[1], 1);   // colour × intensity
+  EXPECT_FLOAT_EQ(ps.col[0], 2);      // linear colour × intensity
+  EXPECT_FLOAT_EQ(ps.col[1], 0.5f);   // 0.5 shown is 0.25 of the light
   SpotLight point = s;
   point.angle_deg = 180;
   EXPECT_LT(pack_spot(point).dir[3], -1) << "a point light lights every direction";

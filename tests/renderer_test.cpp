@@ -357,7 +357,8 @@ TEST_F(RendererFrame, SkyLitBoxCanvasAndText) {
   draw(f);
   if (const char* out = std::getenv("BUSLINE_RENDER_TEST_PNG")) window_->save_png(out);
 
-  expect_near(at(160, 120), {255, 0, 0}, "lit box face, centre");
+  // Fully lit, the face sits just under full red: the tone map's shoulder starts below white.
+  expect_near(at(160, 120), {242, 0, 0}, "lit box face, centre");
   expect_near(at(251, 120), {0, 255, 0}, "emissive sphere on the +x side appears on the right");
   expect_near(at(20, 120), {51, 102, 204}, "sky");
   expect_near(at(20, 20), {255, 255, 0}, "canvas rect");
@@ -519,6 +520,29 @@ TEST_F(RendererFrame, TurnedWheelShowsItsTurn) {
   int changed = 0;
   for (size_t i = 0; i < a.size(); i += 4) changed += std::abs(a[i] - b[i]) > 30;
   EXPECT_GT(changed, 50) << "the spokes moved";
+}
+
+TEST_F(RendererFrame, LightAddsUpLinearlyAndBrightSumsRollOff) {
+  struct Case {
+    const char* what;
+    Rgba paint;
+    float sun;
+    Pixel want;
+  };
+  // Shown = sqrt(tone_map(paint² × light)): half the light shows at 71%, not half; twice the
+  // light on orange keeps it orange rather than clipping both channels to yellow.
+  const Case cases[] = {
+      {"half the light", {1, 0, 0, 1}, 0.5f, {180, 0, 0}},
+      {"a quarter of the light", {1, 1, 1, 1}, 0.25f, {128, 128, 128}},
+      {"twice the light on orange", {1, 0.5f, 0, 1}, 2.0f, {248, 180, 0}},
+  };
+  for (const Case& c : cases) {
+    FrameDrawList f = sky_only();
+    f.sun.intensity = c.sun;
+    f.meshes.push_back(mesh(MeshKind::box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, c.paint));
+    draw(f);
+    expect_near(at(160, 120), c.want, c.what);
+  }
 }
 
 }  // namespace

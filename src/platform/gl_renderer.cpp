@@ -105,7 +105,7 @@ struct GlRenderer::Impl {
 
   struct MeshUniforms {
     GLint view_proj, camera, forward, to_sun, sun_color, ambient, shadow, fog_color, fog, shadow_opacity, spot_pos,
-        spot_dir, spot_col, vspot_pos, vspot_dir, vspot_col, sun_vp, shadow_map, shadow_strength, window_glow;
+        spot_dir, spot_col, vspot_pos, vspot_dir, vspot_col, sun_vp, shadow_map, shadow_strength, window_glow, ground_ambient;
   };
   std::array<GLuint, kPassCount> mesh_prog{};
   std::array<bool, kPassCount> program_tried{};
@@ -145,8 +145,8 @@ struct GlRenderer::Impl {
 
   bool build_mesh_program(int pass) {
     GLuint p = mesh_prog[static_cast<size_t>(pass)] =
-        link((std::string(shaders::spot_light_glsl) + shaders::mesh_vert).c_str(),
-             (std::string(shaders::spot_light_glsl) + shaders::mesh_frag).c_str(),
+        link((std::string(shaders::colour_glsl) + shaders::spot_light_glsl + shaders::mesh_vert).c_str(),
+             (std::string(shaders::colour_glsl) + shaders::spot_light_glsl + shaders::mesh_frag).c_str(),
              pass_defines(pass).c_str(), error);
     auto u = [&](const char* n) { return p ? glGetUniformLocation(p, n) : -1; };
     mu[static_cast<size_t>(pass)] = {u("u_view_proj"), u("u_camera"),      u("u_forward"),          u("u_to_sun"),
@@ -154,7 +154,7 @@ struct GlRenderer::Impl {
                                      u("u_fog"),       u("u_shadow_opacity"), u("u_spot_pos"),       u("u_spot_dir"),
                                      u("u_spot_col"),  u("u_vspot_pos"),   u("u_vspot_dir"),        u("u_vspot_col"),
                                      u("u_sun_vp"),    u("u_shadow_map"),  u("u_shadow_strength"),
-                                     u("u_window_glow")};
+                                     u("u_window_glow"), u("u_ground_ambient")};
     return p != 0;
   }
 
@@ -396,11 +396,15 @@ struct GlRenderer::Impl {
     glUniform3f(u.forward, fw.x, fw.y, fw.z);
     Vec3 to_sun = -normalize(f.sun.direction);
     glUniform3f(u.to_sun, to_sun.x, to_sun.y, to_sun.z);
-    float si = f.sun.enabled ? f.sun.intensity : 0.0f;
-    glUniform3f(u.sun_color, f.sun.color.r * si, f.sun.color.g * si, f.sun.color.b * si);
-    glUniform3f(u.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+    // The shaders light in linear space (see colour.glsl).
+    const Rgba sun = linear_light(f.sun.color, f.sun.enabled ? f.sun.intensity : 0.0f);
+    glUniform3f(u.sun_color, sun.r, sun.g, sun.b);
+    const Rgba sky = linear_light(f.ambient, 1), ground = linear_light(f.ambient, kGroundBounce);
+    glUniform3f(u.ambient, sky.r, sky.g, sky.b);
+    glUniform3f(u.ground_ambient, ground.r, ground.g, ground.b);
     glUniform1f(u.window_glow, f.window_glow);
-    glUniform3f(u.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
+    const Rgba fog = linear_light(f.fog.color, 1);
+    glUniform3f(u.fog_color, fog.r, fog.g, fog.b);
     float span = std::max(f.fog.end - f.fog.start, 1e-3f);
     glUniform3f(u.fog, f.fog.start, 1.0f / span, f.fog.enabled ? 1.0f : 0.0f);
     const float fade_from = 0.7f * f.shadows.max_distance;
