@@ -10,6 +10,7 @@
 
 #include "platform/canvas_plan.h"
 #include "platform/render_plan.h"
+#include "platform/sky_texture.h"
 #include "platform/text_atlas.h"
 
 namespace busline {
@@ -265,6 +266,23 @@ TEST(RenderPlanShadows, SunMapSnapsToWholeTexels) {
     float moved = (c.at(row, 3) - a.at(row, 3)) / clip_texel;
     EXPECT_NEAR(moved, std::round(moved), 1e-2) << row;
   }
+}
+
+TEST(SkyNoise, TilesWithoutSeamsAndSpansItsRange) {
+  constexpr int n = 64;
+  const std::vector<uint8_t> t = make_cloud_noise(n);
+  ASSERT_EQ(t.size(), static_cast<size_t>(n * n));
+  auto at = [&](int x, int y) { return static_cast<int>(t[static_cast<size_t>(((y + n) % n) * n + (x + n) % n)]); };
+  int seam = 0, inner = 0, lo = 255, hi = 0;
+  for (int i = 0; i < n; ++i) {
+    // Across the wrap the step is no larger than between neighbours inside.
+    seam = std::max({seam, std::abs(at(n - 1, i) - at(0, i)), std::abs(at(i, n - 1) - at(i, 0))});
+    for (int j = 1; j < n; ++j) inner = std::max(inner, std::abs(at(j, i) - at(j - 1, i)));
+    for (int j = 0; j < n; ++j) lo = std::min(lo, at(j, i)), hi = std::max(hi, at(j, i));
+  }
+  EXPECT_LE(seam, inner + 2);
+  EXPECT_GT(hi - lo, 100) << "clear gaps and thick banks";
+  EXPECT_EQ(make_cloud_noise(n), t) << "the same every run";
 }
 
 // ---- Canvas ----

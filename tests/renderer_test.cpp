@@ -545,5 +545,55 @@ TEST_F(RendererFrame, LightAddsUpLinearlyAndBrightSumsRollOff) {
   }
 }
 
+TEST_F(RendererFrame, DaySkyShowsSunAndCloudsNightSkyTheMoon) {
+  const Vec3 ahead = normalize(Vec3{0, 0.35f, 1});
+  auto sky_frame = [&] {
+    FrameDrawList f;
+    f.camera.rotation = Quat::look_rotation(ahead);
+    f.sky.top = {0.2f, 0.4f, 0.8f, 1};
+    f.sky.horizon = {0.5f, 0.65f, 0.9f, 1};
+    return f;
+  };
+  // Bright, whitish pixels (sun, clouds or moon), not the blue of the sky.
+  auto whitish = [&] {
+    int n = 0;
+    for (int y = 0; y < 240; y += 2)
+      for (int x = 0; x < 320; x += 2) {
+        Pixel p = at(x, y);
+        n += p.r > 190 && p.b - p.r < 40;
+      }
+    return n;
+  };
+  FrameDrawList f = sky_frame();
+  f.sun.direction = -ahead;  // the sun straight ahead
+  draw(f);
+  Pixel sun = at(160, 120), beside = at(20, 20);
+  EXPECT_GT(sun.r, 240) << "the sun's disc";
+  EXPECT_LT(beside.r, 150) << "blue sky away from it";
+  f.sun.direction = {0.3f, -1, -0.5f};  // behind and above the camera
+  draw(f);
+  EXPECT_EQ(whitish(), 0) << "a clear sky without the sun in view";
+  f.sky.clouds = 0.9f;
+  draw(f);
+  const int overcast = whitish();
+  EXPECT_GT(overcast, 320 * 240 / 4 / 5) << "clouds";
+  f.sky.cloud_drift = {0.3f, 0, 0.1f};
+  draw(f);
+  EXPECT_GT(whitish(), overcast / 3) << "drifted, still cloudy";
+
+  FrameDrawList night = sky_frame();
+  night.sky.top = {0.02f, 0.03f, 0.1f, 1};
+  night.sky.horizon = {0.08f, 0.1f, 0.2f, 1};
+  night.sky.stars = 1;
+  night.sky.clouds = 0.9f;  // (no clouds by night)
+  night.sun.enabled = false;
+  night.sky.moon_direction = ahead;
+  draw(night);
+  Pixel moon = at(160, 120);
+  EXPECT_GT(moon.r, 170) << "the moon straight ahead";
+  EXPECT_GT(moon.b, moon.r - 10) << "pale, not yellow";
+  EXPECT_LT(at(30, 30).r + at(290, 200).r, 120) << "a dark sky beside it";
+}
+
 }  // namespace
 }  // namespace busline

@@ -11,6 +11,7 @@
 #include "platform/canvas_plan.h"
 #include "platform/render_plan.h"
 #include "platform/shader_sources.h"
+#include "platform/sky_texture.h"
 #include "platform/text_atlas.h"
 
 namespace busline {
@@ -110,7 +111,7 @@ struct GlRenderer::Impl {
   std::array<GLuint, kPassCount> mesh_prog{};
   std::array<bool, kPassCount> program_tried{};
   std::array<MeshUniforms, kPassCount> mu{};
-  GLuint sky_prog = 0, star_prog = 0, fill_prog = 0, text_prog = 0;
+  GLuint star_prog = 0, fill_prog = 0, text_prog = 0;
   std::array<GpuMesh, kSlotCount> meshes{};
   MeshExtents extents{};
   GLuint instance_vbo = 0;
@@ -127,9 +128,14 @@ struct GlRenderer::Impl {
   int shadow_size = 0;
   bool shadow_failed = false;
 
+  // Sky programs: the plain gradient, by day (sun and clouds), by night (moon).
+  enum SkyKind { kPlainSky, kDaySky, kNightSky, kSkyKinds };
   struct SkyUniforms {
-    GLint forward, right, up, top, horizon, ground, fog_color, fog_on;
-  } su{};
+    GLint forward, right, up, top, horizon, ground, fog_color, fog_on, noise, body_dir, body_color, cloud, cloud_color;
+  };
+  std::array<GLuint, kSkyKinds> sky_prog{};
+  std::array<SkyUniforms, kSkyKinds> su{};
+  GLuint noise_tex = 0;
   GLint star_rot_proj = -1, star_amount = -1;
   GLint fill_screen = -1, text_screen = -1, text_atlas = -1;
 
@@ -140,7 +146,7 @@ struct GlRenderer::Impl {
   CanvasPlan canvas;
 
   bool programs_ok() const {
-    return mesh_prog[kLitPass] && mesh_prog[kShadowPass] && sky_prog && star_prog && fill_prog && text_prog;
+    return mesh_prog[kLitPass] && mesh_prog[kShadowPass] && sky_prog[kPlainSky] && star_prog && fill_prog && text_prog;
   }
 
   bool build_mesh_program(int pass) {
@@ -164,7 +170,11 @@ struct GlRenderer::Impl {
     // Built now rather than on first use: compiling mid-level stalls a frame.
     program(kDepthPass);
     program(mapped(kLitPass));
-    sky_prog = link(shaders::sky_vert, shaders::sky_frag, "", error);
+    const char* sky_defines[kSkyKinds] = {"", "#define DAY\n", "#define NIGHT\n"};
+    for (int k = 0; k < kSkyKinds; ++k) {
+      sky_prog[static_cast<size_t>(k)] = link(shaders::sky_vert, shaders::sky_frag, sky_defines[k], error);
+      if (k != kPlainSky && !sky_prog[static_cast<size_t>(k)]) log_error("renderer: sky " + std::to_string(k) + " off: " + error);
+    }
     star_prog = link(shaders::stars_vert, shaders::stars_frag, "", error);
     fill_prog = link(shaders::canvas_vert, shaders::canvas_fill_frag, "", error);
     text_prog = link(shaders::canvas_vert, shaders::canvas_text_frag, "", error);
@@ -173,8 +183,13 @@ struct GlRenderer::Impl {
       return false;
     }
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    su = {u(sky_prog, "u_forward"), u(sky_prog, "u_right"),     u(sky_prog, "u_up"),       u(sky_prog, "u_top"),
-          u(sky_prog, "u_horizon"), u(sky_prog, "u_ground"),    u(sky_prog, "u_fog_color"), u(sky_prog, "u_fog_on")};
+    for (size_t k = 0; k < kSkyKinds; ++k) {
+      const GLuint p = sky_prog[k];
+      if (!p) continue;
+      su[k] = {u(p, "u_forward"),  u(p, "u_right"),      u(p, "u_up"),         u(p, "u_top"),   u(p, "u_horizon"),
+               u(p, "u_ground"),   u(p, "u_fog_color"),  u(p, "u_fog_on"),     u(p, "u_noise"), u(p, "u_body_dir"),
+               u(p, "u_body_color"), u(p, "u_cloud"),    u(p, "u_cloud_color")};
+    }
     star_rot_proj = u(star_prog, "u_rot_proj");
     star_amount = u(star_prog, "u_stars");
     fill_screen = u(fill_prog, "u_screen");
@@ -281,6 +296,19 @@ struct GlRenderer::Impl {
     const uint8_t blank = 0;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &blank);
+
+    // The clouds' and the moon's noise, tiling; mipmapped so the far layer does not sparkle.
+    constexpr int kNoiseSize = 256;
+    const std::vector<uint8_t> noise = make_cloud_noise(kNoiseSize);
+    glGenTextures(1, &noise_tex);
+    glBindTexture(GL_TEXTURE_2D, noise_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kNoiseSize, kNoiseSize, 0, GL_RED, GL_UNSIGNED_BYTE, noise.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
     return true;
   }
 
@@ -295,13 +323,14 @@ struct GlRenderer::Impl {
     GLuint vaos[] = {sky_vao, star_vao, canvas_vao};
     glDeleteVertexArrays(3, vaos);
     glDeleteTextures(1, &atlas_tex);
+    glDeleteTextures(1, &noise_tex);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     for (GLuint& p : mesh_prog) {
       if (p) glDeleteProgram(p);
       p = 0;
     }
-    for (GLuint* p : {&sky_prog, &star_prog, &fill_prog, &text_prog}) {
+    for (GLuint* p : {&sky_prog[0], &sky_prog[1], &sky_prog[2], &star_prog, &fill_prog, &text_prog}) {
       if (*p) glDeleteProgram(*p);
       *p = 0;
     }
@@ -439,15 +468,30 @@ struct GlRenderer::Impl {
     const DrawCamera& c = f.camera;
     float t = std::tan(c.fov_y_deg * kDegToRad * 0.5f);
     Vec3 fw = c.rotation.rotate({0, 0, 1}), r = c.rotation.rotate({1, 0, 0}) * (t * aspect), u = c.rotation.rotate({0, 1, 0}) * t;
-    glUseProgram(sky_prog);
-    glUniform3f(su.forward, fw.x, fw.y, fw.z);
-    glUniform3f(su.right, r.x, r.y, r.z);
-    glUniform3f(su.up, u.x, u.y, u.z);
-    glUniform3f(su.top, f.sky.top.r, f.sky.top.g, f.sky.top.b);
-    glUniform3f(su.horizon, f.sky.horizon.r, f.sky.horizon.g, f.sky.horizon.b);
-    glUniform3f(su.ground, f.sky.ground.r, f.sky.ground.g, f.sky.ground.b);
-    glUniform3f(su.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
-    glUniform1f(su.fog_on, f.fog.enabled ? 1.0f : 0.0f);
+    const SkyKind kind = sky_kind(f);
+    const SkyUniforms& s = su[kind];
+    glUseProgram(sky_prog[kind]);
+    glUniform3f(s.forward, fw.x, fw.y, fw.z);
+    glUniform3f(s.right, r.x, r.y, r.z);
+    glUniform3f(s.up, u.x, u.y, u.z);
+    glUniform3f(s.top, f.sky.top.r, f.sky.top.g, f.sky.top.b);
+    glUniform3f(s.horizon, f.sky.horizon.r, f.sky.horizon.g, f.sky.horizon.b);
+    glUniform3f(s.ground, f.sky.ground.r, f.sky.ground.g, f.sky.ground.b);
+    glUniform3f(s.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
+    glUniform1f(s.fog_on, f.fog.enabled ? 1.0f : 0.0f);
+    if (kind != kPlainSky) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, noise_tex);
+      glActiveTexture(GL_TEXTURE0);
+      glUniform1i(s.noise, 2);
+      const bool day = kind == kDaySky;
+      const Vec3 body = normalize(day ? -f.sun.direction : f.sky.moon_direction);
+      glUniform3f(s.body_dir, body.x, body.y, body.z);
+      const Rgba bc = day ? f.sun.color : f.sky.moon_color;
+      glUniform3f(s.body_color, bc.r, bc.g, bc.b);
+      glUniform3f(s.cloud, std::clamp(f.sky.clouds, 0.0f, 1.0f), f.sky.cloud_drift.x, f.sky.cloud_drift.z);
+      glUniform3f(s.cloud_color, f.sky.cloud_color.r, f.sky.cloud_color.g, f.sky.cloud_color.b);
+    }
     glBindVertexArray(sky_vao);
     glDrawElements(GL_TRIANGLES, sky_index_count, GL_UNSIGNED_SHORT, nullptr);
     ++stats.draw_calls;
@@ -467,6 +511,17 @@ struct GlRenderer::Impl {
     glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(amount * kStarCount));
     glDisable(GL_BLEND);
     ++stats.draw_calls;
+  }
+
+  /// Which sky program draws the frame: a starry sky has the moon; a sunlit one the sun and its
+  /// clouds (unless the sun is below the horizon and there are none).
+  SkyKind sky_kind(const FrameDrawList& f) const {
+    SkyKind k = kPlainSky;
+    if (f.sky.stars > 0)
+      k = kNightSky;
+    else if (f.sun.enabled && (f.sky.clouds > 0 || f.sun.direction.y < 0))
+      k = kDaySky;
+    return sky_prog[k] ? k : kPlainSky;
   }
 
   void draw_scene(const FrameDrawList& f, int width, int height) {
