@@ -3,7 +3,7 @@
 // Needs a display (run under xvfb-run for software GL); prints a skip line without one.
 //
 //   render_fps_bench [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE]
-//                    [--no-shadows] [--no-fog] [--no-canvas]
+//                    [--no-shadows] [--no-fog] [--no-canvas] [--msaa SAMPLES]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +29,7 @@ struct Options {
   bool shadows = true;
   bool fog = true;
   bool canvas = true;
+  int msaa = 0;
   std::string screenshot;
 };
 
@@ -154,6 +155,7 @@ bool parse(int argc, char** argv, Options& o) {
     };
     if (a == "--frames" && num(o.frames)) continue;
     if (a == "--boxes" && num(o.boxes)) continue;
+    if (a == "--msaa" && num(o.msaa)) continue;
     if (a == "--width" && num(o.width)) continue;
     if (a == "--height" && num(o.height)) continue;
     if (a == "--night") { o.night = true; continue; }
@@ -161,7 +163,7 @@ bool parse(int argc, char** argv, Options& o) {
     if (a == "--no-fog") { o.fog = false; continue; }
     if (a == "--no-canvas") { o.canvas = false; continue; }
     if (a == "--screenshot" && i + 1 < argc) { o.screenshot = argv[++i]; continue; }
-    std::fprintf(stderr, "usage: %s [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE] [--no-shadows] [--no-fog] [--no-canvas]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE] [--no-shadows] [--no-fog] [--no-canvas] [--msaa N]\n", argv[0]);
     return false;
   }
   return true;
@@ -195,6 +197,7 @@ int main(int argc, char** argv) {
   }
   FrameDrawList f;
   build_scene(f, o);
+  f.msaa_samples = o.msaa;
   WindowInput input;
 
   auto frame_at = [&](int i, float fps) {

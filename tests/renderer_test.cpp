@@ -595,5 +595,35 @@ TEST_F(RendererFrame, DaySkyShowsSunAndCloudsNightSkyTheMoon) {
   EXPECT_LT(at(30, 30).r + at(290, 200).r, 120) << "a dark sky beside it";
 }
 
+TEST_F(RendererFrame, AntiAliasingSoftensTheSceneEdgesButNotTheCanvas) {
+  FrameDrawList f = sky_only();
+  MeshInstance tilted = mesh(MeshKind::box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, {1, 0, 0, 1});
+  compose_world({0, 0, 0}, Quat::axis_angle({0, 0, 1}, 30), {1.5f, 1.5f, 1.5f}, tilted.world);
+  f.meshes.push_back(tilted);
+  f.add_fill({{4, 4, 40, 30}, {1, 1, 0, 1}});
+  // Pixels between the box's red and the sky's blue: only blended edges have them.
+  auto edge_pixels = [&] {
+    draw(f);
+    int n = 0;
+    for (int y = 40; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) {
+        Pixel p = at(x, y);
+        n += p.r > 90 && p.r < 190 && p.b > 50 && p.b < 170;
+      }
+    return n;
+  };
+  const int hard = edge_pixels();
+  const Pixel centre = at(160, 120), sky = at(300, 200);
+  f.msaa_samples = 4;
+  const int soft = edge_pixels();
+  EXPECT_GT(soft, hard + 100) << "the tilted edges blend into the sky";
+  EXPECT_LT(soft, 320 * 240 / 20) << "only the edges";
+  expect_near(at(160, 120), centre, "the face's colour unchanged");
+  expect_near(at(300, 200), sky, "the sky unchanged");
+  expect_near(at(20, 20), {255, 255, 0}, "the canvas drawn over it");
+  f.msaa_samples = 0;
+  EXPECT_EQ(edge_pixels(), hard) << "and off again";
+}
+
 }  // namespace
 }  // namespace busline

@@ -137,6 +137,8 @@ struct FrameDrawList {
   Shadows shadows;
   /// 0 by day .. 1 at night: the lit windows of building meshes shine.
   float window_glow = 0;
+  /// Anti-aliasing samples a pixel for the 3D scene, where the driver offers them; 0 or 1: none.
+  int msaa_samples = 0;
   std::vector<MeshInstance> meshes;
   std::vector<CanvasItem> canvas;
 

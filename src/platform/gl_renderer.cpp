@@ -127,6 +127,10 @@ struct GlRenderer::Impl {
   GLuint shadow_tex = 0, shadow_fbo = 0;
   int shadow_size = 0;
   bool shadow_failed = false;
+  // The multisampled scene buffer (colour, depth and stencil), resolved into the window's.
+  GLuint msaa_fbo = 0, msaa_rb[2] = {0, 0};
+  int msaa_w = 0, msaa_h = 0, msaa_samples = 0;
+  bool msaa_failed = false;
 
   // Sky programs: the plain gradient, by day (sun and clouds), by night (moon).
   enum SkyKind { kPlainSky, kDaySky, kNightSky, kSkyKinds };
@@ -326,6 +330,8 @@ struct GlRenderer::Impl {
     glDeleteTextures(1, &noise_tex);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    if (msaa_fbo) glDeleteFramebuffers(1, &msaa_fbo);
+    if (msaa_rb[0]) glDeleteRenderbuffers(2, msaa_rb);
     for (GLuint& p : mesh_prog) {
       if (p) glDeleteProgram(p);
       p = 0;
@@ -394,6 +400,39 @@ struct GlRenderer::Impl {
     if (!complete) {
       log_error("renderer: no shadow map framebuffer; planar shadows instead");
       shadow_failed = true;
+    }
+    return complete;
+  }
+
+  /// Makes (or remakes at a new size or sample count) the multisampled scene buffer; false when
+  /// the driver refuses it, and then for the rest of the run.
+  bool ensure_msaa_target(int samples, int width, int height) {
+    if (msaa_failed) return false;
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    samples = std::min(samples, static_cast<int>(max_samples));
+    if (samples < 2) return false;
+    if (msaa_fbo && msaa_w == width && msaa_h == height && msaa_samples == samples) return true;
+    if (!msaa_fbo) {
+      glGenFramebuffers(1, &msaa_fbo);
+      glGenRenderbuffers(2, msaa_rb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, msaa_rb[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaa_rb[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa_rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaa_rb[1]);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    msaa_w = width, msaa_h = height, msaa_samples = samples;
+    if (!complete) {
+      log_error("renderer: no multisampled framebuffer; drawing without anti-aliasing");
+      msaa_failed = true;
     }
     return complete;
   }
@@ -695,6 +734,12 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   impl_->stats = {};
   width = std::max(width, 1);
   height = std::max(height, 1);
+  GLint target = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+  // The 3D scene goes to a multisampled buffer when asked, resolved into the target before the
+  // canvas (which smooths its own edges) is drawn over it.
+  const bool msaa = ok() && frame.msaa_samples > 1 && impl_->ensure_msaa_target(frame.msaa_samples, width, height);
+  if (msaa) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msaa_fbo);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -704,6 +749,13 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (!ok()) return;
   impl_->draw_scene(frame, width, height);
+  if (msaa) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    ++impl_->stats.draw_calls;
+  }
   impl_->draw_canvas(frame, width, height);
   glBindVertexArray(0);
   glUseProgram(0);

@@ -22,6 +22,7 @@ void apply_shadow_map_override(QualityPreset& q, const char* name) {
   } else if (n == "high") {
     q.shadow_map_size = 2048;
     q.shadow_extent = 60;
+    q.msaa_samples = 4;
   }
 }
 
@@ -173,6 +174,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
   f.shadows.plane_y = shadow_plane_y;
   f.shadows.map_size = quality.shadow_map_size;
   f.shadows.map_extent = quality.shadow_extent;
+  f.msaa_samples = quality.msaa_samples;
 
   build_canvas(scene, width, height, now, f);
   if (ads_) ads_->append_canvas(f, static_cast<float>(width), static_cast<float>(height), now);
