@@ -111,6 +111,7 @@ void build_scene(FrameDrawList& f, const Options& o) {
       f.spots.push_back({{6.5f, 6, -30.0f + i * 12.0f}, {0, -1, 0}, {1, 0.9f, 0.6f, 1}, 1.5f, 14, 100});
   } else {
     f.sky = {{0.25f, 0.45f, 0.85f, 1}, {0.75f, 0.85f, 0.95f, 1}, {0.4f, 0.45f, 0.4f, 1}, 0};
+    f.sky.clouds = 0.45f;  // as the game's day skies
     f.fog = {true, {0.75f, 0.85f, 0.95f, 1}, 80, 400};
     f.ambient = {0.4f, 0.42f, 0.48f, 1};
     f.sun = {true, {-0.4f, -1.0f, 0.35f}, {1, 0.96f, 0.88f, 1}, 0.75f};

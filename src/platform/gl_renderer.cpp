@@ -94,7 +94,8 @@ std::string pass_defines(int pass) {
 constexpr int kPassCount = kProgramCount;
 constexpr int kSlotCount = static_cast<int>(kMeshSlotCount);
 
-constexpr int kSkyGridX = 16, kSkyGridY = 12;
+// Fine enough for the clouds' soft edges (20 pixels a cell at 1280 × 720).
+constexpr int kSkyGridX = 64, kSkyGridY = 36;
 constexpr int kStarCount = 700;
 
 }  // namespace
@@ -135,8 +136,17 @@ struct GlRenderer::Impl {
   // Sky programs: the plain gradient, by day (sun and clouds), by night (moon).
   enum SkyKind { kPlainSky, kDaySky, kNightSky, kSkyKinds };
   struct SkyUniforms {
-    GLint forward, right, up, top, horizon, ground, fog_color, fog_on, noise, body_dir, body_color, cloud, cloud_color;
+    GLint forward, right, up, top, horizon, ground, fog_color, fog_on, noise, body_dir, body_color, cloud, cloud_color,
+        glow;
   };
+  // The sun's and the moon's discs.
+  enum BodyKind { kSun, kMoon, kBodyKinds };
+  struct BodyUniforms {
+    GLint rot_proj, body_dir, size, body_color, noise;
+  };
+  std::array<GLuint, kBodyKinds> body_prog{};
+  std::array<BodyUniforms, kBodyKinds> bu{};
+  GLuint body_vao = 0, body_vbo = 0;
   std::array<GLuint, kSkyKinds> sky_prog{};
   std::array<SkyUniforms, kSkyKinds> su{};
   GLuint noise_tex = 0;
@@ -192,7 +202,16 @@ struct GlRenderer::Impl {
       if (!p) continue;
       su[k] = {u(p, "u_forward"),  u(p, "u_right"),      u(p, "u_up"),         u(p, "u_top"),   u(p, "u_horizon"),
                u(p, "u_ground"),   u(p, "u_fog_color"),  u(p, "u_fog_on"),     u(p, "u_noise"), u(p, "u_body_dir"),
-               u(p, "u_body_color"), u(p, "u_cloud"),    u(p, "u_cloud_color")};
+               u(p, "u_body_color"), u(p, "u_cloud"),    u(p, "u_cloud_color"), u(p, "u_glow")};
+    }
+    const char* body_defines[kBodyKinds] = {"", "#define MOON\n"};
+    for (size_t k = 0; k < kBodyKinds; ++k) {
+      const GLuint p = body_prog[k] = link(shaders::sky_body_vert, shaders::sky_body_frag, body_defines[k], error);
+      if (!p) {
+        log_error("renderer: sky disc " + std::to_string(k) + " off: " + error);
+        continue;
+      }
+      bu[k] = {u(p, "u_rot_proj"), u(p, "u_body_dir"), u(p, "u_size"), u(p, "u_body_color"), u(p, "u_noise")};
     }
     star_rot_proj = u(star_prog, "u_rot_proj");
     star_amount = u(star_prog, "u_stars");
@@ -273,6 +292,15 @@ struct GlRenderer::Impl {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
 
+    const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glGenVertexArrays(1, &body_vao);
+    glBindVertexArray(body_vao);
+    glGenBuffers(1, &body_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, body_vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
     glGenVertexArrays(1, &canvas_vao);
     glBindVertexArray(canvas_vao);
     glGenBuffers(1, &canvas_vbo);
@@ -322,10 +350,10 @@ struct GlRenderer::Impl {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ibo);
     }
-    GLuint bufs[] = {instance_vbo, sky_vbo, sky_ibo, star_vbo, canvas_vbo, canvas_ibo};
-    glDeleteBuffers(6, bufs);
-    GLuint vaos[] = {sky_vao, star_vao, canvas_vao};
-    glDeleteVertexArrays(3, vaos);
+    GLuint bufs[] = {instance_vbo, sky_vbo, sky_ibo, star_vbo, canvas_vbo, canvas_ibo, body_vbo};
+    glDeleteBuffers(7, bufs);
+    GLuint vaos[] = {sky_vao, star_vao, canvas_vao, body_vao};
+    glDeleteVertexArrays(4, vaos);
     glDeleteTextures(1, &atlas_tex);
     glDeleteTextures(1, &noise_tex);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
@@ -336,7 +364,8 @@ struct GlRenderer::Impl {
       if (p) glDeleteProgram(p);
       p = 0;
     }
-    for (GLuint* p : {&sky_prog[0], &sky_prog[1], &sky_prog[2], &star_prog, &fill_prog, &text_prog}) {
+    for (GLuint* p : {&sky_prog[0], &sky_prog[1], &sky_prog[2], &body_prog[0], &body_prog[1], &star_prog, &fill_prog,
+                      &text_prog}) {
       if (*p) glDeleteProgram(*p);
       *p = 0;
     }
@@ -518,16 +547,17 @@ struct GlRenderer::Impl {
     glUniform3f(s.ground, f.sky.ground.r, f.sky.ground.g, f.sky.ground.b);
     glUniform3f(s.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
     glUniform1f(s.fog_on, f.fog.enabled ? 1.0f : 0.0f);
+    const bool day = kind == kDaySky;
+    const Vec3 body = normalize(day ? -f.sun.direction : f.sky.moon_direction);
+    const Rgba body_color = day ? f.sun.color : f.sky.moon_color;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, noise_tex);
+    glActiveTexture(GL_TEXTURE0);
     if (kind != kPlainSky) {
-      glActiveTexture(GL_TEXTURE2);
-      glBindTexture(GL_TEXTURE_2D, noise_tex);
-      glActiveTexture(GL_TEXTURE0);
       glUniform1i(s.noise, 2);
-      const bool day = kind == kDaySky;
-      const Vec3 body = normalize(day ? -f.sun.direction : f.sky.moon_direction);
       glUniform3f(s.body_dir, body.x, body.y, body.z);
-      const Rgba bc = day ? f.sun.color : f.sky.moon_color;
-      glUniform3f(s.body_color, bc.r, bc.g, bc.b);
+      glUniform3f(s.body_color, body_color.r, body_color.g, body_color.b);
+      glUniform2f(s.glow, day ? 0.35f : 0.1f, day ? 0.12f : 0.03f);
       glUniform3f(s.cloud, std::clamp(f.sky.clouds, 0.0f, 1.0f), f.sky.cloud_drift.x, f.sky.cloud_drift.z);
       glUniform3f(s.cloud_color, f.sky.cloud_color.r, f.sky.cloud_color.g, f.sky.cloud_color.b);
     }
@@ -535,11 +565,32 @@ struct GlRenderer::Impl {
     glDrawElements(GL_TRIANGLES, sky_index_count, GL_UNSIGNED_SHORT, nullptr);
     ++stats.draw_calls;
 
-    float amount = std::clamp(f.sky.stars, 0.0f, 1.0f);
-    if (amount <= 0) return;
     DrawCamera at_origin = c;
     at_origin.position = {};
-    Mat4 rot_proj = proj * view_matrix(at_origin);
+    const Mat4 rot_proj = proj * view_matrix(at_origin);
+    draw_stars(f, rot_proj);
+    // The disc over the sky and its stars, where it stands above the horizon.
+    const GLuint disc = kind == kPlainSky ? 0 : body_prog[day ? kSun : kMoon];
+    if (disc && body.y > -0.03f) {
+      const BodyUniforms& b = bu[day ? kSun : kMoon];
+      glUseProgram(disc);
+      glUniformMatrix4fv(b.rot_proj, 1, GL_FALSE, rot_proj.m.data());
+      glUniform3f(b.body_dir, body.x, body.y, body.z);
+      glUniform1f(b.size, day ? 0.03f : 0.026f);  // about 1.7 and 1.5 degrees across
+      glUniform3f(b.body_color, body_color.r, body_color.g, body_color.b);
+      glUniform1i(b.noise, 2);
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      glBindVertexArray(body_vao);
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      glDisable(GL_BLEND);
+      ++stats.draw_calls;
+    }
+  }
+
+  void draw_stars(const FrameDrawList& f, const Mat4& rot_proj) {
+    float amount = std::clamp(f.sky.stars, 0.0f, 1.0f);
+    if (amount <= 0) return;
     glUseProgram(star_prog);
     glUniformMatrix4fv(star_rot_proj, 1, GL_FALSE, rot_proj.m.data());
     glUniform1f(star_amount, 1.0f);
