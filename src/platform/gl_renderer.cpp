@@ -145,9 +145,11 @@ struct GlRenderer::Impl {
     GLint rot_proj, body_dir, size, body_color, noise;
   };
   std::array<GLuint, kBodyKinds> body_prog{};
+  std::array<bool, kBodyKinds> body_tried{};
   std::array<BodyUniforms, kBodyKinds> bu{};
   GLuint body_vao = 0, body_vbo = 0;
   std::array<GLuint, kSkyKinds> sky_prog{};
+  std::array<bool, kSkyKinds> sky_tried{};
   std::array<SkyUniforms, kSkyKinds> su{};
   GLuint noise_tex = 0;
   GLint star_rot_proj = -1, star_amount = -1;
@@ -178,17 +180,43 @@ struct GlRenderer::Impl {
     return p != 0;
   }
 
+  void build_sky(SkyKind k) {
+    const char* defines[kSkyKinds] = {"", "#define DAY\n", "#define NIGHT\n"};
+    sky_tried[k] = true;
+    const GLuint p = sky_prog[k] = link(shaders::sky_vert, shaders::sky_frag, defines[k], error);
+    if (!p) {
+      if (k != kPlainSky) log_error("renderer: sky " + std::to_string(k) + " off: " + error);
+      return;
+    }
+    auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+    su[k] = {u("u_forward"),    u("u_right"),     u("u_up"),     u("u_top"),         u("u_horizon"),
+             u("u_ground"),     u("u_fog_color"), u("u_fog_on"), u("u_noise"),       u("u_body_dir"),
+             u("u_body_color"), u("u_cloud"),     u("u_cloud_color"), u("u_glow")};
+  }
+
+  void build_body(BodyKind k) {
+    const char* defines[kBodyKinds] = {"", "#define MOON\n"};
+    body_tried[k] = true;
+    const GLuint p = body_prog[k] = link(shaders::sky_body_vert, shaders::sky_body_frag, defines[k], error);
+    if (!p) {
+      log_error("renderer: sky disc " + std::to_string(k) + " off: " + error);
+      return;
+    }
+    auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+    bu[k] = {u("u_rot_proj"), u("u_body_dir"), u("u_size"), u("u_body_color"), u("u_noise")};
+  }
+
   bool build() {
     build_mesh_program(kLitPass);
     build_mesh_program(kShadowPass);
     // Built now rather than on first use: compiling mid-level stalls a frame.
     program(kDepthPass);
     program(mapped(kLitPass));
-    const char* sky_defines[kSkyKinds] = {"", "#define DAY\n", "#define NIGHT\n"};
-    for (int k = 0; k < kSkyKinds; ++k) {
-      sky_prog[static_cast<size_t>(k)] = link(shaders::sky_vert, shaders::sky_frag, sky_defines[k], error);
-      if (k != kPlainSky && !sky_prog[static_cast<size_t>(k)]) log_error("renderer: sky " + std::to_string(k) + " off: " + error);
-    }
+    // The day's sky and sun now, as most scenes open by day; the night's on first use (each
+    // program costs software GL tens of milliseconds to build, and the first frame waits for them).
+    build_sky(kPlainSky);
+    build_sky(kDaySky);
+    build_body(kSun);
     star_prog = link(shaders::stars_vert, shaders::stars_frag, "", error);
     fill_prog = link(shaders::canvas_vert, shaders::canvas_fill_frag, "", error);
     text_prog = link(shaders::canvas_vert, shaders::canvas_text_frag, "", error);
@@ -197,22 +225,6 @@ struct GlRenderer::Impl {
       return false;
     }
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    for (size_t k = 0; k < kSkyKinds; ++k) {
-      const GLuint p = sky_prog[k];
-      if (!p) continue;
-      su[k] = {u(p, "u_forward"),  u(p, "u_right"),      u(p, "u_up"),         u(p, "u_top"),   u(p, "u_horizon"),
-               u(p, "u_ground"),   u(p, "u_fog_color"),  u(p, "u_fog_on"),     u(p, "u_noise"), u(p, "u_body_dir"),
-               u(p, "u_body_color"), u(p, "u_cloud"),    u(p, "u_cloud_color"), u(p, "u_glow")};
-    }
-    const char* body_defines[kBodyKinds] = {"", "#define MOON\n"};
-    for (size_t k = 0; k < kBodyKinds; ++k) {
-      const GLuint p = body_prog[k] = link(shaders::sky_body_vert, shaders::sky_body_frag, body_defines[k], error);
-      if (!p) {
-        log_error("renderer: sky disc " + std::to_string(k) + " off: " + error);
-        continue;
-      }
-      bu[k] = {u(p, "u_rot_proj"), u(p, "u_body_dir"), u(p, "u_size"), u(p, "u_body_color"), u(p, "u_noise")};
-    }
     star_rot_proj = u(star_prog, "u_rot_proj");
     star_amount = u(star_prog, "u_stars");
     fill_screen = u(fill_prog, "u_screen");
@@ -329,14 +341,15 @@ struct GlRenderer::Impl {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &blank);
 
-    // The clouds' and the moon's noise, tiling; mipmapped so the far layer does not sparkle.
-    constexpr int kNoiseSize = 256;
+    // The clouds' and the moon's noise, tiling. Smooth enough without mipmaps at the sky grid's
+    // spacing (the clouds fade out before the layer recedes far), which keeps its lookups cheap
+    // to compile and to run.
+    constexpr int kNoiseSize = 128;
     const std::vector<uint8_t> noise = make_cloud_noise(kNoiseSize);
     glGenTextures(1, &noise_tex);
     glBindTexture(GL_TEXTURE_2D, noise_tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kNoiseSize, kNoiseSize, 0, GL_RED, GL_UNSIGNED_BYTE, noise.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -570,9 +583,11 @@ struct GlRenderer::Impl {
     const Mat4 rot_proj = proj * view_matrix(at_origin);
     draw_stars(f, rot_proj);
     // The disc over the sky and its stars, where it stands above the horizon.
-    const GLuint disc = kind == kPlainSky ? 0 : body_prog[day ? kSun : kMoon];
+    const BodyKind body_kind = day ? kSun : kMoon;
+    if (kind != kPlainSky && !body_prog[body_kind] && !body_tried[body_kind]) build_body(body_kind);
+    const GLuint disc = kind == kPlainSky ? 0 : body_prog[body_kind];
     if (disc && body.y > -0.03f) {
-      const BodyUniforms& b = bu[day ? kSun : kMoon];
+      const BodyUniforms& b = bu[body_kind];
       glUseProgram(disc);
       glUniformMatrix4fv(b.rot_proj, 1, GL_FALSE, rot_proj.m.data());
       glUniform3f(b.body_dir, body.x, body.y, body.z);
@@ -605,12 +620,13 @@ struct GlRenderer::Impl {
 
   /// Which sky program draws the frame: a starry sky has the moon; a sunlit one the sun and its
   /// clouds (unless the sun is below the horizon and there are none).
-  SkyKind sky_kind(const FrameDrawList& f) const {
+  SkyKind sky_kind(const FrameDrawList& f) {
     SkyKind k = kPlainSky;
     if (f.sky.stars > 0)
       k = kNightSky;
     else if (f.sun.enabled && (f.sky.clouds > 0 || f.sun.direction.y < 0))
       k = kDaySky;
+    if (!sky_prog[k] && !sky_tried[k]) build_sky(k);
     return sky_prog[k] ? k : kPlainSky;
   }
 
