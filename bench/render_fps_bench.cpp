@@ -3,7 +3,7 @@
 // Needs a display (run under xvfb-run for software GL); prints a skip line without one.
 //
 //   render_fps_bench [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE]
-//                    [--no-shadows] [--no-fog] [--no-canvas]
+//                    [--no-shadows] [--no-fog] [--no-canvas] [--msaa SAMPLES]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +29,7 @@ struct Options {
   bool shadows = true;
   bool fog = true;
   bool canvas = true;
+  int msaa = 0;
   std::string screenshot;
 };
 
@@ -110,6 +111,7 @@ void build_scene(FrameDrawList& f, const Options& o) {
       f.spots.push_back({{6.5f, 6, -30.0f + i * 12.0f}, {0, -1, 0}, {1, 0.9f, 0.6f, 1}, 1.5f, 14, 100});
   } else {
     f.sky = {{0.25f, 0.45f, 0.85f, 1}, {0.75f, 0.85f, 0.95f, 1}, {0.4f, 0.45f, 0.4f, 1}, 0};
+    f.sky.clouds = 0.45f;  // as the game's day skies
     f.fog = {true, {0.75f, 0.85f, 0.95f, 1}, 80, 400};
     f.ambient = {0.4f, 0.42f, 0.48f, 1};
     f.sun = {true, {-0.4f, -1.0f, 0.35f}, {1, 0.96f, 0.88f, 1}, 0.75f};
@@ -154,6 +156,7 @@ bool parse(int argc, char** argv, Options& o) {
     };
     if (a == "--frames" && num(o.frames)) continue;
     if (a == "--boxes" && num(o.boxes)) continue;
+    if (a == "--msaa" && num(o.msaa)) continue;
     if (a == "--width" && num(o.width)) continue;
     if (a == "--height" && num(o.height)) continue;
     if (a == "--night") { o.night = true; continue; }
@@ -161,7 +164,7 @@ bool parse(int argc, char** argv, Options& o) {
     if (a == "--no-fog") { o.fog = false; continue; }
     if (a == "--no-canvas") { o.canvas = false; continue; }
     if (a == "--screenshot" && i + 1 < argc) { o.screenshot = argv[++i]; continue; }
-    std::fprintf(stderr, "usage: %s [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE] [--no-shadows] [--no-fog] [--no-canvas]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE] [--no-shadows] [--no-fog] [--no-canvas] [--msaa N]\n", argv[0]);
     return false;
   }
   return true;
@@ -195,6 +198,7 @@ int main(int argc, char** argv) {
   }
   FrameDrawList f;
   build_scene(f, o);
+  f.msaa_samples = o.msaa;
   WindowInput input;
 
   auto frame_at = [&](int i, float fps) {

@@ -113,10 +113,11 @@ TEST_F(BusPixels, TheRouteNumberIsLitOnTheBoard) {
   const Vec3 b = board->local_position();
   look({b.x, b.y, b.z - 1.2f}, b);
   const std::vector<uint8_t> px = draw(*window, renderer);
-  // The segments' amber: strong red, some green (less than the yellow paint's), little blue.
+  // The segments' amber: emissive, so it reaches the screen as given (255, 158, 26), a fuller red
+  // than the lit yellow paint around the board (about 202, 168, 23) ever takes.
   auto count_amber = [](const std::vector<uint8_t>& p) {
     size_t n = 0;
-    for (size_t i = 0; i + 3 < p.size(); i += 4) n += p[i] > 200 && p[i + 1] > 120 && p[i + 1] < 175 && p[i + 2] < 60;
+    for (size_t i = 0; i + 3 < p.size(); i += 4) n += p[i] > 235 && p[i + 1] > 130 && p[i + 1] < 185 && p[i + 2] < 60;
     return n;
   };
   const size_t amber = count_amber(px);

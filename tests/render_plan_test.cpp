@@ -10,6 +10,7 @@
 
 #include "platform/canvas_plan.h"
 #include "platform/render_plan.h"
+#include "platform/sky_texture.h"
 #include "platform/text_atlas.h"
 
 namespace busline {
@@ -149,7 +150,8 @@ TEST(RenderPlanLights, PackedSpotCarriesRangeConeAndColour) {
   EXPECT_FLOAT_EQ(ps.pos[3], 1.0f / 100);
   EXPECT_FLOAT_EQ(ps.dir[1], -1);  // normalised
   EXPECT_NEAR(ps.dir[3], std::cos(30 * kDegToRad), 1e-6);
-  EXPECT_FLOAT_EQ(ps.col[1], 1);   // colour × intensity
+  EXPECT_FLOAT_EQ(ps.col[0], 2);      // linear colour × intensity
+  EXPECT_FLOAT_EQ(ps.col[1], 0.5f);   // 0.5 shown is 0.25 of the light
   SpotLight point = s;
   point.angle_deg = 180;
   EXPECT_LT(pack_spot(point).dir[3], -1) << "a point light lights every direction";
@@ -264,6 +266,23 @@ TEST(RenderPlanShadows, SunMapSnapsToWholeTexels) {
     float moved = (c.at(row, 3) - a.at(row, 3)) / clip_texel;
     EXPECT_NEAR(moved, std::round(moved), 1e-2) << row;
   }
+}
+
+TEST(SkyNoise, TilesWithoutSeamsAndSpansItsRange) {
+  constexpr int n = 64;
+  const std::vector<uint8_t> t = make_cloud_noise(n);
+  ASSERT_EQ(t.size(), static_cast<size_t>(n * n));
+  auto at = [&](int x, int y) { return static_cast<int>(t[static_cast<size_t>(((y + n) % n) * n + (x + n) % n)]); };
+  int seam = 0, inner = 0, lo = 255, hi = 0;
+  for (int i = 0; i < n; ++i) {
+    // Across the wrap the step is no larger than between neighbours inside.
+    seam = std::max({seam, std::abs(at(n - 1, i) - at(0, i)), std::abs(at(i, n - 1) - at(i, 0))});
+    for (int j = 1; j < n; ++j) inner = std::max(inner, std::abs(at(j, i) - at(j - 1, i)));
+    for (int j = 0; j < n; ++j) lo = std::min(lo, at(j, i)), hi = std::max(hi, at(j, i));
+  }
+  EXPECT_LE(seam, inner + 2);
+  EXPECT_GT(hi - lo, 100) << "clear gaps and thick banks";
+  EXPECT_EQ(make_cloud_noise(n), t) << "the same every run";
 }
 
 // ---- Canvas ----

@@ -257,7 +257,8 @@ TEST_F(RendererFrame, SkyLitBoxCanvasAndText) {
   draw(f);
   if (const char* out = std::getenv("BUSLINE_RENDER_TEST_PNG")) window_->save_png(out);
 
-  expect_near(at(160, 120), {255, 0, 0}, "lit box face, centre");
+  // Fully lit, the face sits just under full red: the tone map's shoulder starts below white.
+  expect_near(at(160, 120), {242, 0, 0}, "lit box face, centre");
   expect_near(at(251, 120), {0, 255, 0}, "emissive sphere on the +x side appears on the right");
   expect_near(at(20, 120), {51, 102, 204}, "sky");
   expect_near(at(20, 20), {255, 255, 0}, "canvas rect");
@@ -419,6 +420,109 @@ TEST_F(RendererFrame, TurnedWheelShowsItsTurn) {
   int changed = 0;
   for (size_t i = 0; i < a.size(); i += 4) changed += std::abs(a[i] - b[i]) > 30;
   EXPECT_GT(changed, 50) << "the spokes moved";
+}
+
+TEST_F(RendererFrame, LightAddsUpLinearlyAndBrightSumsRollOff) {
+  struct Case {
+    const char* what;
+    Rgba paint;
+    float sun;
+    Pixel want;
+  };
+  // Shown = sqrt(tone_map(paint² × light)): half the light shows at 71%, not half; twice the
+  // light on orange keeps it orange rather than clipping both channels to yellow.
+  const Case cases[] = {
+      {"half the light", {1, 0, 0, 1}, 0.5f, {180, 0, 0}},
+      {"a quarter of the light", {1, 1, 1, 1}, 0.25f, {128, 128, 128}},
+      {"twice the light on orange", {1, 0.5f, 0, 1}, 2.0f, {248, 180, 0}},
+  };
+  for (const Case& c : cases) {
+    FrameDrawList f = sky_only();
+    f.sun.intensity = c.sun;
+    f.meshes.push_back(mesh(MeshKind::box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, c.paint));
+    draw(f);
+    expect_near(at(160, 120), c.want, c.what);
+  }
+}
+
+TEST_F(RendererFrame, DaySkyShowsSunAndCloudsNightSkyTheMoon) {
+  const Vec3 ahead = normalize(Vec3{0, 0.35f, 1});
+  auto sky_frame = [&] {
+    FrameDrawList f;
+    f.camera.rotation = Quat::look_rotation(ahead);
+    f.sky.top = {0.2f, 0.4f, 0.8f, 1};
+    f.sky.horizon = {0.5f, 0.65f, 0.9f, 1};
+    return f;
+  };
+  // Bright, whitish pixels (sun, clouds or moon), not the blue of the sky.
+  auto whitish = [&] {
+    int n = 0;
+    for (int y = 0; y < 240; y += 2)
+      for (int x = 0; x < 320; x += 2) {
+        Pixel p = at(x, y);
+        n += p.r > 190 && p.b - p.r < 40;
+      }
+    return n;
+  };
+  FrameDrawList f = sky_frame();
+  f.sun.direction = -ahead;  // the sun straight ahead
+  draw(f);
+  Pixel sun = at(160, 120), beside = at(20, 20);
+  EXPECT_GT(sun.r, 240) << "the sun's disc";
+  EXPECT_LT(beside.r, 150) << "blue sky away from it";
+  f.sun.direction = {0.3f, -1, -0.5f};  // behind and above the camera
+  draw(f);
+  EXPECT_EQ(whitish(), 0) << "a clear sky without the sun in view";
+  f.sky.clouds = 0.9f;
+  draw(f);
+  const int overcast = whitish();
+  EXPECT_GT(overcast, 320 * 240 / 4 / 5) << "clouds";
+  f.sky.cloud_drift = {0.3f, 0, 0.1f};
+  draw(f);
+  EXPECT_GT(whitish(), overcast / 3) << "drifted, still cloudy";
+
+  FrameDrawList night = sky_frame();
+  night.sky.top = {0.02f, 0.03f, 0.1f, 1};
+  night.sky.horizon = {0.08f, 0.1f, 0.2f, 1};
+  night.sky.stars = 1;
+  night.sky.clouds = 0.9f;  // (no clouds by night)
+  night.sun.enabled = false;
+  night.sky.moon_direction = ahead;
+  draw(night);
+  Pixel moon = at(160, 120);
+  EXPECT_GT(moon.r, 170) << "the moon straight ahead";
+  EXPECT_GT(moon.b, moon.r - 10) << "pale, not yellow";
+  EXPECT_LT(at(30, 30).r + at(290, 200).r, 120) << "a dark sky beside it";
+}
+
+TEST_F(RendererFrame, AntiAliasingSoftensTheSceneEdgesButNotTheCanvas) {
+  FrameDrawList f = sky_only();
+  MeshInstance tilted = mesh(MeshKind::box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, {1, 0, 0, 1});
+  compose_world({0, 0, 0}, Quat::axis_angle({0, 0, 1}, 30), {1.5f, 1.5f, 1.5f}, tilted.world);
+  f.meshes.push_back(tilted);
+  f.add_fill({{4, 4, 40, 30}, {1, 1, 0, 1}});
+  // Pixels between the box's red and the sky's blue: only blended edges have them.
+  auto edge_pixels = [&] {
+    draw(f);
+    int n = 0;
+    for (int y = 40; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) {
+        Pixel p = at(x, y);
+        n += p.r > 90 && p.r < 190 && p.b > 50 && p.b < 170;
+      }
+    return n;
+  };
+  const int hard = edge_pixels();
+  const Pixel centre = at(160, 120), sky = at(300, 200);
+  f.msaa_samples = 4;
+  const int soft = edge_pixels();
+  EXPECT_GT(soft, hard + 100) << "the tilted edges blend into the sky";
+  EXPECT_LT(soft, 320 * 240 / 20) << "only the edges";
+  expect_near(at(160, 120), centre, "the face's colour unchanged");
+  expect_near(at(300, 200), sky, "the sky unchanged");
+  expect_near(at(20, 20), {255, 255, 0}, "the canvas drawn over it");
+  f.msaa_samples = 0;
+  EXPECT_EQ(edge_pixels(), hard) << "and off again";
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ struct QualityPreset {
   /// cores of software GL it costs a third of the frame rate); BUSLINE_QUALITY=medium|high does.
   int shadow_map_size = 0;
   float shadow_extent = 40;  ///< metres, half the side of the mapped square ahead of the camera
+  /// Anti-aliasing samples a pixel of the 3D scene (the canvas smooths its own edges); 0: none.
+  /// No level of the settings turns it on (4x costs about two thirds of the frame rate on two
+  /// cores of software GL); BUSLINE_QUALITY=high does.
+  int msaa_samples = 0;
 };
 QualityPreset quality_preset(Quality q);
 

@@ -68,6 +68,14 @@ struct Sky {
   Rgba horizon{0.75f, 0.85f, 0.95f, 1};  ///< At eye level.
   Rgba ground{0.35f, 0.35f, 0.35f, 1};   ///< Below the horizon.
   float stars = 0;  ///< 0 none .. 1 dense; for night skies.
+  /// Share of the day sky under cloud, 0 clear .. 1 overcast; shown while the sun is on and the
+  /// sky has no stars.
+  float clouds = 0;
+  Vec3 cloud_drift{0, 0, 0};  ///< Offset of the cloud layer, in tiles of its pattern (x and z).
+  Rgba cloud_color{1, 1, 1, 1};
+  /// Towards the moon, shown on a starry sky.
+  Vec3 moon_direction{-0.45f, 0.5f, 0.74f};
+  Rgba moon_color{0.92f, 0.94f, 1.0f, 1};
 };
 
 /// Sun shadows: a shadow map (map_size > 0) that any surface receives, or else casters flattened
@@ -129,6 +137,8 @@ struct FrameDrawList {
   Shadows shadows;
   /// 0 by day .. 1 at night: the lit windows of building meshes shine.
   float window_glow = 0;
+  /// Anti-aliasing samples a pixel for the 3D scene, where the driver offers them; 0 or 1: none.
+  int msaa_samples = 0;
   std::vector<MeshInstance> meshes;
   std::vector<CanvasItem> canvas;
 

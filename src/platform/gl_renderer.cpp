@@ -11,6 +11,7 @@
 #include "platform/canvas_plan.h"
 #include "platform/render_plan.h"
 #include "platform/shader_sources.h"
+#include "platform/sky_texture.h"
 #include "platform/text_atlas.h"
 
 namespace busline {
@@ -93,7 +94,8 @@ std::string pass_defines(int pass) {
 constexpr int kPassCount = kProgramCount;
 constexpr int kSlotCount = static_cast<int>(kMeshSlotCount);
 
-constexpr int kSkyGridX = 16, kSkyGridY = 12;
+// Fine enough for the clouds' soft edges (20 pixels a cell at 1280 × 720).
+constexpr int kSkyGridX = 64, kSkyGridY = 36;
 constexpr int kStarCount = 700;
 
 }  // namespace
@@ -105,12 +107,12 @@ struct GlRenderer::Impl {
 
   struct MeshUniforms {
     GLint view_proj, camera, forward, to_sun, sun_color, ambient, shadow, fog_color, fog, shadow_opacity, spot_pos,
-        spot_dir, spot_col, vspot_pos, vspot_dir, vspot_col, sun_vp, shadow_map, shadow_strength, window_glow;
+        spot_dir, spot_col, vspot_pos, vspot_dir, vspot_col, sun_vp, shadow_map, shadow_strength, window_glow, ground_ambient;
   };
   std::array<GLuint, kPassCount> mesh_prog{};
   std::array<bool, kPassCount> program_tried{};
   std::array<MeshUniforms, kPassCount> mu{};
-  GLuint sky_prog = 0, star_prog = 0, fill_prog = 0, text_prog = 0;
+  GLuint star_prog = 0, fill_prog = 0, text_prog = 0;
   std::array<GpuMesh, kSlotCount> meshes{};
   MeshExtents extents{};
   GLuint instance_vbo = 0;
@@ -126,10 +128,30 @@ struct GlRenderer::Impl {
   GLuint shadow_tex = 0, shadow_fbo = 0;
   int shadow_size = 0;
   bool shadow_failed = false;
+  // The multisampled scene buffer (colour, depth and stencil), resolved into the window's.
+  GLuint msaa_fbo = 0, msaa_rb[2] = {0, 0};
+  int msaa_w = 0, msaa_h = 0, msaa_samples = 0;
+  bool msaa_failed = false;
 
+  // Sky programs: the plain gradient, by day (sun and clouds), by night (moon).
+  enum SkyKind { kPlainSky, kDaySky, kNightSky, kSkyKinds };
   struct SkyUniforms {
-    GLint forward, right, up, top, horizon, ground, fog_color, fog_on;
-  } su{};
+    GLint forward, right, up, top, horizon, ground, fog_color, fog_on, noise, body_dir, body_color, cloud, cloud_color,
+        glow;
+  };
+  // The sun's and the moon's discs.
+  enum BodyKind { kSun, kMoon, kBodyKinds };
+  struct BodyUniforms {
+    GLint rot_proj, body_dir, size, body_color, noise;
+  };
+  std::array<GLuint, kBodyKinds> body_prog{};
+  std::array<bool, kBodyKinds> body_tried{};
+  std::array<BodyUniforms, kBodyKinds> bu{};
+  GLuint body_vao = 0, body_vbo = 0;
+  std::array<GLuint, kSkyKinds> sky_prog{};
+  std::array<bool, kSkyKinds> sky_tried{};
+  std::array<SkyUniforms, kSkyKinds> su{};
+  GLuint noise_tex = 0;
   GLint star_rot_proj = -1, star_amount = -1;
   GLint fill_screen = -1, text_screen = -1, text_atlas = -1;
 
@@ -140,13 +162,13 @@ struct GlRenderer::Impl {
   CanvasPlan canvas;
 
   bool programs_ok() const {
-    return mesh_prog[kLitPass] && mesh_prog[kShadowPass] && sky_prog && star_prog && fill_prog && text_prog;
+    return mesh_prog[kLitPass] && mesh_prog[kShadowPass] && sky_prog[kPlainSky] && star_prog && fill_prog && text_prog;
   }
 
   bool build_mesh_program(int pass) {
     GLuint p = mesh_prog[static_cast<size_t>(pass)] =
-        link((std::string(shaders::spot_light_glsl) + shaders::mesh_vert).c_str(),
-             (std::string(shaders::spot_light_glsl) + shaders::mesh_frag).c_str(),
+        link((std::string(shaders::colour_glsl) + shaders::spot_light_glsl + shaders::mesh_vert).c_str(),
+             (std::string(shaders::colour_glsl) + shaders::spot_light_glsl + shaders::mesh_frag).c_str(),
              pass_defines(pass).c_str(), error);
     auto u = [&](const char* n) { return p ? glGetUniformLocation(p, n) : -1; };
     mu[static_cast<size_t>(pass)] = {u("u_view_proj"), u("u_camera"),      u("u_forward"),          u("u_to_sun"),
@@ -154,8 +176,34 @@ struct GlRenderer::Impl {
                                      u("u_fog"),       u("u_shadow_opacity"), u("u_spot_pos"),       u("u_spot_dir"),
                                      u("u_spot_col"),  u("u_vspot_pos"),   u("u_vspot_dir"),        u("u_vspot_col"),
                                      u("u_sun_vp"),    u("u_shadow_map"),  u("u_shadow_strength"),
-                                     u("u_window_glow")};
+                                     u("u_window_glow"), u("u_ground_ambient")};
     return p != 0;
+  }
+
+  void build_sky(SkyKind k) {
+    const char* defines[kSkyKinds] = {"", "#define DAY\n", "#define NIGHT\n"};
+    sky_tried[k] = true;
+    const GLuint p = sky_prog[k] = link(shaders::sky_vert, shaders::sky_frag, defines[k], error);
+    if (!p) {
+      if (k != kPlainSky) log_error("renderer: sky " + std::to_string(k) + " off: " + error);
+      return;
+    }
+    auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+    su[k] = {u("u_forward"),    u("u_right"),     u("u_up"),     u("u_top"),         u("u_horizon"),
+             u("u_ground"),     u("u_fog_color"), u("u_fog_on"), u("u_noise"),       u("u_body_dir"),
+             u("u_body_color"), u("u_cloud"),     u("u_cloud_color"), u("u_glow")};
+  }
+
+  void build_body(BodyKind k) {
+    const char* defines[kBodyKinds] = {"", "#define MOON\n"};
+    body_tried[k] = true;
+    const GLuint p = body_prog[k] = link(shaders::sky_body_vert, shaders::sky_body_frag, defines[k], error);
+    if (!p) {
+      log_error("renderer: sky disc " + std::to_string(k) + " off: " + error);
+      return;
+    }
+    auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+    bu[k] = {u("u_rot_proj"), u("u_body_dir"), u("u_size"), u("u_body_color"), u("u_noise")};
   }
 
   bool build() {
@@ -164,7 +212,11 @@ struct GlRenderer::Impl {
     // Built now rather than on first use: compiling mid-level stalls a frame.
     program(kDepthPass);
     program(mapped(kLitPass));
-    sky_prog = link(shaders::sky_vert, shaders::sky_frag, "", error);
+    // The day's sky and sun now, as most scenes open by day; the night's on first use (each
+    // program costs software GL tens of milliseconds to build, and the first frame waits for them).
+    build_sky(kPlainSky);
+    build_sky(kDaySky);
+    build_body(kSun);
     star_prog = link(shaders::stars_vert, shaders::stars_frag, "", error);
     fill_prog = link(shaders::canvas_vert, shaders::canvas_fill_frag, "", error);
     text_prog = link(shaders::canvas_vert, shaders::canvas_text_frag, "", error);
@@ -173,8 +225,6 @@ struct GlRenderer::Impl {
       return false;
     }
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    su = {u(sky_prog, "u_forward"), u(sky_prog, "u_right"),     u(sky_prog, "u_up"),       u(sky_prog, "u_top"),
-          u(sky_prog, "u_horizon"), u(sky_prog, "u_ground"),    u(sky_prog, "u_fog_color"), u(sky_prog, "u_fog_on")};
     star_rot_proj = u(star_prog, "u_rot_proj");
     star_amount = u(star_prog, "u_stars");
     fill_screen = u(fill_prog, "u_screen");
@@ -254,6 +304,15 @@ struct GlRenderer::Impl {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
 
+    const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glGenVertexArrays(1, &body_vao);
+    glBindVertexArray(body_vao);
+    glGenBuffers(1, &body_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, body_vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
     glGenVertexArrays(1, &canvas_vao);
     glBindVertexArray(canvas_vao);
     glGenBuffers(1, &canvas_vbo);
@@ -281,6 +340,20 @@ struct GlRenderer::Impl {
     const uint8_t blank = 0;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &blank);
+
+    // The clouds' and the moon's noise, tiling. Smooth enough without mipmaps at the sky grid's
+    // spacing (the clouds fade out before the layer recedes far), which keeps its lookups cheap
+    // to compile and to run.
+    constexpr int kNoiseSize = 128;
+    const std::vector<uint8_t> noise = make_cloud_noise(kNoiseSize);
+    glGenTextures(1, &noise_tex);
+    glBindTexture(GL_TEXTURE_2D, noise_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kNoiseSize, kNoiseSize, 0, GL_RED, GL_UNSIGNED_BYTE, noise.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
     return true;
   }
 
@@ -290,18 +363,22 @@ struct GlRenderer::Impl {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ibo);
     }
-    GLuint bufs[] = {instance_vbo, sky_vbo, sky_ibo, star_vbo, canvas_vbo, canvas_ibo};
-    glDeleteBuffers(6, bufs);
-    GLuint vaos[] = {sky_vao, star_vao, canvas_vao};
-    glDeleteVertexArrays(3, vaos);
+    GLuint bufs[] = {instance_vbo, sky_vbo, sky_ibo, star_vbo, canvas_vbo, canvas_ibo, body_vbo};
+    glDeleteBuffers(7, bufs);
+    GLuint vaos[] = {sky_vao, star_vao, canvas_vao, body_vao};
+    glDeleteVertexArrays(4, vaos);
     glDeleteTextures(1, &atlas_tex);
+    glDeleteTextures(1, &noise_tex);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    if (msaa_fbo) glDeleteFramebuffers(1, &msaa_fbo);
+    if (msaa_rb[0]) glDeleteRenderbuffers(2, msaa_rb);
     for (GLuint& p : mesh_prog) {
       if (p) glDeleteProgram(p);
       p = 0;
     }
-    for (GLuint* p : {&sky_prog, &star_prog, &fill_prog, &text_prog}) {
+    for (GLuint* p : {&sky_prog[0], &sky_prog[1], &sky_prog[2], &body_prog[0], &body_prog[1], &star_prog, &fill_prog,
+                      &text_prog}) {
       if (*p) glDeleteProgram(*p);
       *p = 0;
     }
@@ -369,6 +446,39 @@ struct GlRenderer::Impl {
     return complete;
   }
 
+  /// Makes (or remakes at a new size or sample count) the multisampled scene buffer; false when
+  /// the driver refuses it, and then for the rest of the run.
+  bool ensure_msaa_target(int samples, int width, int height) {
+    if (msaa_failed) return false;
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    samples = std::min(samples, static_cast<int>(max_samples));
+    if (samples < 2) return false;
+    if (msaa_fbo && msaa_w == width && msaa_h == height && msaa_samples == samples) return true;
+    if (!msaa_fbo) {
+      glGenFramebuffers(1, &msaa_fbo);
+      glGenRenderbuffers(2, msaa_rb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, msaa_rb[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaa_rb[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa_rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaa_rb[1]);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    msaa_w = width, msaa_h = height, msaa_samples = samples;
+    if (!complete) {
+      log_error("renderer: no multisampled framebuffer; drawing without anti-aliasing");
+      msaa_failed = true;
+    }
+    return complete;
+  }
+
   /// The program for `pass`, built on first use; 0 when it does not build.
   GLuint program(int pass) {
     const size_t i = static_cast<size_t>(pass);
@@ -396,11 +506,15 @@ struct GlRenderer::Impl {
     glUniform3f(u.forward, fw.x, fw.y, fw.z);
     Vec3 to_sun = -normalize(f.sun.direction);
     glUniform3f(u.to_sun, to_sun.x, to_sun.y, to_sun.z);
-    float si = f.sun.enabled ? f.sun.intensity : 0.0f;
-    glUniform3f(u.sun_color, f.sun.color.r * si, f.sun.color.g * si, f.sun.color.b * si);
-    glUniform3f(u.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+    // The shaders light in linear space (see colour.glsl).
+    const Rgba sun = linear_light(f.sun.color, f.sun.enabled ? f.sun.intensity : 0.0f);
+    glUniform3f(u.sun_color, sun.r, sun.g, sun.b);
+    const Rgba sky = linear_light(f.ambient, 1), ground = linear_light(f.ambient, kGroundBounce);
+    glUniform3f(u.ambient, sky.r, sky.g, sky.b);
+    glUniform3f(u.ground_ambient, ground.r, ground.g, ground.b);
     glUniform1f(u.window_glow, f.window_glow);
-    glUniform3f(u.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
+    const Rgba fog = linear_light(f.fog.color, 1);
+    glUniform3f(u.fog_color, fog.r, fog.g, fog.b);
     float span = std::max(f.fog.end - f.fog.start, 1e-3f);
     glUniform3f(u.fog, f.fog.start, 1.0f / span, f.fog.enabled ? 1.0f : 0.0f);
     const float fade_from = 0.7f * f.shadows.max_distance;
@@ -435,24 +549,63 @@ struct GlRenderer::Impl {
     const DrawCamera& c = f.camera;
     float t = std::tan(c.fov_y_deg * kDegToRad * 0.5f);
     Vec3 fw = c.rotation.rotate({0, 0, 1}), r = c.rotation.rotate({1, 0, 0}) * (t * aspect), u = c.rotation.rotate({0, 1, 0}) * t;
-    glUseProgram(sky_prog);
-    glUniform3f(su.forward, fw.x, fw.y, fw.z);
-    glUniform3f(su.right, r.x, r.y, r.z);
-    glUniform3f(su.up, u.x, u.y, u.z);
-    glUniform3f(su.top, f.sky.top.r, f.sky.top.g, f.sky.top.b);
-    glUniform3f(su.horizon, f.sky.horizon.r, f.sky.horizon.g, f.sky.horizon.b);
-    glUniform3f(su.ground, f.sky.ground.r, f.sky.ground.g, f.sky.ground.b);
-    glUniform3f(su.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
-    glUniform1f(su.fog_on, f.fog.enabled ? 1.0f : 0.0f);
+    const SkyKind kind = sky_kind(f);
+    const SkyUniforms& s = su[kind];
+    glUseProgram(sky_prog[kind]);
+    glUniform3f(s.forward, fw.x, fw.y, fw.z);
+    glUniform3f(s.right, r.x, r.y, r.z);
+    glUniform3f(s.up, u.x, u.y, u.z);
+    glUniform3f(s.top, f.sky.top.r, f.sky.top.g, f.sky.top.b);
+    glUniform3f(s.horizon, f.sky.horizon.r, f.sky.horizon.g, f.sky.horizon.b);
+    glUniform3f(s.ground, f.sky.ground.r, f.sky.ground.g, f.sky.ground.b);
+    glUniform3f(s.fog_color, f.fog.color.r, f.fog.color.g, f.fog.color.b);
+    glUniform1f(s.fog_on, f.fog.enabled ? 1.0f : 0.0f);
+    const bool day = kind == kDaySky;
+    const Vec3 body = normalize(day ? -f.sun.direction : f.sky.moon_direction);
+    const Rgba body_color = day ? f.sun.color : f.sky.moon_color;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, noise_tex);
+    glActiveTexture(GL_TEXTURE0);
+    if (kind != kPlainSky) {
+      glUniform1i(s.noise, 2);
+      glUniform3f(s.body_dir, body.x, body.y, body.z);
+      glUniform3f(s.body_color, body_color.r, body_color.g, body_color.b);
+      glUniform2f(s.glow, day ? 0.35f : 0.1f, day ? 0.12f : 0.03f);
+      glUniform3f(s.cloud, std::clamp(f.sky.clouds, 0.0f, 1.0f), f.sky.cloud_drift.x, f.sky.cloud_drift.z);
+      glUniform3f(s.cloud_color, f.sky.cloud_color.r, f.sky.cloud_color.g, f.sky.cloud_color.b);
+    }
     glBindVertexArray(sky_vao);
     glDrawElements(GL_TRIANGLES, sky_index_count, GL_UNSIGNED_SHORT, nullptr);
     ++stats.draw_calls;
 
-    float amount = std::clamp(f.sky.stars, 0.0f, 1.0f);
-    if (amount <= 0) return;
     DrawCamera at_origin = c;
     at_origin.position = {};
-    Mat4 rot_proj = proj * view_matrix(at_origin);
+    const Mat4 rot_proj = proj * view_matrix(at_origin);
+    draw_stars(f, rot_proj);
+    // The disc over the sky and its stars, where it stands above the horizon.
+    const BodyKind body_kind = day ? kSun : kMoon;
+    if (kind != kPlainSky && !body_prog[body_kind] && !body_tried[body_kind]) build_body(body_kind);
+    const GLuint disc = kind == kPlainSky ? 0 : body_prog[body_kind];
+    if (disc && body.y > -0.03f) {
+      const BodyUniforms& b = bu[body_kind];
+      glUseProgram(disc);
+      glUniformMatrix4fv(b.rot_proj, 1, GL_FALSE, rot_proj.m.data());
+      glUniform3f(b.body_dir, body.x, body.y, body.z);
+      glUniform1f(b.size, day ? 0.03f : 0.026f);  // about 1.7 and 1.5 degrees across
+      glUniform3f(b.body_color, body_color.r, body_color.g, body_color.b);
+      glUniform1i(b.noise, 2);
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      glBindVertexArray(body_vao);
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      glDisable(GL_BLEND);
+      ++stats.draw_calls;
+    }
+  }
+
+  void draw_stars(const FrameDrawList& f, const Mat4& rot_proj) {
+    float amount = std::clamp(f.sky.stars, 0.0f, 1.0f);
+    if (amount <= 0) return;
     glUseProgram(star_prog);
     glUniformMatrix4fv(star_rot_proj, 1, GL_FALSE, rot_proj.m.data());
     glUniform1f(star_amount, 1.0f);
@@ -463,6 +616,18 @@ struct GlRenderer::Impl {
     glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(amount * kStarCount));
     glDisable(GL_BLEND);
     ++stats.draw_calls;
+  }
+
+  /// Which sky program draws the frame: a starry sky has the moon; a sunlit one the sun and its
+  /// clouds (unless the sun is below the horizon and there are none).
+  SkyKind sky_kind(const FrameDrawList& f) {
+    SkyKind k = kPlainSky;
+    if (f.sky.stars > 0)
+      k = kNightSky;
+    else if (f.sun.enabled && (f.sky.clouds > 0 || f.sun.direction.y < 0))
+      k = kDaySky;
+    if (!sky_prog[k] && !sky_tried[k]) build_sky(k);
+    return sky_prog[k] ? k : kPlainSky;
   }
 
   void draw_scene(const FrameDrawList& f, int width, int height) {
@@ -636,6 +801,12 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   impl_->stats = {};
   width = std::max(width, 1);
   height = std::max(height, 1);
+  GLint target = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+  // The 3D scene goes to a multisampled buffer when asked, resolved into the target before the
+  // canvas (which smooths its own edges) is drawn over it.
+  const bool msaa = ok() && frame.msaa_samples > 1 && impl_->ensure_msaa_target(frame.msaa_samples, width, height);
+  if (msaa) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msaa_fbo);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -645,6 +816,13 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (!ok()) return;
   impl_->draw_scene(frame, width, height);
+  if (msaa) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    ++impl_->stats.draw_calls;
+  }
   impl_->draw_canvas(frame, width, height);
   glBindVertexArray(0);
   glUseProgram(0);

@@ -115,6 +115,10 @@ MeshDetail choose_detail(const DrawCamera& cam, float pixels_per_unit, MeshKind 
   return r * pixels_per_unit < low_detail_pixels(kind) * depth ? MeshDetail::low : MeshDetail::full;
 }
 
+Rgba linear_light(Rgba c, float intensity) {
+  return {c.r * c.r * intensity, c.g * c.g * intensity, c.b * c.b * intensity, c.a};
+}
+
 PackedSpot pack_spot(const SpotLight& s) {
   Vec3 d = normalize(s.direction);
   float half = std::min(s.angle_deg, 180.0f) * 0.5f * kDegToRad;
@@ -122,9 +126,10 @@ PackedSpot pack_spot(const SpotLight& s) {
   float outer = point ? -2.0f : std::cos(half);
   float inner = point ? -1.5f : std::cos(half * 0.8f);
   float range = std::max(s.range, 1e-3f);
+  const Rgba c = linear_light(s.color, s.intensity);
   return {{s.position.x, s.position.y, s.position.z, 1.0f / (range * range)},
           {d.x, d.y, d.z, outer},
-          {s.color.r * s.intensity, s.color.g * s.intensity, s.color.b * s.intensity, 1.0f / std::max(inner - outer, 1e-4f)}};
+          {c.r, c.g, c.b, 1.0f / std::max(inner - outer, 1e-4f)}};
 }
 
 void choose_spots(const std::vector<SpotLight>& spots, const std::array<Plane, 6>& planes, Vec3 camera,

@@ -79,11 +79,17 @@ constexpr bool draws_every_kind_once() {
 }
 static_assert(draws_every_kind_once(), "kMeshDrawOrder must list every mesh kind once");
 
+/// A display colour as linear light (the shaders' gamma 2), times `intensity`.
+Rgba linear_light(Rgba display, float intensity);
+/// Share of the sky's ambient light that reaches a face looking straight down (the ground's
+/// bounce); sideways faces get the mean of the two.
+inline constexpr float kGroundBounce = 0.36f;
+
 /// Spot light packed for the shaders' spot().
 struct PackedSpot {
   float pos[4];  ///< xyz, 1 / range²
   float dir[4];  ///< xyz, cos of the outer half-angle
-  float col[4];  ///< rgb × intensity, 1 / (cos inner − cos outer)
+  float col[4];  ///< linear rgb × intensity, 1 / (cos inner − cos outer)
 };
 PackedSpot pack_spot(const SpotLight& s);
 /// Each per-pixel spot light costs roughly a full-screen pass on software GL.

@@ -23,6 +23,7 @@ void apply_shadow_map_override(QualityPreset& q, const char* name) {
   } else if (n == "high") {
     q.shadow_map_size = 2048;
     q.shadow_extent = 60;
+    q.msaa_samples = 4;
   }
 }
 
@@ -32,6 +33,8 @@ Rgba rgba(Color c) { return {c.r, c.g, c.b, c.a}; }
 Rgba scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 CanvasRect canvas_rect(Rect r) { return {r.x, r.y, r.w, r.h}; }
 
+constexpr float kDayClouds = 0.45f;         ///< share of a day sky under cloud
+constexpr double kCloudDrift = 0.004;       ///< tiles of the cloud pattern a second
 constexpr float kFocusRingGap = 6;          ///< reference px between a focused button and its ring
 constexpr float kFocusRingWidth = 4;        ///< reference px
 constexpr Rgba kFocusRingColor{1.0f, 0.85f, 0.2f, 1};
@@ -144,6 +147,11 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     f.sky.ground = scaled(sky->horizon, 0.55f);
     f.sky.stars = sky->stars ? 1.0f : 0.0f;
     f.window_glow = sky->stars ? 1.0f : 0.0f;  // a starry sky is a night sky
+    // Fair-weather clouds by day, drifting slowly with real time (a paused game still has wind).
+    f.sky.clouds = sky->stars ? 0.0f : kDayClouds;
+    // (Whole tiles of the pattern wrap away unseen.)
+    f.sky.cloud_drift = {static_cast<float>(std::fmod(now * kCloudDrift, 1.0)), 0,
+                         static_cast<float>(std::fmod(now * kCloudDrift * 0.4, 1.0))};
     f.ambient = rgba(sky->ambient);
     f.fog.enabled = sky->fog_end > sky->fog_start;
     f.fog.color = rgba(sky->fog);
@@ -173,6 +181,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
   f.shadows.plane_y = shadow_plane_y;
   f.shadows.map_size = quality.shadow_map_size;
   f.shadows.map_extent = quality.shadow_extent;
+  f.msaa_samples = quality.msaa_samples;
 
   build_canvas(scene, width, height, now, f);
   if (ads_) ads_->append_canvas(f, static_cast<float>(width), static_cast<float>(height), now);

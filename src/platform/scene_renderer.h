@@ -12,8 +12,8 @@ class RenderPoses;
 class TextAtlas;
 class DrawnAdService;
 
-/// BUSLINE_QUALITY=medium|high adds a sun shadow map (1024² over 40 m, 2048² over 60 m) to `q`;
-/// anything else leaves it as the settings chose.
+/// BUSLINE_QUALITY=medium|high adds a sun shadow map (1024² over 40 m, 2048² over 60 m) to `q`,
+/// and high 4x anti-aliasing; anything else leaves it as the settings chose.
 void apply_shadow_map_override(QualityPreset& q, const char* name);
 
 class SceneRenderer {

@@ -9,13 +9,16 @@ uniform vec4 u_spot_pos[PIXEL_SPOTS];  // xyz, 1 / range²
 uniform vec4 u_spot_dir[PIXEL_SPOTS];  // xyz, cos of the outer half-angle
 uniform vec4 u_spot_col[PIXEL_SPOTS];  // rgb × intensity, 1 / (cos inner - cos outer)
 #endif
+#if defined(SPOTS) || defined(SHADOWMAP)
+flat in float v_tone;
+#endif
 #ifdef SHADOWMAP
 uniform highp sampler2DShadow u_shadow_map;
 uniform float u_shadow_strength;  // 0 off .. 1 the map's shadow takes all the sun
 in vec3 v_shadow;
 in vec3 v_sun;
 #endif
-uniform vec3 u_fog_color;
+uniform vec3 u_fog_color;  // linear
 uniform vec3 u_fog;  // start, 1 / (end - start), enabled
 uniform vec3 u_shadow_opacity;  // opacity, fade start depth, 1 / fade length
 layout(location = 0) out vec4 o_color;
@@ -40,6 +43,9 @@ void main() {
   for (int i = 0; i < PIXEL_SPOTS; ++i) light += spot(u_spot_pos[i], u_spot_dir[i], u_spot_col[i], v_world, v_normal);
   c += v_base * light;
 #endif
-  o_color = vec4(mix(c, u_fog_color, fog), v_color.a);
+#if defined(SPOTS) || defined(SHADOWMAP)
+  if (v_tone > 0.5) c = tone_map(c);
+#endif
+  o_color = vec4(to_display(mix(c, u_fog_color, fog)), v_color.a);
 #endif
 }

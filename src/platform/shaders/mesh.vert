@@ -15,8 +15,9 @@ uniform mat4 u_view_proj;
 uniform vec3 u_camera;
 uniform vec3 u_forward;
 uniform vec3 u_to_sun;
-uniform vec3 u_sun_color;
-uniform vec3 u_ambient;
+uniform vec3 u_sun_color;  // linear × intensity
+uniform vec3 u_ambient;         // linear, from the sky above
+uniform vec3 u_ground_ambient;  // linear, bounced from the ground below
 uniform float u_window_glow;  // 0 by day, 1 at night: lit windows shine
 uniform mat4 u_shadow;
 out vec4 v_color;
@@ -34,6 +35,11 @@ out vec3 v_world;
 flat out vec3 v_normal;  // per face: cheaper than interpolating, and exact for the flat shapes
 flat out vec3 v_base;
 #endif
+#if defined(SPOTS) || defined(SHADOWMAP)
+flat out float v_tone;  // 0 for emissive: light sums are tone mapped per pixel, lamps keep their colour
+#endif
+// Night windows' light, linear.
+const vec3 kWindowGlow = vec3(1.0, 0.67, 0.25);
 void main() {
   mat4 model = mat4(i_m0, i_m1, i_m2, i_m3);
   vec4 world = model * vec4(a_pos, 1.0);
@@ -46,22 +52,31 @@ void main() {
   // Inverse-transpose for rotation × scale without building a matrix inverse per vertex.
   vec3 s2 = vec3(dot(i_m0.xyz, i_m0.xyz), dot(i_m1.xyz, i_m1.xyz), dot(i_m2.xyz, i_m2.xyz));
   vec3 n = normalize(mat3(model) * (a_normal / max(s2, vec3(1e-8))));
-  // Sun and sky-tinted ambient per vertex: faces are flat, so this costs nothing visible.
-  vec3 lit = i_emissive > 0.5 ? vec3(1.0) : u_ambient * (0.8 + 0.2 * n.y) + u_sun_color * max(dot(n, u_to_sun), 0.0);
+  // Sun and hemispheric ambient (sky above, ground bounce below) per vertex: faces are flat, so
+  // this costs nothing visible.
+  vec3 ambient = mix(u_ground_ambient, u_ambient, 0.5 + 0.5 * n.y);
+  vec3 lit = i_emissive > 0.5 ? vec3(1.0) : ambient + u_sun_color * max(dot(n, u_to_sun), 0.0);
   // a: 1 painted (takes the instance colour), 0 its own colour, 0.5 a window (glass by day; lit
   // at night where r says so).
   float window = step(0.25, a_color.a) * step(a_color.a, 0.75);
   vec3 base = window > 0.5 ? vec3(0.12, 0.15, 0.2) : a_color.rgb * mix(vec3(1.0), i_color.rgb, step(0.75, a_color.a));
+  base = to_linear(base);
   float glow = window * a_color.r * u_window_glow;
 #ifdef SHADOWMAP
   // Sun and sky kept apart so the map can take the sun away per pixel; the lookup point is
   // pushed off the surface a little so faces do not shadow themselves.
-  vec3 sky = i_emissive > 0.5 ? vec3(1.0) : u_ambient * (0.8 + 0.2 * n.y);
+  vec3 sky = i_emissive > 0.5 ? vec3(1.0) : ambient;
   v_sun = i_emissive > 0.5 ? vec3(0.0) : base * u_sun_color * max(dot(n, u_to_sun), 0.0);
   v_shadow = (u_sun_vp * vec4(world.xyz + n * 0.08, 1.0)).xyz;
-  v_color = vec4(mix(base * sky, vec3(1.0, 0.82, 0.5), glow), i_color.a);
+  v_color = vec4(mix(base * sky, kWindowGlow, glow), i_color.a);
 #else
-  v_color = vec4(mix(base * lit, vec3(1.0, 0.82, 0.5), glow), i_color.a);
+  v_color = vec4(mix(base * lit, kWindowGlow, glow), i_color.a);
+#endif
+#if defined(SPOTS) || defined(SHADOWMAP)
+  v_tone = 1.0 - i_emissive;
+#else
+  // Nothing is added per pixel on this path, so the tone map runs here, once a vertex.
+  if (i_emissive < 0.5) v_color.rgb = tone_map(v_color.rgb);
 #endif
 #ifdef SPOTS
   v_world = world.xyz;
