@@ -525,5 +525,34 @@ TEST_F(RendererFrame, AntiAliasingSoftensTheSceneEdgesButNotTheCanvas) {
   EXPECT_EQ(edge_pixels(), hard) << "and off again";
 }
 
+TEST_F(RendererFrame, ASmallerSceneIsStretchedToTheWindowUnderAFullSizeCanvas) {
+  FrameDrawList f = sky_only();
+  f.meshes.push_back(mesh(MeshKind::box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, {1, 0, 0, 1}));
+  f.add_fill({{4, 4, 3, 30}, {1, 1, 0, 1}});  // a 3-pixel bar: a half-size canvas would smear it
+  // Pixels between the box's red and the sky's blue: a stretched scene has them along its edges.
+  auto blended = [&] {
+    int n = 0;
+    for (int y = 40; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) {
+        Pixel p = at(x, y);
+        n += p.r > 90 && p.r < 190 && p.b > 50 && p.b < 170;
+      }
+    return n;
+  };
+  draw(f);
+  const Pixel centre = at(160, 120), sky = at(300, 200);
+  const int hard = blended();
+  f.render_scale = 0.5f;
+  draw(f);
+  EXPECT_GT(blended(), hard + 50) << "drawn at half size, then stretched";
+  expect_near(at(160, 120), centre, "the box still fills the middle of the window");
+  expect_near(at(300, 200), sky, "the sky still fills the rest");
+  expect_near(at(5, 20), {255, 255, 0}, "the canvas drawn at full size over it");
+  EXPECT_LT(at(8, 20).r, 200) << "and only where it was asked";
+  f.render_scale = 1;
+  draw(f);
+  expect_near(at(160, 120), centre, "and back at full size");
+}
+
 }  // namespace
 }  // namespace busline

@@ -25,6 +25,7 @@
 #include "platform/menu_music.h"
 #include "platform/mixer_audio_backend.h"
 #include "platform/platform_components.h"
+#include "platform/resolution_scaler.h"
 #include "platform/scene_renderer.h"
 #include "platform/sdl_window.h"
 #include "platform/text_atlas.h"
@@ -37,6 +38,18 @@
 namespace busline {
 
 namespace {
+
+/// The smallest share of the window's width and height the dynamic resolution draws the scene at.
+constexpr float kMinRenderScale = 0.5f;
+
+/// BUSLINE_RENDER_SCALE as a fixed scale (0.1 .. 1); nothing when unset or not a number.
+std::optional<float> fixed_render_scale(const char* text) {
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  const float v = std::strtof(text, &end);
+  if (*end != '\0' || !(v > 0)) return std::nullopt;
+  return std::clamp(v, 0.1f, 1.0f);
+}
 
 constexpr float kStickDeadZone = 0.15f;   ///< stick travel ignored around the centre, 0..1
 constexpr double kMaxFrameSeconds = 0.1;  ///< a longer stall (window drag, debugger) counts as this
@@ -204,6 +217,11 @@ int DesktopApp::run() {
 #endif
   SceneRenderer scene_renderer(&gl, &atlas, &ad_service);
   apply_shadow_map_override(scene_renderer.quality, std::getenv("BUSLINE_QUALITY"));
+  // The scene's size follows the frame rate, unless BUSLINE_RENDER_SCALE fixes it (1: always full
+  // size, for comparing frame rates).
+  const std::optional<float> fixed_scale = fixed_render_scale(std::getenv("BUSLINE_RENDER_SCALE"));
+  ResolutionScaler scaler(kMinRenderScale);
+  scene_renderer.render_scale = fixed_scale.value_or(1.0f);
 
   // The settings screen's changes take effect at once: volumes, quality, vsync, window.
   struct ListenerGuard {
@@ -305,6 +323,12 @@ int DesktopApp::run() {
       if (!window->save_png(options_.screenshot)) log_error("cannot write " + options_.screenshot);
     }
     notice.update(prefs_, engine.time().real_time);
+    if (!fixed_scale) {
+      // The frame's own cost: finished before the swap, whose wait for the display is not work.
+      gl.finish();
+      scaler.add_frame(std::chrono::duration<double>(clock::now() - t).count());
+      scene_renderer.render_scale = scaler.scale();
+    }
     const auto swap_start = clock::now();
     window->swap();
     if (!fixed_step) {

@@ -128,10 +128,47 @@ struct GlRenderer::Impl {
   GLuint shadow_tex = 0, shadow_fbo = 0;
   int shadow_size = 0;
   bool shadow_failed = false;
-  // The multisampled scene buffer (colour, depth and stencil), resolved into the window's.
-  GLuint msaa_fbo = 0, msaa_rb[2] = {0, 0};
-  int msaa_w = 0, msaa_h = 0, msaa_samples = 0;
-  bool msaa_failed = false;
+  // A buffer the 3D scene is drawn into (colour, depth and stencil) and then blitted into the
+  // window's: multisampled for anti-aliasing, or smaller than the window for dynamic resolution.
+  struct SceneTarget {
+    GLuint fbo = 0, rb[2] = {0, 0};
+    int w = 0, h = 0, samples = 0;
+    bool failed = false;  ///< the driver refused it once: not asked again this run
+
+    /// Makes (or remakes at a new size or sample count) the buffer; false when the driver refuses.
+    bool ensure(int want_samples, int width, int height, const char* refusal) {
+      if (failed) return false;
+      if (fbo && w == width && h == height && samples == want_samples) return true;
+      if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(2, rb);
+      }
+      glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, want_samples, GL_RGBA8, width, height);
+      glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, want_samples, GL_DEPTH24_STENCIL8, width, height);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
+      GLint previous = 0;
+      glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+      const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+      w = width, h = height, samples = want_samples;
+      if (!complete) {
+        log_error(refusal);
+        failed = true;
+      }
+      return complete;
+    }
+    void release() {
+      if (fbo) glDeleteFramebuffers(1, &fbo);
+      if (rb[0]) glDeleteRenderbuffers(2, rb);
+      fbo = 0, rb[0] = rb[1] = 0;
+    }
+  };
+  SceneTarget msaa_target, scaled_target;
 
   // Sky programs: the plain gradient, by day (sun and clouds), by night (moon).
   enum SkyKind { kPlainSky, kDaySky, kNightSky, kSkyKinds };
@@ -371,8 +408,8 @@ struct GlRenderer::Impl {
     glDeleteTextures(1, &noise_tex);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
-    if (msaa_fbo) glDeleteFramebuffers(1, &msaa_fbo);
-    if (msaa_rb[0]) glDeleteRenderbuffers(2, msaa_rb);
+    msaa_target.release();
+    scaled_target.release();
     for (GLuint& p : mesh_prog) {
       if (p) glDeleteProgram(p);
       p = 0;
@@ -446,37 +483,13 @@ struct GlRenderer::Impl {
     return complete;
   }
 
-  /// Makes (or remakes at a new size or sample count) the multisampled scene buffer; false when
-  /// the driver refuses it, and then for the rest of the run.
+  /// The multisampled scene buffer at the window's size; false when the driver has none.
   bool ensure_msaa_target(int samples, int width, int height) {
-    if (msaa_failed) return false;
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     samples = std::min(samples, static_cast<int>(max_samples));
     if (samples < 2) return false;
-    if (msaa_fbo && msaa_w == width && msaa_h == height && msaa_samples == samples) return true;
-    if (!msaa_fbo) {
-      glGenFramebuffers(1, &msaa_fbo);
-      glGenRenderbuffers(2, msaa_rb);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, msaa_rb[0]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaa_rb[1]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa_rb[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaa_rb[1]);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    msaa_w = width, msaa_h = height, msaa_samples = samples;
-    if (!complete) {
-      log_error("renderer: no multisampled framebuffer; drawing without anti-aliasing");
-      msaa_failed = true;
-    }
-    return complete;
+    return msaa_target.ensure(samples, width, height, "renderer: no multisampled framebuffer; drawing without anti-aliasing");
   }
 
   /// The program for `pass`, built on first use; 0 when it does not build.
@@ -797,17 +810,27 @@ std::string GlRenderer::shader_version_line() {
   return gl_is_desktop() ? "#version 330 core\n" : "#version 300 es\n";
 }
 
+void GlRenderer::finish() { glFinish(); }
+
 void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   impl_->stats = {};
   width = std::max(width, 1);
   height = std::max(height, 1);
   GLint target = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-  // The 3D scene goes to a multisampled buffer when asked, resolved into the target before the
-  // canvas (which smooths its own edges) is drawn over it.
+  // The 3D scene goes to a multisampled buffer when asked, or to a smaller one when the frame
+  // must draw fewer pixels, and is then blitted into the target before the canvas (which smooths
+  // its own edges and stays at full size) is drawn over it.
   const bool msaa = ok() && frame.msaa_samples > 1 && impl_->ensure_msaa_target(frame.msaa_samples, width, height);
-  if (msaa) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msaa_fbo);
-  glViewport(0, 0, width, height);
+  const float scale = std::clamp(frame.render_scale, 0.1f, 1.0f);
+  const int scene_w = std::max(1, static_cast<int>(std::lround(width * scale)));
+  const int scene_h = std::max(1, static_cast<int>(std::lround(height * scale)));
+  const bool scaled = ok() && !msaa && (scene_w < width || scene_h < height) &&
+                      impl_->scaled_target.ensure(0, scene_w, scene_h, "renderer: no scene framebuffer; drawing at full size");
+  const int draw_w = scaled ? scene_w : width, draw_h = scaled ? scene_h : height;
+  if (msaa) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msaa_target.fbo);
+  if (scaled) glBindFramebuffer(GL_FRAMEBUFFER, impl_->scaled_target.fbo);
+  glViewport(0, 0, draw_w, draw_h);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
@@ -815,12 +838,13 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (!ok()) return;
-  impl_->draw_scene(frame, width, height);
-  if (msaa) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->msaa_fbo);
+  impl_->draw_scene(frame, draw_w, draw_h);
+  if (msaa || scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa ? impl_->msaa_target.fbo : impl_->scaled_target.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, draw_w, draw_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
     ++impl_->stats.draw_calls;
   }
   impl_->draw_canvas(frame, width, height);

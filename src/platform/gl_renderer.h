@@ -31,6 +31,9 @@ class GlRenderer {
   bool ok() const;
   const std::string& error() const;
 
+  /// Waits until the frame drawn so far is finished, so its cost can be timed apart from the
+  /// swap's wait for the display.
+  void finish();
   /// Draws the frame into the current framebuffer of `width` × `height` pixels.
   void render(const FrameDrawList& frame, int width, int height);
   const RendererStats& stats() const;

@@ -182,6 +182,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
   f.shadows.map_size = quality.shadow_map_size;
   f.shadows.map_extent = quality.shadow_extent;
   f.msaa_samples = quality.msaa_samples;
+  f.render_scale = render_scale;
 
   build_canvas(scene, width, height, now, f);
   if (ads_) ads_->append_canvas(f, static_cast<float>(width), static_cast<float>(height), now);

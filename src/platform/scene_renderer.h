@@ -31,6 +31,8 @@ class SceneRenderer {
 
   /// What the player's graphics quality lets it draw (shadows, lamps, distance).
   QualityPreset quality;
+  /// Share of the window's width and height the 3D scene is drawn at (dynamic resolution); 1: full.
+  float render_scale = 1;
   /// Planar shadows fall on this height, metres (the ground of the game's scenes).
   float shadow_plane_y = 0;
   /// Where moving bodies are drawn between physics steps (null: at their stepped transforms).
