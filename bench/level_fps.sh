@@ -5,7 +5,7 @@
 #
 #   bench/level_fps.sh BUSLINE [LEVEL...]      (default: all forty)
 #   LEVEL_FPS_SECONDS=30 bench/level_fps.sh …  (play only the first 30 s of each level)
-#   LEVEL_FPS_CORES=0,1 LEVEL_FPS_TIMES="day night"
+#   LEVEL_FPS_CORES=0,1 LEVEL_FPS_TIMES="day night" LEVEL_FPS_TIMEOUT=900 (seconds a run may take)
 set -euo pipefail
 busline=${1:?usage: level_fps.sh path/to/busline [LEVEL...]}
 shift
@@ -37,7 +37,8 @@ below=0
 for level in "${levels[@]}"; do
   for t in $times; do
     night=(); [ "$t" = night ] && night=(--night)
-    out=$(LP_NUM_THREADS=2 taskset -c "$cores" "$busline" --autopilot "$level" "${night[@]}" --fps --mute \
+    # A level that never ends (a stuck autopilot) must not hold up the rest.
+    out=$(LP_NUM_THREADS=2 timeout "${LEVEL_FPS_TIMEOUT:-900}" taskset -c "$cores" "$busline" --autopilot "$level" "${night[@]}" --fps --mute \
           --size 1280x720 --data-dir "$work/$level-$t" "${limit[@]}" 2>&1) || true
     median=$(sed -n 's/.*fps min [0-9.]* median \([0-9.]*\).*/\1/p' <<<"$out")
     slowest=$(sed -n 's/.*slowest second \([0-9.]*\) fps.*/\1/p' <<<"$out")
