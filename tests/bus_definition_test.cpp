@@ -8,7 +8,7 @@
 #include "engine/scene.h"
 #include "engine/scene_loader.h"
 #include "platform/bullet_physics.h"
-#include "test_support.h"
+#include "bullet_fixture.h"
 
 using namespace busline;
 
@@ -128,14 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The platform's bus is what the scene defined: its own copy matches, it stands at that ride
 // height, and full lock standing is the defined angle.
-class BusFromScene : public busline::testing::GameFixture {
+class BusFromScene : public busline::testing::BulletGameFixture {
  protected:
-  void SetUp() override {
-    GameFixture::SetUp();
-    EngineServices s = base_services();
-    s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-    restart_engine(std::move(s));
-  }
 };
 
 TEST_F(BusFromScene, TheBulletBusIsBuiltFromTheScenesDefinition) {

@@ -17,9 +17,7 @@ namespace {
 class CutSceneMotion : public testing::GameFixture {
  protected:
   void start_level(int n) {
-    *LevelSelection::level_flag(n) = true;
-    store->set_int(keys::Level, n);
-    load("gameplay");
+    load_level(n);
     frames(2);
   }
   void touch(const std::string& marker) {

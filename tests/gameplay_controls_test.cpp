@@ -17,10 +17,8 @@ namespace {
 class GameplayControls : public testing::GameFixture {
  protected:
   void start_level(int n, int bus = 0) {
-    *LevelSelection::level_flag(n) = true;
-    store->set_int(keys::Level, n);
     store->set_int(keys::BusNo, bus);
-    load("gameplay");
+    load_level(n);
     frames(1);
   }
   LevelController& ctl() { return *find("/LevelController")->get_component<LevelController>(); }

@@ -8,23 +8,15 @@
 #include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "platform/bullet_physics.h"
-#include "test_support.h"
+#include "bullet_fixture.h"
 
 namespace busline {
 namespace {
 
-class GameplayDrive : public testing::GameFixture {
+class GameplayDrive : public testing::BulletGameFixture {
  protected:
-  void SetUp() override {
-    GameFixture::SetUp();
-    EngineServices s = base_services();
-    s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-    restart_engine(std::move(s));
-  }
   void start_level(int n) {
-    *LevelSelection::level_flag(n) = true;
-    store->set_int(keys::Level, n);
-    load("gameplay");
+    load_level(n);
     frames(2);
   }
   /// Full throttle straight ahead until `done` holds or `seconds` of game time pass.

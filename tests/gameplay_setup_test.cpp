@@ -15,10 +15,8 @@ class GameplaySetup : public testing::GameFixture {
  protected:
   /// Starts level `n` as the level selection would: its flag, "level" and the bus.
   void start_level(int n, int bus = 0) {
-    *LevelSelection::level_flag(n) = true;
-    store->set_int(keys::Level, n);
     store->set_int(keys::BusNo, bus);
-    load("gameplay");
+    load_level(n);
   }
   LevelController& main_controller() { return *find("/LevelController")->get_component<LevelController>(); }
 };

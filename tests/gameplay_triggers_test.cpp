@@ -16,10 +16,8 @@ namespace {
 class GameplayTriggers : public testing::GameFixture {
  protected:
   void start_level(int n, int bus = 0) {
-    *LevelSelection::level_flag(n) = true;
-    store->set_int(keys::Level, n);
     store->set_int(keys::BusNo, bus);
-    load("gameplay");
+    load_level(n);
     bus_ = find("/Buses/Bus" + std::to_string(bus));
   }
   /// A loose trigger volume with this tag and name, made for the test.

@@ -16,10 +16,8 @@ namespace {
 class LevelScene : public testing::GameFixture {
  protected:
   void start_level(int n, int bus = 0) {
-    store->set_int(keys::Level, n);
     store->set_int(keys::BusNo, bus);
-    *LevelSelection::level_flag(n) = true;
-    load("gameplay");
+    load_level(n);
   }
   StopController* stop_controller(int bus = 0) const {
     return find("/Buses/Bus" + std::to_string(bus))->get_component<StopController>();

@@ -11,6 +11,7 @@
 
 #include "engine/math.h"
 #include "game/game_setup.h"
+#include "mesh_checks.h"
 #include "platform/meshes.h"
 #include "platform/models/model_kit.h"
 #include "platform/models/models.h"
@@ -18,39 +19,17 @@
 namespace busline {
 namespace {
 
-struct Bounds {
-  Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
-};
-
-Bounds bounds(const MeshData& m) {
-  Bounds b;
-  for (const MeshVertex& v : m.vertices) {
-    b.lo = {std::fmin(b.lo.x, v.position[0]), std::fmin(b.lo.y, v.position[1]), std::fmin(b.lo.z, v.position[2])};
-    b.hi = {std::fmax(b.hi.x, v.position[0]), std::fmax(b.hi.y, v.position[1]), std::fmax(b.hi.z, v.position[2])};
-  }
-  return b;
-}
+using testing::bounds;
+using Bounds = testing::MeshBounds;
 
 // Unit normals, indices in range, and every triangle wound to face the way its vertices' normals do.
 void expect_sound(const MeshData& m, const std::string& what) {
   ASSERT_FALSE(m.indices.empty()) << what;
   ASSERT_EQ(m.indices.size() % 3, 0u) << what;
-  int wrong = 0;
   for (const MeshVertex& v : m.vertices)
     EXPECT_NEAR(length(Vec3{v.normal[0], v.normal[1], v.normal[2]}), 1.0f, 1e-3f) << what;
-  for (size_t i = 0; i < m.indices.size(); i += 3) {
-    for (int k = 0; k < 3; ++k) ASSERT_LT(m.indices[i + k], m.vertices.size()) << what;
-    auto p = [&](int k) {
-      const float* q = m.vertices[m.indices[i + k]].position;
-      return Vec3{q[0], q[1], q[2]};
-    };
-    auto n = [&](int k) {
-      const float* q = m.vertices[m.indices[i + k]].normal;
-      return Vec3{q[0], q[1], q[2]};
-    };
-    wrong += dot(cross(p(1) - p(0), p(2) - p(0)), n(0) + n(1) + n(2)) < 0;
-  }
-  EXPECT_EQ(wrong, 0) << what << ": triangles wound against their normals";
+  for (size_t i = 0; i < m.indices.size(); ++i) ASSERT_LT(m.indices[i], m.vertices.size()) << what;
+  EXPECT_EQ(testing::wrongly_wound(m), 0) << what << ": triangles wound against their normals";
 }
 
 TEST(Models, EveryBusIsSoundSizedPaintedAndGlazed) {

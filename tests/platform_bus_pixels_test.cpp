@@ -64,18 +64,34 @@ class BusPixels : public GameFixture {
     o.hidden = true;
     return SdlWindow::create(o, err);
   }
+  /// A hidden window with the game's renderer on it.
+  struct Drawing {
+    std::unique_ptr<SdlWindow> window;
+    TextAtlas atlas;
+    GlRenderer gl{&atlas};
+    SceneRenderer renderer{&gl, &atlas, nullptr};
+  };
+  std::unique_ptr<Drawing> open_drawing(std::string* err) {
+    auto window = hidden_window(err);
+    if (!window) return nullptr;
+    auto d = std::make_unique<Drawing>();
+    d->window = std::move(window);
+    if (!d->gl.ok()) {
+      *err = d->gl.error();
+      return nullptr;
+    }
+    return d;
+  }
   GameObject* bus_ = nullptr;
 };
 
 TEST_F(BusPixels, TheFrontDoorOpensInThePicture) {
   if (!SdlWindow::has_display()) GTEST_SKIP() << "no display";
   std::string err;
-  auto window = hidden_window(&err);
-  ASSERT_TRUE(window) << err;
-  TextAtlas atlas;
-  GlRenderer gl(&atlas);
-  ASSERT_TRUE(gl.ok()) << gl.error();
-  SceneRenderer renderer(&gl, &atlas, nullptr);
+  auto canvas = open_drawing(&err);
+  ASSERT_TRUE(canvas) << err;
+  SdlWindow* window = canvas->window.get();
+  SceneRenderer& renderer = canvas->renderer;
   // Standing on the pavement beside the door, as a waiting passenger would.
   const Vec3 eye{6, 1.7f, 4.4f}, door{1.3f, 1.3f, 4.4f};
   look(eye, door);
@@ -101,12 +117,10 @@ TEST_F(BusPixels, TheFrontDoorOpensInThePicture) {
 TEST_F(BusPixels, TheRouteNumberIsLitOnTheBoard) {
   if (!SdlWindow::has_display()) GTEST_SKIP() << "no display";
   std::string err;
-  auto window = hidden_window(&err);
-  ASSERT_TRUE(window) << err;
-  TextAtlas atlas;
-  GlRenderer gl(&atlas);
-  ASSERT_TRUE(gl.ok()) << gl.error();
-  SceneRenderer renderer(&gl, &atlas, nullptr);
+  auto canvas = open_drawing(&err);
+  ASSERT_TRUE(canvas) << err;
+  SdlWindow* window = canvas->window.get();
+  SceneRenderer& renderer = canvas->renderer;
   // Close behind the bus, looking at the rear board.
   GameObject* board = find("/Buses/Bus0/RearNumber");
   ASSERT_TRUE(board);

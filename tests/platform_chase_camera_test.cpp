@@ -9,19 +9,13 @@
 #include "game/progress/saved_keys.h"
 #include "platform/bullet_physics.h"
 #include "platform/chase_camera.h"
-#include "test_support.h"
+#include "bullet_fixture.h"
 
 namespace busline {
 namespace {
 
-class ChaseCameraTest : public testing::GameFixture {
+class ChaseCameraTest : public testing::BulletGameFixture {
  protected:
-  void SetUp() override {
-    GameFixture::SetUp();
-    EngineServices s = base_services();
-    s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-    restart_engine(std::move(s));
-  }
   /// A bus stand-in at the origin facing +z, the camera 14 m behind it, and `behind` between them.
   void build(const std::string& behind) {
     load_json("cam", R"({"objects": [

@@ -197,6 +197,17 @@ class RendererFrame : public ::testing::Test {
   struct Pixel {
     int r, g, b;
   };
+  /// Pixels below the top 40 rows between a red box's colour and the sky's blue: only edges
+  /// blended (anti-aliased, or stretched from a smaller picture) have them.
+  int blended_edge_pixels() const {
+    int n = 0;
+    for (int y = 40; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) {
+        Pixel p = at(x, y);
+        n += p.r > 90 && p.r < 190 && p.b > 50 && p.b < 170;
+      }
+    return n;
+  }
   Pixel at(int x, int y) const {
     size_t i = (static_cast<size_t>(y) * static_cast<size_t>(window_->width()) + static_cast<size_t>(x)) * 4;
     return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
@@ -501,16 +512,9 @@ TEST_F(RendererFrame, AntiAliasingSoftensTheSceneEdgesButNotTheCanvas) {
   compose_world({0, 0, 0}, Quat::axis_angle({0, 0, 1}, 30), {1.5f, 1.5f, 1.5f}, tilted.world);
   f.meshes.push_back(tilted);
   f.add_fill({{4, 4, 40, 30}, {1, 1, 0, 1}});
-  // Pixels between the box's red and the sky's blue: only blended edges have them.
   auto edge_pixels = [&] {
     draw(f);
-    int n = 0;
-    for (int y = 40; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) {
-        Pixel p = at(x, y);
-        n += p.r > 90 && p.r < 190 && p.b > 50 && p.b < 170;
-      }
-    return n;
+    return blended_edge_pixels();
   };
   const int hard = edge_pixels();
   const Pixel centre = at(160, 120), sky = at(300, 200);
@@ -529,22 +533,12 @@ TEST_F(RendererFrame, ASmallerSceneIsStretchedToTheWindowUnderAFullSizeCanvas) {
   FrameDrawList f = sky_only();
   f.meshes.push_back(mesh(MeshKind::box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, {1, 0, 0, 1}));
   f.add_fill({{4, 4, 3, 30}, {1, 1, 0, 1}});  // a 3-pixel bar: a half-size canvas would smear it
-  // Pixels between the box's red and the sky's blue: a stretched scene has them along its edges.
-  auto blended = [&] {
-    int n = 0;
-    for (int y = 40; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) {
-        Pixel p = at(x, y);
-        n += p.r > 90 && p.r < 190 && p.b > 50 && p.b < 170;
-      }
-    return n;
-  };
   draw(f);
   const Pixel centre = at(160, 120), sky = at(300, 200);
-  const int hard = blended();
+  const int hard = blended_edge_pixels();
   f.render_scale = 0.5f;
   draw(f);
-  EXPECT_GT(blended(), hard + 50) << "drawn at half size, then stretched";
+  EXPECT_GT(blended_edge_pixels(), hard + 50) << "drawn at half size, then stretched";
   expect_near(at(160, 120), centre, "the box still fills the middle of the window");
   expect_near(at(300, 200), sky, "the sky still fills the rest");
   expect_near(at(5, 20), {255, 255, 0}, "the canvas drawn at full size over it");

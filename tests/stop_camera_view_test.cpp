@@ -17,7 +17,7 @@
 #include "platform/sdl_window.h"
 #include "platform/text_atlas.h"
 #include "platform_xvfb.h"
-#include "test_support.h"
+#include "bullet_fixture.h"
 
 namespace busline::testing {
 namespace {
@@ -36,21 +36,16 @@ std::vector<Light*> lamps_of(GameObject& bus) {
   return out;
 }
 
-class StopCameraView : public GameFixture {
+class StopCameraView : public BulletGameFixture {
  protected:
   static void SetUpTestSuite() { display_.start(); }
   static void TearDownTestSuite() { display_.stop(); }
   void SetUp() override {
     link_platform_components();
-    GameFixture::SetUp();
-    EngineServices s = base_services();
-    s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-    restart_engine(std::move(s));
+    BulletGameFixture::SetUp();
   }
   void start_level(int n) {
-    *LevelSelection::level_flag(n) = true;
-    store->set_int(keys::Level, n);
-    load("gameplay");
+    load_level(n);
     frames(2);
   }
   static inline PrivateDisplay display_;

@@ -11,39 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/math.h"
+#include "mesh_checks.h"
 #include "platform/meshes.h"
 
 namespace busline {
 namespace {
 
-struct Box {
-  Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
-};
-
-Box bounds(const MeshData& m) {
-  Box b;
-  for (const MeshVertex& v : m.vertices) {
-    b.lo = {std::fmin(b.lo.x, v.position[0]), std::fmin(b.lo.y, v.position[1]), std::fmin(b.lo.z, v.position[2])};
-    b.hi = {std::fmax(b.hi.x, v.position[0]), std::fmax(b.hi.y, v.position[1]), std::fmax(b.hi.z, v.position[2])};
-  }
-  return b;
-}
-
-int wrongly_wound(const MeshData& m) {
-  int wrong = 0;
-  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-    auto p = [&](int k) {
-      const float* q = m.vertices[m.indices[i + k]].position;
-      return Vec3{q[0], q[1], q[2]};
-    };
-    auto n = [&](int k) {
-      const float* q = m.vertices[m.indices[i + k]].normal;
-      return Vec3{q[0], q[1], q[2]};
-    };
-    wrong += dot(cross(p(1) - p(0), p(2) - p(0)), n(0) + n(1) + n(2)) < 0;
-  }
-  return wrong;
-}
+using testing::bounds;
+using testing::wrongly_wound;
 
 bool night_lit(const MeshVertex& v) { return v.color[3] == 128 && v.color[0] == 255; }
 
@@ -71,7 +46,7 @@ TEST(StreetModels, EachPieceIsSoundSizedAndCheap) {
     for (uint16_t i : m.indices) ASSERT_LT(i, m.vertices.size());
     EXPECT_EQ(wrongly_wound(m), 0);
     EXPECT_LE(m.vertices.size(), c.max_vertices);
-    const Box b = bounds(m);
+    const testing::MeshBounds b = bounds(m);
     EXPECT_NEAR(b.lo.x, c.lo.x, 0.05f);
     EXPECT_NEAR(b.lo.y, c.lo.y, 0.05f);
     EXPECT_NEAR(b.lo.z, c.lo.z, 0.05f);

@@ -13,7 +13,9 @@
 #include "engine/script_runner.h"
 #include "game/game_setup.h"
 #include "game/level/level_controller.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/process_flags.h"
+#include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
 
 namespace busline::testing {
@@ -66,6 +68,12 @@ class GameFixture : public ::testing::Test {
 
   /// Loads a scene as the start of a run would, with its awakes and starts done.
   void load(const std::string& name) { ASSERT_TRUE(engine->load_now(name)) << errors(); }
+  /// Loads the driving scene on level `n` as the level selection starts it (its flag and key).
+  void load_level(int n) {
+    *LevelSelection::level_flag(n) = true;
+    store->set_int(keys::Level, n);
+    load(scenes::Gameplay);
+  }
   /// Builds a scene from inline JSON.
   void load_json(const std::string& name, const std::string& json) {
     ASSERT_TRUE(engine->load_text(name, json)) << errors();

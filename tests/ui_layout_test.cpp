@@ -37,9 +37,7 @@ bool overlap(const Rect& a, const Rect& b) {
 class UiLayout : public testing::GameFixture {
  protected:
   void start_level(int n) {
-    *LevelSelection::level_flag(n) = true;
-    store->set_int(keys::Level, n);
-    load("gameplay");
+    load_level(n);
     frames(2);
   }
 
