@@ -41,7 +41,7 @@ for level in "${levels[@]}"; do
     out=$(LP_NUM_THREADS=2 timeout "${LEVEL_FPS_TIMEOUT:-900}" taskset -c "$cores" "$busline" --autopilot "$level" "${night[@]}" --fps --mute \
           --size 1280x720 --data-dir "$work/$level-$t" "${limit[@]}" 2>&1) || true
     median=$(sed -n 's/.*fps min [0-9.]* median \([0-9.]*\).*/\1/p' <<<"$out")
-    slowest=$(sed -n 's/.*slowest second \([0-9.]*\) fps.*/\1/p' <<<"$out")
+    slowest=$(sed -n "s/.*slowest second \\([0-9.]*\\) fps.*/\\1/p" <<<"$out")
     first=$(sed -n 's/.*first frame on screen \([0-9.]*\) s.*/\1/p' <<<"$out")
     result=$(sed -n 's/.*level [0-9]* \(completed\|not completed\);.*/\1/p' <<<"$out")
     printf '%-6s %-6s %10s %12s %8s %s\n' "$level" "$t" "${slowest:-?}" "${median:-?}" "${first:-?}" "${result:-no result}"

@@ -280,7 +280,7 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
       std::printf("busline: level %d %s; fps min %.1f median %.1f\n", opt.autopilot,
                   LevelController::complete ? "completed" : "not completed", app.stats().min_fps(), app.stats().median_fps());
     if (app.stats().frames > 0)
-      std::printf("busline: slowest second %.1f fps; first frame on screen %.3f s after start\n",
+      std::printf("busline: slowest second %.1f fps (after the first two); first frame on screen %.3f s after start\n",
                   app.stats().slowest_second_fps(),
                   std::chrono::duration<double>(app.stats().first_shown - g_process_start).count());
   }

@@ -366,14 +366,19 @@ double DesktopStats::median_fps() const {
 }
 
 double DesktopStats::slowest_second_fps() const {
-  if (frame_seconds.empty()) return 0;
+  // The first seconds carry the scene's start-up (its first draws build the driver's shaders).
+  size_t begin = 0;
+  for (double skipped = 0; begin < frame_seconds.size() && skipped < kStartUpSeconds; ++begin)
+    skipped += frame_seconds[begin];
+  if (begin == frame_seconds.size()) begin = 0;  // a run that short has nothing else to show
   double total = 0;
-  for (float f : frame_seconds) total += f;
-  if (total < 1.0) return static_cast<double>(frame_seconds.size()) / std::max(1e-6, total);
-  // The shortest frames-per-window over windows of consecutive frames lasting at least 1 s.
+  for (size_t i = begin; i < frame_seconds.size(); ++i) total += frame_seconds[i];
+  if (total <= 0) return 0;
+  if (total < 1.0) return static_cast<double>(frame_seconds.size() - begin) / total;
+  // The fewest frames a window of consecutive frames lasting at least 1 s holds, per second.
   double worst = 1e9, window = 0;
-  size_t first = 0;
-  for (size_t i = 0; i < frame_seconds.size(); ++i) {
+  size_t first = begin;
+  for (size_t i = begin; i < frame_seconds.size(); ++i) {
     window += frame_seconds[i];
     while (window - frame_seconds[first] >= 1.0) window -= frame_seconds[first++];
     if (window >= 1.0) worst = std::min(worst, static_cast<double>(i - first + 1) / window);

@@ -49,8 +49,10 @@ struct DesktopStats {
   double min_fps() const;
   double median_fps() const;
   /// Frames a second over the slowest run of consecutive frames that lasts one second (the whole
-  /// run when shorter): what a player sees as a slow patch, not one late frame.
+  /// run when shorter), after the first kStartUpSeconds: what a player sees as a slow patch, not
+  /// one late frame.
   double slowest_second_fps() const;
+  static constexpr double kStartUpSeconds = 2;
 };
 
 /// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size,
