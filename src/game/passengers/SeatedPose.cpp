@@ -18,8 +18,13 @@ GameObject* child_named(const GameObject& o, const std::string& name) {
 void SeatedPose::late_update() {
   GameObject& me = game_object();
   // The walker rides with the bus once it reaches the door; the bus carries its "Seat" point.
-  const GameObject* bus = me.parent();
-  const GameObject* seat = bus ? child_named(*bus, "Seat") : nullptr;
+  GameObject* bus = me.parent();
+  // The seat is looked up again only when the rider changes carrier (boards or alights).
+  if (bus != seat_of_.get()) {
+    seat_of_ = bus;
+    seat_ = bus ? child_named(*bus, "Seat") : nullptr;
+  }
+  const GameObject* seat = seat_.get();
   const bool sit = seat && distance(me.position(), seat->position()) < reach;
   if (sit != seated_) lower(sit);
   if (!seated_) return;

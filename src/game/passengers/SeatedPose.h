@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/component.h"
+#include "engine/handles.h"
 #include "engine/math.h"
 #include "engine/type_builder.h"
 
@@ -29,6 +30,8 @@ class SeatedPose : public Component {
  private:
   void lower(bool down);
   bool seated_ = false;
+  ObjRef seat_of_;  ///< the carrier whose seat is in seat_
+  ObjRef seat_;
   Vec3 figure_base_{};
   Vec3 head_base_{};
 };

@@ -6,14 +6,17 @@
 
 namespace busline {
 
-void NightOnly::start() { apply(); }
+void NightOnly::start() { apply(true); }
 
-void NightOnly::update() { apply(); }
+void NightOnly::update() { apply(false); }
 
-void NightOnly::apply() {
+void NightOnly::apply(bool always) {
   // A starry skybox is the game's night sky; the day and night buttons swap the skybox.
   const SkyMaterial* sky = scene().skybox();
-  night_ = sky && sky->stars;
+  const bool night = sky && sky->stars;
+  // Every lamp pool asks each frame: its meshes are walked only when day turns to night or back.
+  if (!always && night == night_) return;
+  night_ = night;
   for (const auto& c : game_object().components())
     if (auto* m = dynamic_cast<MeshRenderer*>(c.get()); m && m->enabled() != night_) m->set_enabled(night_);
 }

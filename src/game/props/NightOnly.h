@@ -14,7 +14,7 @@ class NightOnly : public Component {
   void update() override;
 
  private:
-  void apply();
+  void apply(bool always);
   bool night_ = false;
 };
 
