@@ -4,7 +4,8 @@
 # software GL driver, and the slowest second and median frame rates are printed per level.
 #
 #   bench/level_fps.sh BUSLINE [LEVEL...]      (default: all forty)
-#   LEVEL_FPS_SECONDS=30 bench/level_fps.sh …  (play only the first 30 s of each level)
+#   LEVEL_FPS_SECONDS=30 bench/level_fps.sh …  (play only the first 30 s of each level; default:
+#                                               to the result screen, at most 600 s)
 #   LEVEL_FPS_CORES=0,1 LEVEL_FPS_TIMES="day night" LEVEL_FPS_TIMEOUT=900 (seconds a run may take)
 set -euo pipefail
 busline=${1:?usage: level_fps.sh path/to/busline [LEVEL...]}
@@ -13,8 +14,9 @@ levels=("$@")
 [ ${#levels[@]} -gt 0 ] || levels=($(seq 1 40))
 cores=${LEVEL_FPS_CORES:-0,1}
 times=${LEVEL_FPS_TIMES:-day night}
-limit=()
-[ -n "${LEVEL_FPS_SECONDS:-}" ] && limit=(--seconds "$LEVEL_FPS_SECONDS")
+# Game time is stepped a fixed 1/60 s a frame (what --seconds asks of a window run), so every
+# run plays the same level the headless autopilot wins; each frame is still drawn and timed.
+limit=(--seconds "${LEVEL_FPS_SECONDS:-600}")
 
 work=$(mktemp -d)
 xvfb_pid=
