@@ -128,6 +128,7 @@ class DiskAudio : public ::testing::Test {
   struct Cue {
     double at;  ///< real seconds since the first frame
     std::string steps;
+    std::string hide = {};  ///< an object taken out of the scene then (before the steps)
   };
   /// Runs and returns the left channel as written to the device, from the first sound on
   /// (the device runs while the scene loads; that silence is cut).
@@ -152,6 +153,10 @@ class DiskAudio : public ::testing::Test {
     o.before_frame = [&](Engine& engine) {
       const double now = engine.time().real_time;
       while (next < cues.size() && now >= cues[next].at) {
+        if (!cues[next].hide.empty()) {
+          if (GameObject* o = engine.scene().find(cues[next].hide)) o->set_active(false);
+          else failure += "no " + cues[next].hide + "\n";
+        }
         ScriptRunner runner(engine);
         add_game_script_steps(runner);
         if (runner.run_text(cues[next].steps, "cue") != 0) failure += runner.failure() + "\n";
@@ -195,8 +200,11 @@ TEST_F(DiskAudio, TheMainMenuPlaysItsTuneAndEveryPressClicks) {
 
 TEST_F(DiskAudio, AtAStopTheEngineIdlesAndTheBoardingChimeSoundsInFull) {
   // The stop holds the bus and opens its doors; a passenger steps in (and is removed 0.7 s later).
+  // The stop's other passenger stays away: its own chime, when it reaches the door, would run on
+  // from this one's in a loaded machine's timing.
   const std::vector<float> s = record(scenes::Gameplay, 5.5,
-                                      {{1.0, "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_1/PickPoint1"},
+                                      {{0.5, "", "/Levels/Level_1/Civilian_Male02"},
+                                       {1.0, "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_1/PickPoint1"},
                                        {2.0, "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_1/Civilian_Female02"}},
                                       [](PrefsStore& store) {
                                         store.set_int(keys::Level, 1);
