@@ -7,11 +7,12 @@ Takes one garage picture per bus (the program's own screenshot of a headless run
 display in $DISPLAY, browsing with the NEXT button) and lays them out four to a row at a third
 of their size. Plain Python: PNG is read and written with zlib alone."""
 import os
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from png_rgb import decode_png, encode_png  # noqa: E402
 
 BUSES = 7
 COLUMNS = 4
@@ -26,48 +27,6 @@ def script(bus):
         steps += ["press /Canvas/NXT", "frames 2"]
     steps.append("wait 4")
     return "\n".join(steps) + "\n"
-
-
-def read_png(path):
-    """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), "8-bit RGB(A) only"
-            bpp = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        if f == 1:
-            for i in range(bpp, stride):
-                line[i] = (line[i] + line[i - bpp]) & 255
-        elif f == 2:
-            line = bytearray((a + b) & 255 for a, b in zip(line, prev))
-        elif f == 3:
-            for i in range(stride):
-                left = line[i - bpp] if i >= bpp else 0
-                line[i] = (line[i] + ((left + prev[i]) >> 1)) & 255
-        elif f == 4:
-            for i in range(stride):
-                a = line[i - bpp] if i >= bpp else 0
-                b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line) if bpp == 3 else bytes(v for i, v in enumerate(line) if i % 4 != 3))
-        prev = line
-    return width, height, rows
 
 
 def shrink(width, height, rows, k):
@@ -89,15 +48,6 @@ def shrink(width, height, rows, k):
     return w2, h2, out
 
 
-def write_png(path, width, height, rows):
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + r for r in rows)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -110,7 +60,8 @@ def main():
             open(steps, "w").write(script(b))
             subprocess.run([busline, "--headless", "--script", steps, "--screenshot", shot,
                             "--data-dir", os.path.join(tmp, "data%d" % b)], check=True)
-            cells.append(shrink(*read_png(shot), SHRINK))
+            with open(shot, "rb") as f:
+                cells.append(shrink(*decode_png(f.read()), SHRINK))
     cw, ch = cells[0][0], cells[0][1]
     rows_n = (BUSES + COLUMNS - 1) // COLUMNS
     width, height = COLUMNS * cw + (COLUMNS + 1) * GAP, rows_n * ch + (rows_n + 1) * GAP
@@ -121,7 +72,8 @@ def main():
         y0 = GAP + (i // COLUMNS) * (ch + GAP)
         for y, r in enumerate(rows):
             sheet[y0 + y][x0 * 3:(x0 + cw) * 3] = r
-    write_png(out, width, height, [bytes(r) for r in sheet])
+    with open(out, "wb") as f:
+        f.write(encode_png(width, height, [bytes(r) for r in sheet]))
     print("wrote", os.path.normpath(out))
 
 
