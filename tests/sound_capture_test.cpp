@@ -199,13 +199,14 @@ TEST_F(DiskAudio, TheMainMenuPlaysItsTuneAndEveryPressClicks) {
 }
 
 TEST_F(DiskAudio, AtAStopTheEngineIdlesAndTheBoardingChimeSoundsInFull) {
-  // The stop holds the bus and opens its doors; a passenger steps in (and is removed 0.7 s later).
-  // The stop's other passenger stays away: its own chime, when it reaches the door, would run on
-  // from this one's in a loaded machine's timing.
+  // The stop holds the bus and opens its doors; a passenger steps in and goes at once (its chime
+  // rings on). Neither passenger may walk into the bus on its own as well: on a loaded machine
+  // that second contact comes within a second and its chime runs on from the first one's.
   const std::vector<float> s = record(scenes::Gameplay, 5.5,
                                       {{0.5, "", "/Levels/Level_1/Civilian_Male02"},
                                        {1.0, "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_1/PickPoint1"},
-                                       {2.0, "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_1/Civilian_Female02"}},
+                                       {2.0, "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_1/Civilian_Female02"},
+                                       {2.05, "", "/Levels/Level_1/Civilian_Female02"}},
                                       [](PrefsStore& store) {
                                         store.set_int(keys::Level, 1);
                                         *LevelSelection::level_flag(1) = true;
