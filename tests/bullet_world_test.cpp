@@ -308,6 +308,20 @@ TEST(BulletWorldTriggers, TableOfCases) {
          h.step(2);
        },
        "2 T+U 2 T+V"},
+      {"a trigger riding inside a body stops seeing it and what it carries, and sees them again once off",
+       [](TriggerHarness& h) {
+         BodyId t = h.trigger('T', at(0, 10, 0), {0.5f, 0.5f, 0.5f});
+         BodyId k = h.kinematic('K', at(0, 10, 0), 1.0f);
+         BodyId j = h.kinematic('J', at(0.6f, 10, 0), 0.2f);
+         BodyId c = h.trigger('C', at(0, 10, 0.3f), {0.3f, 0.3f, 0.3f});
+         h.world.attach_trigger(c, k, at(0, 0, 0.3f));
+         h.step(2);
+         h.world.ride_with(t, k);  // K and its C no longer reported; J, beside it, still is
+         h.step(3);
+         h.world.ride_with(t, kNoBody);
+         h.step(2);
+       },
+       "1 T+K 1 T+J 1 T+C 3 T-K 3 T-C 6 T+K 6 T+C"},
   };
   for (const TriggerCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,17 +1,28 @@
 // Driving the real bus through a level with the real physics: the layout lets it reach its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/audio.h"
 #include "engine/physics.h"
 #include "game/level/autopilot.h"
 #include "game/level/level_controller.h"
 #include "game/menus/level_selection.h"
+#include "game/passengers/SeatedPose.h"
 #include "game/progress/saved_keys.h"
 #include "platform/bullet_physics.h"
 #include "bullet_fixture.h"
 
 namespace busline {
 namespace {
+
+// Notes which objects touch the object it is on, each step.
+struct TouchNotes : Component {
+  std::vector<std::string> stays;
+  void on_trigger_stay(GameObject& other) override { stays.push_back(other.name()); }
+};
 
 class GameplayDrive : public testing::BulletGameFixture {
  protected:
@@ -219,6 +230,36 @@ TEST_F(GameplayDrive, ApproachBrakesSmoothlyToWalkingPaceBeforeTheStop) {
   frames(2);
   EXPECT_FALSE(shown("/HUD/StopPrompt")) << "the prompt goes once the stop has the bus";
   EXPECT_EQ(v->speed_cap_kmh, 0) << "pulling away is the player's again";
+}
+
+// A passenger who boards rides as a child of the bus, inside its body: from then on the two are
+// never paired, so the bus hears nothing of the riders it carries (and physics spends nothing).
+TEST_F(GameplayDrive, SeatedRidersAreNotTouchingTheBusTheyRideIn) {
+  start_level(40);
+  GameObject* bus = find("/Buses/Bus0");
+  ASSERT_TRUE(bus);
+  auto* notes = bus->add_component<TouchNotes>();
+  Autopilot pilot;
+  auto seated = [&] {
+    int n = 0;
+    for (int i = 0; i < bus->child_count(); ++i)
+      if (auto* p = bus->child(i)->get_component<SeatedPose>(); p && p->seated()) ++n;
+    return n;
+  };
+  for (int i = 0; i < 200 * 60 && engine->scene_name() == "gameplay" && seated() < 2; ++i) {
+    pilot.step();
+    frames(1);
+  }
+  ASSERT_GE(seated(), 2) << "the riders never sat down";
+  frames(2);  // the pair goes at the step after the rider moved under the bus
+  notes->stays.clear();
+  for (int i = 0; i < 120; ++i) {
+    pilot.step();
+    frames(1);
+  }
+  const auto riders = std::count_if(notes->stays.begin(), notes->stays.end(),
+                                    [](const std::string& s) { return s.rfind("Walker", 0) == 0; });
+  EXPECT_EQ(riders, 0) << "touches with seated riders in two seconds";
 }
 
 }  // namespace

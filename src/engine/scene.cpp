@@ -117,6 +117,7 @@ SkyMaterial* Scene::skybox() const {
 
 void Scene::set_skybox(SkyMaterial* material) {
   skybox_ = material ? material->weak_from_this() : std::weak_ptr<Component>();
+  ++skybox_version_;
 }
 
 void Scene::register_component(Component* c) {

@@ -57,6 +57,8 @@ class Scene {
   PhysicsWorld* physics() const { return physics_.get(); }
   SkyMaterial* skybox() const;
   void set_skybox(SkyMaterial* material);
+  /// Increases each time the skybox is set, so a component can tell a change without asking.
+  unsigned skybox_version() const { return skybox_version_; }
   /// Increases each time a camera is shown; the most recent shown camera draws.
   long long next_camera_stamp() { return ++camera_stamp_; }
 
@@ -152,6 +154,7 @@ class Scene {
   std::vector<GameObject*> pending_destroy_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::weak_ptr<Component> skybox_;
+  unsigned skybox_version_ = 0;
   long long camera_stamp_ = 0;
   bool compact_needed_ = false;
 };

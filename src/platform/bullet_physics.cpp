@@ -213,6 +213,11 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
     if (o->transform_version() != e.version) {
       world_.set_pose(e.id, pose_of(*o));
       e.version = o->transform_version();
+      // Moving is also how an object changes parent: a trigger now under a body rides in it.
+      if (c->isTrigger) {
+        auto it = bodies_.find(carrier_of(*c));
+        world_.ride_with(e.id, it != bodies_.end() ? it->second.id : kNoBody);
+      }
     }
   }
   events_.clear();

@@ -96,22 +96,26 @@ struct BulletWorld::Impl {
     bool sleep_allowed = true;
     bool rotation_frozen = false;
     BodyId carrier = kNoBody;            // triggers: the body this one follows
+    BodyId rides_with = kNoBody;         // level triggers: the body this one never pairs with
     btTransform carrier_local = btTransform::getIdentity();
     std::vector<BodyId> carried;         // bodies: triggers following this one
     std::vector<BodyId> touching;        // triggers: sorted ids touched at the last step
   };
 
   // Group and mask first; for a carried trigger also its carrier and the carrier's other triggers,
-  // whose contacts would only be discarded.
+  // and for a trigger riding in a body that body and the triggers it carries: contacts that would
+  // only be discarded or would last the whole ride.
   struct PairFilter : btOverlapFilterCallback {
     const Impl* impl = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
       if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
         return false;
-      if (!((a->m_collisionFilterGroup | b->m_collisionFilterGroup) & kCarriedTriggerGroup)) return true;
+      if (!((a->m_collisionFilterGroup | b->m_collisionFilterGroup) & kTriggerGroups)) return true;
       const Entry* ea = impl->find(static_cast<const btCollisionObject*>(a->m_clientObject)->getUserIndex());
       const Entry* eb = impl->find(static_cast<const btCollisionObject*>(b->m_clientObject)->getUserIndex());
       if (!ea || !eb) return true;
+      if (ea->rides_with != kNoBody && (ea->rides_with == eb->id || ea->rides_with == eb->carrier)) return false;
+      if (eb->rides_with != kNoBody && (eb->rides_with == ea->id || eb->rides_with == ea->carrier)) return false;
       if (ea->carrier != kNoBody && (ea->carrier == eb->id || ea->carrier == eb->carrier)) return false;
       if (eb->carrier != kNoBody && eb->carrier == ea->id) return false;
       return true;
@@ -543,6 +547,17 @@ void BulletWorld::detach_trigger(BodyId trigger) {
   impl_->leave_world(*t);
   t->carrier = kNoBody;
   if (was_in) impl_->enter_world(*t);
+}
+
+void BulletWorld::ride_with(BodyId trigger, BodyId body) {
+  Impl::Entry* t = impl_->find(trigger);
+  if (!t || t->kind != Impl::Kind::trigger || t->rides_with == body) return;
+  t->rides_with = body;
+  // Leaving and entering again drops the pair with the old body; the filter decides anew.
+  if (t->in_world) {
+    impl_->leave_world(*t);
+    impl_->enter_world(*t);
+  }
 }
 
 void BulletWorld::step(double dt, std::vector<TriggerEvent>& out) {

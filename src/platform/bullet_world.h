@@ -119,6 +119,11 @@ class BulletWorld {
   /// (dynamic and kinematic) bodies and carried triggers.
   void attach_trigger(BodyId trigger, BodyId body, const Pose& local);
   void detach_trigger(BodyId trigger);
+  /// A trigger that stands in the level but rides inside `body` (a passenger who boarded the
+  /// bus) stops pairing with it and with the triggers it carries: the touch would last the whole
+  /// ride and tell nothing. A touch going on ends with an exit on the next step; kNoBody pairs
+  /// them again.
+  void ride_with(BodyId trigger, BodyId body);
 
   /// Advances exactly `dt` seconds in one step, then replaces `out` with the trigger events of
   /// this step, sorted by trigger id, then other id (a pending exit before a new enter).

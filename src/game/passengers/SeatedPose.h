@@ -6,6 +6,7 @@
 // as soon as it walks off the seat (alighting). Runs after the walk animator's pose (late in the
 // frame), so the animator keeps its own fields and timing.
 #include <cstdint>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/handles.h"
@@ -32,6 +33,9 @@ class SeatedPose : public Component {
   bool seated_ = false;
   ObjRef seat_of_;  ///< the carrier whose seat is in seat_
   ObjRef seat_;
+  int seat_index_ = 0;  ///< among the bus's riders, chosen when sitting down
+  ObjRef figure_, head_;
+  std::vector<ObjRef> legs_, arms_;
   Vec3 figure_base_{};
   Vec3 head_base_{};
 };

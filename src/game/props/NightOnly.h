@@ -16,6 +16,7 @@ class NightOnly : public Component {
  private:
   void apply(bool always);
   bool night_ = false;
+  unsigned sky_version_ = 0;
 };
 
 }  // namespace busline
