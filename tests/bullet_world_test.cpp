@@ -463,6 +463,54 @@ TEST(BulletWorldQueries, RaycastSkipsTriggersAndIgnoredBody) {
   EXPECT_NEAR(hit.point.y, 2.5f, 1e-4);
 }
 
+// Boxes are met exactly whatever their size or turn; the nearest of several shapes wins; a ray
+// that starts inside a box, and shapes other than boxes, are still answered.
+TEST(BulletWorldQueries, RaycastMeetsTurnedBoxesExactlyAndTheNearestShapeWins) {
+  struct Case {
+    const char* name;
+    Vec3f from, to;
+    bool hit;
+    char body;  // 'R' road, 'W' turned wall, 'S' sphere, 'C' compound, 'B' box the ray starts in
+    Vec3f point, normal;
+  };
+  BulletWorld world;
+  const float c = std::cos(0.3926991f), s = std::sin(0.3926991f);  // 45 degrees about y, halved
+  world.add_static({box_shape({500, 0.5f, 500})}, at(0, -0.5f, 0), 'R');
+  world.add_static({box_shape({0.1f, 2, 3})}, {{10, 2, 0}, {0, s, 0, c}}, 'W');
+  world.add_static({sphere_shape(1)}, at(-10, 1, 0), 'S');
+  world.add_static({box_shape({0.5f, 0.5f, 0.5f}, {0, 0.5f, 0}), sphere_shape(0.5f, {0, 2, 0})}, at(0, 0, 20), 'C');
+  world.add_static({box_shape({1, 1, 1})}, at(0, 1, -20), 'B');
+  const float r2 = std::sqrt(0.5f);
+  const Case cases[] = {
+      {"far across a large road", {431.7f, 50, -377.3f}, {431.7f, -50, -377.3f}, true, 'R', {431.7f, 0, -377.3f}, {0, 1, 0}},
+      {"a wall turned 45 degrees", {0, 1, 0}, {20, 1, 0}, true, 'W', {10 - 0.1f / r2, 1, 0}, {-r2, 0, r2}},
+      {"the wall in front of the road beyond", {0, 1, -0.5f}, {40, -1, -0.5f}, true, 'W', {}, {-r2, 0, r2}},
+      {"a sphere", {-10, 10, 0}, {-10, -10, 0}, true, 'S', {-10, 2, 0}, {0, 1, 0}},
+      {"the top of a compound", {0, 10, 20}, {0, -10, 20}, true, 'C', {0, 2.5f, 20}, {0, 1, 0}},
+      {"the side of a compound's box", {-5, 0.5f, 20}, {5, 0.5f, 20}, true, 'C', {-0.5f, 0.5f, 20}, {-1, 0, 0}},
+      {"the sky", {0, 5, 0}, {0, 50, 0}, false, 0, {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const RayHit h = world.raycast(k.from, k.to);
+    ASSERT_EQ(h.hit, k.hit);
+    if (!h.hit) continue;
+    EXPECT_EQ(h.user, static_cast<uint64_t>(k.body));
+    if (k.point.x != 0 || k.point.y != 0 || k.point.z != 0) {
+      EXPECT_NEAR(h.point.x, k.point.x, 2e-3f);
+      EXPECT_NEAR(h.point.y, k.point.y, 2e-3f);
+      EXPECT_NEAR(h.point.z, k.point.z, 2e-3f);
+    }
+    EXPECT_NEAR(h.normal.x, k.normal.x, 1e-3f);
+    EXPECT_NEAR(h.normal.y, k.normal.y, 1e-3f);
+    EXPECT_NEAR(h.normal.z, k.normal.z, 1e-3f);
+    auto span = [](Vec3f a, Vec3f b) { return std::hypot(b.x - a.x, b.y - a.y, b.z - a.z); };
+    EXPECT_NEAR(h.fraction, span(k.from, h.point) / span(k.from, k.to), 1e-4f);
+  }
+  // From inside a box the ray is not lost: Bullet's own test answers it.
+  EXPECT_TRUE(world.raycast({0, 1, -20}, {0, -5, -20}).hit);
+}
+
 // ---- The bus ----
 
 class BusVehicleTest : public ::testing::Test {

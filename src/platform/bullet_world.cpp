@@ -582,31 +582,122 @@ void BulletWorld::step(double dt, std::vector<TriggerEvent>& out) {
   }
 }
 
-RayHit BulletWorld::raycast(Vec3f from, Vec3f to, BodyId ignore) const {
-  struct Callback : btCollisionWorld::ClosestRayResultCallback {
-    using ClosestRayResultCallback::ClosestRayResultCallback;
-    const btCollisionObject* skip = nullptr;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
-      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      return o != skip && o->hasContactResponse();
+namespace {
+
+// Where the segment a..b (in the box's own frame) first enters the box, as a fraction of the
+// way, with the face's outward normal; false when it misses or starts inside.
+bool segment_enters_box(const btVector3& a, const btVector3& b, const btVector3& half, btScalar& t,
+                        btVector3& normal) {
+  btScalar t_in = 0, t_out = 1;
+  int axis_in = -1;
+  btScalar side_in = 0;
+  const btVector3 d = b - a;
+  for (int k = 0; k < 3; ++k) {
+    if (std::fabs(d[k]) < btScalar(1e-12)) {
+      if (a[k] < -half[k] || a[k] > half[k]) return false;
+      continue;
     }
-  };
-  btVector3 a = to_bt(from), b = to_bt(to);
-  Callback cb(a, b);
-  cb.m_collisionFilterMask = kAll & ~kTriggerGroups;
-  // The default sub-simplex ray test is centimetres off on large boxes such as a road.
-  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  if (const Impl::Entry* e = impl_->find(ignore)) cb.skip = e->object;
-  impl_->world.rayTest(a, b, cb);
+    const btScalar inv = 1 / d[k];
+    btScalar t0 = (-half[k] - a[k]) * inv, t1 = (half[k] - a[k]) * inv;
+    btScalar side = -1;
+    if (t0 > t1) {
+      std::swap(t0, t1);
+      side = 1;
+    }
+    if (t0 > t_in) {
+      t_in = t0;
+      axis_in = k;
+      side_in = side;
+    }
+    t_out = std::min(t_out, t1);
+    if (t_in > t_out) return false;
+  }
+  if (axis_in < 0) return false;  // starts inside: left to Bullet's own test
+  t = t_in;
+  normal = btVector3(0, 0, 0);
+  normal[axis_in] = side_in;
+  return true;
+}
+
+// The closest solid body on a segment. Boxes (the ground, kerbs, walls: nearly every ray's
+// target) are met exactly by slabs; other shapes go through Bullet's own ray test. Bullet's
+// convex cast on a box is iterative, and the wheels and the camera cast several rays a frame.
+struct ClosestSolidOnSegment : btBroadphaseRayCallback {
+  btVector3 from, to;
+  const btCollisionObject* skip = nullptr;
+  int mask = 0;
+  btScalar best = 1;
+  const btCollisionObject* hit = nullptr;
+  btVector3 normal{0, 1, 0};
+
+  ClosestSolidOnSegment(const btVector3& a, const btVector3& b) : from(a), to(b) {
+    btVector3 dir = b - a;
+    const btScalar len = dir.length();
+    if (len > 0) dir /= len;
+    for (int k = 0; k < 3; ++k) {
+      m_rayDirectionInverse[k] = dir[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
+      m_signs[k] = m_rayDirectionInverse[k] < 0;
+    }
+    m_lambda_max = len;
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o == skip || !o->hasContactResponse()) return true;
+    if (!(proxy->m_collisionFilterGroup & mask) || !(proxy->m_collisionFilterMask & btBroadphaseProxy::DefaultFilter))
+      return true;
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& at = o->getWorldTransform();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      const btTransform inv = at.inverse();
+      btScalar t;
+      btVector3 n;
+      const auto* box = static_cast<const btBoxShape*>(shape);
+      if (segment_enters_box(inv * from, inv * to, box->getHalfExtentsWithMargin(), t, n)) {
+        if (t < best) {
+          best = t;
+          hit = o;
+          normal = at.getBasis() * n;
+        }
+        return true;
+      }
+      // A miss is a miss; only a start inside the box needs Bullet's answer.
+      const btVector3 a = inv * from, h = box->getHalfExtentsWithMargin();
+      if (std::fabs(a.x()) > h.x() || std::fabs(a.y()) > h.y() || std::fabs(a.z()) > h.z()) return true;
+    }
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    // The default sub-simplex ray test is centimetres off on large boxes such as a road.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    cb.m_closestHitFraction = best;
+    btTransform ray_from = btTransform::getIdentity(), ray_to = btTransform::getIdentity();
+    ray_from.setOrigin(from);
+    ray_to.setOrigin(to);
+    btCollisionWorld::rayTestSingle(ray_from, ray_to, o, shape, at, cb);
+    if (cb.hasHit() && cb.m_closestHitFraction < best) {
+      best = cb.m_closestHitFraction;
+      hit = o;
+      normal = cb.m_hitNormalWorld;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+RayHit BulletWorld::raycast(Vec3f from, Vec3f to, BodyId ignore) const {
+  const btVector3 a = to_bt(from), b = to_bt(to);
+  ClosestSolidOnSegment ray(a, b);
+  ray.mask = kAll & ~kTriggerGroups;
+  if (const Impl::Entry* e = impl_->find(ignore)) ray.skip = e->object;
+  impl_->world.getBroadphase()->rayTest(a, b, ray);
   RayHit hit;
-  if (!cb.hasHit()) return hit;
+  if (!ray.hit) return hit;
   hit.hit = true;
-  hit.point = from_bt(cb.m_hitPointWorld);
-  hit.normal = from_bt(cb.m_hitNormalWorld.normalized());
-  hit.body = cb.m_collisionObject->getUserIndex();
+  hit.point = from_bt(a.lerp(b, ray.best));
+  hit.normal = from_bt(ray.normal.normalized());
+  hit.body = ray.hit->getUserIndex();
   hit.user = user(hit.body);
-  hit.fraction = cb.m_closestHitFraction;
+  hit.fraction = ray.best;
   return hit;
 }
 
