@@ -272,6 +272,12 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   }
   DesktopApp app(store, d);
   int rc = app.run();
+  // For finding hitches: every frame's wall-clock seconds, one a line, in the order drawn.
+  if (const char* path = std::getenv("BUSLINE_FRAME_TIMES"); path && *path)
+    if (std::FILE* f = std::fopen(path, "w")) {
+      for (float s : app.stats().frame_seconds) std::fprintf(f, "%.5f\n", s);
+      std::fclose(f);
+    }
   if (pilot && rc == 0 && !LevelController::complete) rc = 1;
   if (opt.verbose || opt.fps) {
     std::printf("busline: %lld frames in %.2f s, %.1f frames a second\n", app.stats().frames, app.stats().seconds,

@@ -131,9 +131,15 @@ bool SdlWindow::has_display() {
   return EM_ASM_INT({ return typeof window !== "undefined" && typeof document !== "undefined" ? 1 : 0; }) != 0;
 #else
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) return false;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  bool ok = SDL_GetNumVideoDisplays() > 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // Asked once or more before the window opens: the answer is kept, and so is a video
+  // subsystem that works, for the window to use (starting it again costs a second X connection,
+  // a tenth of the time to the first frame).
+  static int answer = -1;
+  if (answer >= 0) return answer == 1;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return (answer = 0) == 1;
+  const bool ok = SDL_GetNumVideoDisplays() > 0;
+  if (!ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  answer = ok ? 1 : 0;
   return ok;
 #endif
 }
