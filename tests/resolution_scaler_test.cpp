@@ -44,5 +44,12 @@ TEST(ResolutionScaler, OneSlowFrameInAWindowChangesNothing) {
   EXPECT_EQ(s.scale(), 1.0f);
 }
 
+// Where the median frame fits but a third of them miss, seconds drop under 60: it draws smaller.
+TEST(ResolutionScaler, ShrinksWhenManyFramesMissThoughTheMedianFits) {
+  ResolutionScaler s;
+  for (int i = 0; i < 60; ++i) s.add_frame(kBudget * (i % 3 == 0 ? 1.3 : 0.7));
+  EXPECT_LT(s.scale(), 1.0f);
+}
+
 }  // namespace
 }  // namespace busline::testing

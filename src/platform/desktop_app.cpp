@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -38,6 +39,16 @@
 namespace busline {
 
 namespace {
+
+// CPU seconds this thread has run: a swap that waits for the display sleeps, one that copies
+// the picture to it (software GL, a virtual display) works.
+double thread_cpu_seconds() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0) return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+#endif
+  return 0;
+}
 
 /// The smallest share of the window's width and height the dynamic resolution draws the scene at.
 constexpr float kMinRenderScale = 0.5f;
@@ -323,14 +334,20 @@ int DesktopApp::run() {
       if (!window->save_png(options_.screenshot)) log_error("cannot write " + options_.screenshot);
     }
     notice.update(prefs_, engine.time().real_time);
+    double work = 0;
     if (!fixed_scale) {
-      // The frame's own cost: finished before the swap, whose wait for the display is not work.
+      // The frame's own cost: finished before the swap, whose wait for the display is not work
+      // but whose copy of the picture to the display is.
       gl.finish();
-      scaler.add_frame(std::chrono::duration<double>(clock::now() - t).count());
-      scene_renderer.render_scale = scaler.scale();
+      work = std::chrono::duration<double>(clock::now() - t).count();
     }
     const auto swap_start = clock::now();
+    const double swap_cpu_start = fixed_scale ? 0 : thread_cpu_seconds();
     window->swap();
+    if (!fixed_scale) {
+      scaler.add_frame(work + std::max(0.0, thread_cpu_seconds() - swap_cpu_start));
+      scene_renderer.render_scale = scaler.scale();
+    }
     if (!fixed_step) {
       // Where vsync does not hold the rate, a fast frame sleeps out the rest of its period.
       const auto now = clock::now();

@@ -21,16 +21,18 @@ class ResolutionScaler {
     window_[count_++] = seconds;
     if (count_ < window_.size()) return;
     count_ = 0;
-    // The median of a window: a lone slow frame (a scene load, a hiccup) moves nothing.
+    // The slower quarter of a window: frames vary a lot (a software rasteriser shares its cores
+    // with the game), and a second holds 60 only where most of its frames fit; a lone slow frame
+    // (a scene load, a hiccup) still moves nothing.
     std::array<double, kWindow> sorted = window_;
-    std::nth_element(sorted.begin(), sorted.begin() + kWindow / 2, sorted.end());
-    const double median = sorted[kWindow / 2];
-    if (median > target_ * kSlowerThan) {
+    std::nth_element(sorted.begin(), sorted.begin() + kQuantile, sorted.end());
+    const double slow = sorted[kQuantile];
+    if (slow > target_ * kSlowerThan) {
       // A frame's cost goes with the pixels drawn, the square of the scale: aim just under the
       // budget, in bounded steps so one odd window cannot swing it far.
-      const double to_fit = std::sqrt(target_ * kAimAt / median);
-      scale_ = std::max(min_scale_, static_cast<float>(scale_ * std::clamp(to_fit, 0.8, 0.97)));
-    } else if (median < target_ * kFasterThan) {
+      const double to_fit = std::sqrt(target_ * kAimAt / slow);
+      scale_ = std::max(min_scale_, static_cast<float>(scale_ * std::clamp(to_fit, 0.7, 0.97)));
+    } else if (slow < target_ * kFasterThan) {
       scale_ = std::min(1.0f, scale_ + kStepUp);
     }
   }
@@ -39,12 +41,11 @@ class ResolutionScaler {
   float scale() const { return scale_; }
 
  private:
-  static constexpr size_t kWindow = 30;       ///< frames a decision looks at (half a second at 60)
-  // Frames vary (a software rasteriser shares its cores with the game), so the median aims well
-  // under the budget for most frames to fit it.
-  static constexpr double kSlowerThan = 0.95; ///< a median over this share of the budget: draw smaller
+  static constexpr size_t kWindow = 20;       ///< frames a decision looks at (a third of a second at 60)
+  static constexpr size_t kQuantile = kWindow * 3 / 4;  ///< the frame a decision reads, fastest first
+  static constexpr double kSlowerThan = 0.9;  ///< that frame over this share of the budget: draw smaller
   static constexpr double kFasterThan = 0.6;  ///< under this share: draw larger again
-  static constexpr double kAimAt = 0.75;      ///< a smaller scale aims at this share of the budget
+  static constexpr double kAimAt = 0.8;       ///< a smaller scale aims at this share of the budget
   static constexpr float kStepUp = 0.05f;
 
   float min_scale_;
