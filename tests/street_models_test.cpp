@@ -22,6 +22,27 @@ using testing::wrongly_wound;
 
 bool night_lit(const MeshVertex& v) { return v.color[3] == 128 && v.color[0] == 255; }
 
+// The road's top is darker in each lane's two wheel tracks than on the crown between them, and
+// dustier at the kerbs; the shading runs the whole length, so a stretched piece keeps it.
+TEST(StreetModels, AsphaltIsWornWhereTheWheelsRun) {
+  const MeshData m = make_mesh(MeshKind::asphalt);
+  auto shade_at = [&](float x) {
+    int best = -1;
+    for (size_t i = 0; i < m.vertices.size(); ++i) {
+      const MeshVertex& v = m.vertices[i];
+      if (v.position[1] < 0.49f || v.normal[1] < 0.9f) continue;
+      if (best < 0 || std::fabs(v.position[0] - x) < std::fabs(m.vertices[static_cast<size_t>(best)].position[0] - x))
+        best = static_cast<int>(i);
+    }
+    return best < 0 ? -1 : static_cast<int>(m.vertices[static_cast<size_t>(best)].color[0]);
+  };
+  const float track = 1.3f / 9, crown = 0.0f, kerb = 0.5f;  // 1.3 m from the centre line
+  EXPECT_LT(shade_at(track), shade_at(crown));
+  EXPECT_LT(shade_at(-track), shade_at(crown));
+  EXPECT_GT(shade_at(kerb), shade_at(crown));
+  for (const MeshVertex& v : m.vertices) EXPECT_EQ(v.color[3], 255) << "the whole surface takes the road's colour";
+}
+
 TEST(StreetModels, EachPieceIsSoundSizedAndCheap) {
   struct Case {
     MeshKind kind;
@@ -37,6 +58,7 @@ TEST(StreetModels, EachPieceIsSoundSizedAndCheap) {
       {MeshKind::street_lamp, {-0.15f, 0, -0.2f}, {1.6f, 6.0f, 0.2f}, 120, true},
       {MeshKind::bus_shelter, {-0.9f, 0, -2.1f}, {0.9f, 3.05f, 2.64f}, 500, true},
       {MeshKind::road_sign, {-0.45f, 0, -0.04f}, {0.45f, 2.68f, 0.06f}, 60, false},
+      {MeshKind::asphalt, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 60, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(mesh_kind_name(c.kind));

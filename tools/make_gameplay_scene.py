@@ -382,7 +382,7 @@ def r3(v):
     return [round(a, 3) for a in v]
 
 
-def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turns=(0.0, 0.0)):
+def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turns=(0.0, 0.0), kind="box"):
     """A flat box along the road between two centre-line samples, covering laterals lat0..lat1.
 
     `turns` are the heading changes (degrees, + right) at its start and end joints: each end is
@@ -401,7 +401,7 @@ def piece(name, x0, z0, x1, z1, lat0, lat1, y, h, color, turns=(0.0, 0.0)):
     length += ends[0] + ends[1]
     mid = (lat0 + lat1) / 2
     cx, cz = offset((x0 + x1) / 2, (z0 + z1) / 2, h_deg, (ends[1] - ends[0]) / 2, mid)
-    return obj(name, [mesh("box", color)], pos=[cx, y + h / 2, cz], rot=[0, round(h_deg, 2), 0],
+    return obj(name, [mesh(kind, color)], pos=[cx, y + h / 2, cz], rot=[0, round(h_deg, 2), 0],
                scale=r3([abs(lat1 - lat0), h, max(0.1, length)]))
 
 
@@ -439,7 +439,9 @@ def road_objects(n, lay):
     for i, (x0, z0, x1, z1, turn, arc) in enumerate(pieces):
         turns = (bend(heads[i - 1], heads[i]) if i > 0 else 0.0,
                  bend(heads[i], heads[i + 1]) if i + 1 < len(pieces) else 0.0)
-        road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, road_c, turns))
+        # The asphalt's wear shading averages 0.9 of its colour: lifted to keep the road's tone.
+        worn_c = [round(min(1.0, c / 0.9), 3) for c in road_c]
+        road.append(piece("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, worn_c, turns, kind="asphalt"))
         if arc:
             # Under a bend, one slab across both sides fills the wedges between its side tiles.
             walks.append(piece("W%d" % i, x0, z0, x1, z1, -WALK_OUT, WALK_OUT, 0, 0.03, under_c, turns))

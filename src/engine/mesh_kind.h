@@ -33,14 +33,15 @@ enum class MeshKind : uint8_t {
   street_lamp,    ///< A 6 m lamp post leaning over the road (+x); its lamp glows at night.
   bus_shelter,    ///< A glazed shelter with bench and a bus-stop sign, its open side to -x.
   road_sign,      ///< A post with a red-bordered warning triangle facing +z.
+  asphalt,        ///< The box, its top shaded across as a worn road surface (tinted).
 };
-inline constexpr int kMeshKindCount = 26;
+inline constexpr int kMeshKindCount = 27;
 
 /// The scene files' name of each mesh, in MeshKind order.
 inline constexpr const char* kMeshNames[kMeshKindCount] = {
     "box",        "cylinder",    "wedge",       "plane",      "capsule", "sphere",   "bus_city",  "bus_lowfloor",
     "bus_articulated", "bus_doubledecker", "bus_coach", "bus_minibus", "bus_school", "wheel", "bus_door", "torso", "limb",
     "building", "building_low", "street", "street_plain", "street_bend", "zebra", "street_lamp", "bus_shelter",
-    "road_sign"};
+    "road_sign",  "asphalt"};
 
 }  // namespace busline

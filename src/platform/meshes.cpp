@@ -197,6 +197,7 @@ MeshData make_mesh(MeshKind kind, MeshDetail detail) {
     case MeshKind::street_lamp: return model::make_street_lamp();
     case MeshKind::bus_shelter: return model::make_bus_shelter();
     case MeshKind::road_sign: return model::make_road_sign();
+    case MeshKind::asphalt: return model::make_asphalt();
   }
   return make_box();
 }

@@ -65,7 +65,7 @@ inline constexpr MeshKind kMeshDrawOrder[] = {
     MeshKind::torso,     MeshKind::limb,         MeshKind::wheel,           MeshKind::building,
     MeshKind::building_low, MeshKind::street_lamp, MeshKind::bus_shelter, MeshKind::road_sign,
     // Paint and paving before the road and pavement boxes they lie on, which then fail the depth test there.
-    MeshKind::street,    MeshKind::street_plain, MeshKind::street_bend,     MeshKind::zebra, MeshKind::box,
+    MeshKind::street,    MeshKind::street_plain, MeshKind::street_bend,     MeshKind::zebra, MeshKind::asphalt, MeshKind::box,
     MeshKind::wedge,     MeshKind::cylinder,     MeshKind::capsule,         MeshKind::sphere,
     MeshKind::plane};
 /// A kind missing here would never be drawn (its slot reads as a second box): each exactly once.

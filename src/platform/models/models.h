@@ -36,6 +36,10 @@ MeshData make_limb(MeshDetail detail);
 MeshData make_street(float length, bool centre_line, bool both_sides = true);
 /// White stripes across the road, 3 m along z, centred.
 MeshData make_zebra();
+/// The road's surface: the unit box of a road piece (scaled to the road's width and its length),
+/// its top shaded across the road as worn asphalt is: darker where the wheels run, dustier at
+/// the kerbs. The shading runs along the road, so stretching it with the piece is right.
+MeshData make_asphalt();
 /// Post at the origin, 6 m tall, arm and lamp reaching 1.4 m towards +x; the lamp's glass is
 /// marked as a lit window (it glows at night).
 MeshData make_street_lamp();

@@ -3,6 +3,7 @@
 // flat details are quads laid a few millimetres over the surface they mark.
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/models/model_kit.h"
 #include "platform/models/models.h"
@@ -85,6 +86,38 @@ MeshData make_zebra() {
     const float x = -3.5f + static_cast<float>(s);
     flat(k, x - 0.25f, -1.5f, x + 0.25f, 1.5f, kLineY + 0.002f, kPaintWhite);
   }
+  return k.take();
+}
+
+MeshData make_asphalt() {
+  Kit k;
+  // Shade at points across the 9 m road (x from -0.5 to 0.5 of the piece's width): dust by each
+  // kerb, the polished dark tracks of two wheels in each lane, the crown lighter between them.
+  struct Band {
+    float x, shade;
+  };
+  static constexpr Band kAcross[] = {{-0.5f, 1.0f},   {-0.42f, 0.92f},  {-0.36f, 0.8f},  {-0.3f, 0.9f},
+                                     {-0.19f, 0.92f}, {-0.14f, 0.81f},  {-0.08f, 0.91f}, {0.0f, 0.95f},
+                                     {0.08f, 0.91f},  {0.14f, 0.81f},   {0.19f, 0.92f},  {0.3f, 0.9f},
+                                     {0.36f, 0.8f},   {0.42f, 0.92f},   {0.5f, 1.0f}};
+  const V3 up{0, 1, 0};
+  uint16_t prev_back = 0, prev_front = 0;
+  for (size_t i = 0; i < std::size(kAcross); ++i) {
+    const Band& b = kAcross[i];
+    const Paint c{b.shade, b.shade, b.shade, 1};
+    const uint16_t back = k.vertex({b.x, 0.5f, -0.5f}, up, c), front = k.vertex({b.x, 0.5f, 0.5f}, up, c);
+    if (i > 0) {
+      k.triangle(prev_back, prev_front, front);
+      k.triangle(prev_back, front, back);
+    }
+    prev_back = back, prev_front = front;
+  }
+  // The sides and ends, plain; the bottom is never seen.
+  const Paint plain = kTinted;
+  k.quad({-0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, -0.5f}, {-1, 0, 0}, plain);
+  k.quad({0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, plain);
+  k.quad({0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0, 0, -1}, plain);
+  k.quad({-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0, 0, 1}, plain);
   return k.take();
 }
 
