@@ -200,8 +200,7 @@ TEST_F(DiskAudio, TheMainMenuPlaysItsTuneAndEveryPressClicks) {
 
 TEST_F(DiskAudio, AtAStopTheEngineIdlesAndTheBoardingChimeSoundsInFull) {
   // The stop holds the bus and opens its doors; a passenger steps in and goes at once (its chime
-  // rings on). Neither passenger may walk into the bus on its own as well: on a loaded machine
-  // that second contact comes within a second and its chime runs on from the first one's.
+  // rings on). The other passenger is kept away, so the one chime heard is that passenger's.
   const std::vector<float> s = record(scenes::Gameplay, 5.5,
                                       {{0.5, "", "/Levels/Level_1/Civilian_Male02"},
                                        {1.0, "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_1/PickPoint1"},
@@ -217,11 +216,15 @@ TEST_F(DiskAudio, AtAStopTheEngineIdlesAndTheBoardingChimeSoundsInFull) {
   std::vector<float> bell;
   for (size_t t = 0; t + win < s.size(); t += win)
     bell.push_back(std::max(tone_level(s, t, win, 659.25), tone_level(s, t, win, 523.25)));
-  float loudest = 0;
-  for (float b : bell) loudest = std::max(loudest, b);
+  size_t peak = 0;
+  for (size_t i = 0; i < bell.size(); ++i)
+    if (bell[i] > bell[peak]) peak = i;
+  const float loudest = bell[peak];
   ASSERT_GT(loudest, 0.1f) << "no chime";
-  size_t onset = 0;
-  while (bell[onset] < loudest * 0.1f) ++onset;
+  // Its onset: back from the peak to where it rises out of the quiet. Earlier sounds with some
+  // energy at these pitches (the doors a second before) are not part of it.
+  size_t onset = peak;
+  while (onset > 0 && bell[onset - 1] >= loudest * 0.1f) --onset;
   // Its end: the last window within 30 dB of its peak before it falls quiet for good.
   size_t end = onset;
   for (size_t i = onset; i < bell.size() && i < onset + 150; ++i)
