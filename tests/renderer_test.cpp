@@ -548,5 +548,21 @@ TEST_F(RendererFrame, ASmallerSceneIsStretchedToTheWindowUnderAFullSizeCanvas) {
   expect_near(at(160, 120), centre, "and back at full size");
 }
 
+// A scene's first frame also draws into the smaller buffer and stretches it, unseen, so the driver
+// has what it needs before the scene has to shrink; the frame itself shows nothing of it.
+TEST_F(RendererFrame, WarmingTheSmallerBufferLeavesTheFrameAsItWas) {
+  FrameDrawList f = sky_only();
+  f.meshes.push_back(mesh(MeshKind::box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, {1, 0, 0, 1}));
+  f.add_fill({{4, 4, 3, 30}, {1, 1, 0, 1}});
+  draw(f);
+  const auto plain = pixels_;
+  renderer_->warm_smaller_target();
+  draw(f);
+  EXPECT_EQ(pixels_, plain);
+  f.render_scale = 0.5f;
+  draw(f);
+  EXPECT_NE(pixels_, plain) << "the smaller buffer works after it";
+}
+
 }  // namespace
 }  // namespace busline

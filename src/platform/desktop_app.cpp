@@ -270,8 +270,16 @@ int DesktopApp::run() {
   SdlWindow* win = window.get();
   SaveNotice notice;
   FrameDrawList draw_list;  // reused between frames
-  services.render = [&scene_renderer, &gl, &notice, &draw_list, win](Scene& scene) {
+  std::string warmed_for;  // the scene whose first frames also warmed the smaller buffer
+  long long drawn = 0;
+  services.render = [&scene_renderer, &gl, &notice, &draw_list, win, &warmed_for, &drawn,
+                     dynamic = !fixed_scale](Scene& scene) {
     const double now = real_time();
+    // Each scene's first frame, except the program's very first (on screen soonest without it).
+    if (dynamic && ++drawn > 1 && scene.name() != warmed_for) {
+      warmed_for = scene.name();
+      gl.warm_smaller_target();
+    }
     scene_renderer.build_into(scene, win->width(), win->height(), now, draw_list);
     notice.append_canvas(draw_list, static_cast<float>(win->width()), static_cast<float>(win->height()), now);
     gl.render(draw_list, win->width(), win->height());

@@ -169,6 +169,9 @@ struct GlRenderer::Impl {
     }
   };
   SceneTarget msaa_target, scaled_target;
+  // Software GL builds its shader code for each framebuffer (and state) it draws into the first
+  // time it does: 60-80 ms that would otherwise fall on the frame where the scene first shrinks.
+  bool warm_pending = false;
 
   // Sky programs: the plain gradient, by day (sun and clouds), by night (moon).
   enum SkyKind { kPlainSky, kDaySky, kNightSky, kSkyKinds };
@@ -812,6 +815,8 @@ std::string GlRenderer::shader_version_line() {
 
 void GlRenderer::finish() { glFinish(); }
 
+void GlRenderer::warm_smaller_target() { impl_->warm_pending = true; }
+
 void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   impl_->stats = {};
   width = std::max(width, 1);
@@ -825,6 +830,26 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   const float scale = std::clamp(frame.render_scale, 0.1f, 1.0f);
   const int scene_w = std::max(1, static_cast<int>(std::lround(width * scale)));
   const int scene_h = std::max(1, static_cast<int>(std::lround(height * scale)));
+  if (impl_->warm_pending && ok() && !msaa && !frame.meshes.empty()) {
+    // A throwaway drawing of this frame into the smaller buffer, so that switching to it later
+    // costs no more than a frame.
+    impl_->warm_pending = false;
+    if (impl_->scaled_target.ensure(0, std::max(1, width / 2), std::max(1, height / 2), "renderer: no scene framebuffer")) {
+      glBindFramebuffer(GL_FRAMEBUFFER, impl_->scaled_target.fbo);
+      glViewport(0, 0, std::max(1, width / 2), std::max(1, height / 2));
+      glDepthMask(GL_TRUE);
+      glStencilMask(0xFF);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      impl_->draw_scene(frame, std::max(1, width / 2), std::max(1, height / 2));
+      // The stretch too, which the driver draws with a program of its own: this frame's own
+      // drawing then covers it.
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->scaled_target.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+      glBlitFramebuffer(0, 0, std::max(1, width / 2), std::max(1, height / 2), 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                        GL_LINEAR);
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    }
+  }
   const bool scaled = ok() && !msaa && (scene_w < width || scene_h < height) &&
                       impl_->scaled_target.ensure(0, scene_w, scene_h, "renderer: no scene framebuffer; drawing at full size");
   const int draw_w = scaled ? scene_w : width, draw_h = scaled ? scene_h : height;

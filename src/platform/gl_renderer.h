@@ -36,6 +36,10 @@ class GlRenderer {
   void finish();
   /// Draws the frame into the current framebuffer of `width` × `height` pixels.
   void render(const FrameDrawList& frame, int width, int height);
+  /// Has the next frame with a 3D scene also drawn, once and unseen, into the smaller buffer of
+  /// dynamic resolution: a scene's first frame (slow anyway) then carries what the driver builds
+  /// for it, instead of the frame where the scene first shrinks.
+  void warm_smaller_target();
   const RendererStats& stats() const;
 
   /// GLSL version line for the current context ("#version 330 core" or "#version 300 es").
