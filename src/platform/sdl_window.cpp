@@ -136,9 +136,11 @@ bool SdlWindow::has_display() {
   // a tenth of the time to the first frame).
   static int answer = -1;
   if (answer >= 0) return answer == 1;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return (answer = 0) == 1;
-  const bool ok = SDL_GetNumVideoDisplays() > 0;
-  if (!ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (ok && SDL_GetNumVideoDisplays() <= 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ok = false;
+  }
   answer = ok ? 1 : 0;
   return ok;
 #endif
