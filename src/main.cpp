@@ -265,6 +265,9 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
     pilot = std::make_unique<Autopilot>();
     d.before_frame = [&pilot, night_pending = opt.night](Engine& engine) mutable {
       if (engine.scene_name() == scenes::FailComplete) return false;
+      // The level pauses when its window loses focus, for a player to come back to; the autopilot
+      // plays on (another window opening on the same display once held it paused for good).
+      engine.input().focus_lost = false;
       if (night_pending) night_pending = !switch_to_night();
       pilot->step();
       return true;
