@@ -584,17 +584,19 @@ void BulletWorld::step(double dt, std::vector<TriggerEvent>& out) {
 
 namespace {
 
-// Where the segment a..b (in the box's own frame) first enters the box, as a fraction of the
-// way, with the face's outward normal; false when it misses or starts inside.
-bool segment_enters_box(const btVector3& a, const btVector3& b, const btVector3& half, btScalar& t,
-                        btVector3& normal) {
+enum class SegmentAndBox { misses, enters, starts_inside };
+
+// Whether the segment a..b (in the box's own frame) misses the box, starts inside it or enters
+// it: then at `t` of the way, through the face with outward `normal`.
+SegmentAndBox segment_meets_box(const btVector3& a, const btVector3& b, const btVector3& half, btScalar& t,
+                                btVector3& normal) {
   btScalar t_in = 0, t_out = 1;
   int axis_in = -1;
   btScalar side_in = 0;
   const btVector3 d = b - a;
   for (int k = 0; k < 3; ++k) {
     if (std::fabs(d[k]) < btScalar(1e-12)) {
-      if (a[k] < -half[k] || a[k] > half[k]) return false;
+      if (a[k] < -half[k] || a[k] > half[k]) return SegmentAndBox::misses;
       continue;
     }
     const btScalar inv = 1 / d[k];
@@ -610,13 +612,13 @@ bool segment_enters_box(const btVector3& a, const btVector3& b, const btVector3&
       side_in = side;
     }
     t_out = std::min(t_out, t1);
-    if (t_in > t_out) return false;
+    if (t_in > t_out) return SegmentAndBox::misses;
   }
-  if (axis_in < 0) return false;  // starts inside: left to Bullet's own test
+  if (axis_in < 0) return SegmentAndBox::starts_inside;
   t = t_in;
   normal = btVector3(0, 0, 0);
   normal[axis_in] = side_in;
-  return true;
+  return SegmentAndBox::enters;
 }
 
 // The closest solid body on a segment. Boxes (the ground, kerbs, walls: nearly every ray's
@@ -653,17 +655,17 @@ struct ClosestSolidOnSegment : btBroadphaseRayCallback {
       btScalar t;
       btVector3 n;
       const auto* box = static_cast<const btBoxShape*>(shape);
-      if (segment_enters_box(inv * from, inv * to, box->getHalfExtentsWithMargin(), t, n)) {
-        if (t < best) {
-          best = t;
-          hit = o;
-          normal = at.getBasis() * n;
-        }
-        return true;
+      switch (segment_meets_box(inv * from, inv * to, box->getHalfExtentsWithMargin(), t, n)) {
+        case SegmentAndBox::enters:
+          if (t < best) {
+            best = t;
+            hit = o;
+            normal = at.getBasis() * n;
+          }
+          return true;
+        case SegmentAndBox::misses: return true;
+        case SegmentAndBox::starts_inside: break;  // Bullet's own test answers that
       }
-      // A miss is a miss; only a start inside the box needs Bullet's answer.
-      const btVector3 a = inv * from, h = box->getHalfExtentsWithMargin();
-      if (std::fabs(a.x()) > h.x() || std::fabs(a.y()) > h.y() || std::fabs(a.z()) > h.z()) return true;
     }
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     // The default sub-simplex ray test is centimetres off on large boxes such as a road.
