@@ -646,6 +646,29 @@ struct GlRenderer::Impl {
     return sky_prog[k] ? k : kPlainSky;
   }
 
+  // Clears the bound framebuffer for a scene of `width` × `height`: the sky's horizon colour,
+  // depth and stencil.
+  static void clear_for_scene(const FrameDrawList& f, int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(f.sky.horizon.r, f.sky.horizon.g, f.sky.horizon.b, 1);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+
+  // Stretches the `width` × `height` scene drawn into `from` over all of `target`, which is bound
+  // again after.
+  void blit_scene(GLuint from, int width, int height, GLuint target, int target_w, int target_h, GLenum filter) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, target_w, target_h, GL_COLOR_BUFFER_BIT, filter);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, target_w, target_h);
+    ++stats.draw_calls;
+  }
+
   void draw_scene(const FrameDrawList& f, int width, int height) {
     const int map_size =
         wants_shadow_map(f) && program(kDepthPass) && ensure_shadow_map(f.shadows.map_size) ? f.shadows.map_size : 0;
@@ -830,24 +853,18 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   const float scale = std::clamp(frame.render_scale, 0.1f, 1.0f);
   const int scene_w = std::max(1, static_cast<int>(std::lround(width * scale)));
   const int scene_h = std::max(1, static_cast<int>(std::lround(height * scale)));
+  const GLuint window_target = static_cast<GLuint>(target);
   if (impl_->warm_pending && ok() && !msaa && !frame.meshes.empty()) {
-    // A throwaway drawing of this frame into the smaller buffer, so that switching to it later
-    // costs no more than a frame.
+    // A throwaway drawing of this frame into the smaller buffer and its stretch (which the driver
+    // draws with a program of its own), so that switching to it later costs no more than a frame;
+    // this frame's own drawing then covers it.
     impl_->warm_pending = false;
-    if (impl_->scaled_target.ensure(0, std::max(1, width / 2), std::max(1, height / 2), "renderer: no scene framebuffer")) {
+    const int half_w = std::max(1, width / 2), half_h = std::max(1, height / 2);
+    if (impl_->scaled_target.ensure(0, half_w, half_h, "renderer: no scene framebuffer")) {
       glBindFramebuffer(GL_FRAMEBUFFER, impl_->scaled_target.fbo);
-      glViewport(0, 0, std::max(1, width / 2), std::max(1, height / 2));
-      glDepthMask(GL_TRUE);
-      glStencilMask(0xFF);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-      impl_->draw_scene(frame, std::max(1, width / 2), std::max(1, height / 2));
-      // The stretch too, which the driver draws with a program of its own: this frame's own
-      // drawing then covers it.
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->scaled_target.fbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-      glBlitFramebuffer(0, 0, std::max(1, width / 2), std::max(1, height / 2), 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                        GL_LINEAR);
-      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+      Impl::clear_for_scene(frame, half_w, half_h);
+      impl_->draw_scene(frame, half_w, half_h);
+      impl_->blit_scene(impl_->scaled_target.fbo, half_w, half_h, window_target, width, height, GL_LINEAR);
     }
   }
   const bool scaled = ok() && !msaa && (scene_w < width || scene_h < height) &&
@@ -855,23 +872,12 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   const int draw_w = scaled ? scene_w : width, draw_h = scaled ? scene_h : height;
   if (msaa) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msaa_target.fbo);
   if (scaled) glBindFramebuffer(GL_FRAMEBUFFER, impl_->scaled_target.fbo);
-  glViewport(0, 0, draw_w, draw_h);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
-  glClearColor(frame.sky.horizon.r, frame.sky.horizon.g, frame.sky.horizon.b, 1);
-  glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  Impl::clear_for_scene(frame, draw_w, draw_h);
   if (!ok()) return;
   impl_->draw_scene(frame, draw_w, draw_h);
-  if (msaa || scaled) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa ? impl_->msaa_target.fbo : impl_->scaled_target.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-    glBlitFramebuffer(0, 0, draw_w, draw_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    glViewport(0, 0, width, height);
-    ++impl_->stats.draw_calls;
-  }
+  if (msaa || scaled)
+    impl_->blit_scene(msaa ? impl_->msaa_target.fbo : impl_->scaled_target.fbo, draw_w, draw_h, window_target, width,
+                      height, scaled ? GL_LINEAR : GL_NEAREST);
   impl_->draw_canvas(frame, width, height);
   glBindVertexArray(0);
   glUseProgram(0);
