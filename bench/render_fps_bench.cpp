@@ -3,7 +3,7 @@
 // Needs a display (run under xvfb-run for software GL); prints a skip line without one.
 //
 //   render_fps_bench [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE]
-//                    [--no-shadows] [--no-fog] [--no-canvas] [--msaa SAMPLES]
+//                    [--no-shadows] [--no-fog] [--no-canvas] [--msaa SAMPLES] [--fxaa] [--scale SHARE]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +30,8 @@ struct Options {
   bool fog = true;
   bool canvas = true;
   int msaa = 0;
+  bool fxaa = false;
+  float scale = 1;
   std::string screenshot;
 };
 
@@ -163,8 +165,13 @@ bool parse(int argc, char** argv, Options& o) {
     if (a == "--no-shadows") { o.shadows = false; continue; }
     if (a == "--no-fog") { o.fog = false; continue; }
     if (a == "--no-canvas") { o.canvas = false; continue; }
+    if (a == "--fxaa") { o.fxaa = true; continue; }
+    if (a == "--scale" && i + 1 < argc) {
+      o.scale = static_cast<float>(std::atof(argv[++i]));
+      if (o.scale > 0 && o.scale <= 1) continue;
+    }
     if (a == "--screenshot" && i + 1 < argc) { o.screenshot = argv[++i]; continue; }
-    std::fprintf(stderr, "usage: %s [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE] [--no-shadows] [--no-fog] [--no-canvas] [--msaa N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE] [--no-shadows] [--no-fog] [--no-canvas] [--msaa N] [--fxaa] [--scale SHARE]\n", argv[0]);
     return false;
   }
   return true;
@@ -199,6 +206,8 @@ int main(int argc, char** argv) {
   FrameDrawList f;
   build_scene(f, o);
   f.msaa_samples = o.msaa;
+  f.fxaa = o.fxaa;
+  f.render_scale = o.scale;
   WindowInput input;
 
   auto frame_at = [&](int i, float fps) {

@@ -268,6 +268,25 @@ TEST(RenderPlanShadows, SunMapSnapsToWholeTexels) {
   }
 }
 
+TEST(RenderPlanEdges, MultisamplingWhereOfferedElseThePassAfterDrawing) {
+  struct Case {
+    int samples;
+    bool fxaa;
+    int driver_max;
+    EdgeSmoothing want;
+  };
+  const Case cases[] = {
+      {0, false, 4, EdgeSmoothing::none},         {1, false, 4, EdgeSmoothing::none},
+      {4, false, 4, EdgeSmoothing::multisample},  {8, false, 4, EdgeSmoothing::multisample},
+      {4, false, 0, EdgeSmoothing::after_drawing}, {4, false, 1, EdgeSmoothing::after_drawing},
+      {0, true, 4, EdgeSmoothing::after_drawing},  {0, true, 0, EdgeSmoothing::after_drawing},
+      {4, true, 4, EdgeSmoothing::multisample},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(choose_edge_smoothing(c.samples, c.fxaa, c.driver_max), c.want)
+        << c.samples << " samples, fxaa " << c.fxaa << ", driver offers " << c.driver_max;
+}
+
 TEST(SkyNoise, TilesWithoutSeamsAndSpansItsRange) {
   constexpr int n = 64;
   const std::vector<uint8_t> t = make_cloud_noise(n);

@@ -518,14 +518,26 @@ TEST_F(RendererFrame, AntiAliasingSoftensTheSceneEdgesButNotTheCanvas) {
   };
   const int hard = edge_pixels();
   const Pixel centre = at(160, 120), sky = at(300, 200);
-  f.msaa_samples = 4;
-  const int soft = edge_pixels();
-  EXPECT_GT(soft, hard + 100) << "the tilted edges blend into the sky";
-  EXPECT_LT(soft, 320 * 240 / 20) << "only the edges";
-  expect_near(at(160, 120), centre, "the face's colour unchanged");
-  expect_near(at(300, 200), sky, "the sky unchanged");
-  expect_near(at(20, 20), {255, 255, 0}, "the canvas drawn over it");
+  struct Way {
+    const char* name;
+    int samples;
+    bool fxaa;
+  };
+  for (Way way : {Way{"multisampled", 4, false}, Way{"smoothed after drawing", 0, true}}) {
+    SCOPED_TRACE(way.name);
+    f.msaa_samples = way.samples;
+    f.fxaa = way.fxaa;
+    const int soft = edge_pixels();
+    EXPECT_GT(soft, hard + 100) << "the tilted edges blend into the sky";
+    EXPECT_LT(soft, 320 * 240 / 20) << "only the edges";
+    expect_near(at(160, 120), centre, "the face's colour unchanged");
+    expect_near(at(300, 200), sky, "the sky unchanged");
+    expect_near(at(20, 20), {255, 255, 0}, "the canvas drawn over it");
+    expect_near(at(4, 20), {255, 255, 0}, "with its own hard edge");
+    expect_near(at(3, 20), sky, "beside it");
+  }
   f.msaa_samples = 0;
+  f.fxaa = false;
   EXPECT_EQ(edge_pixels(), hard) << "and off again";
 }
 
@@ -543,6 +555,12 @@ TEST_F(RendererFrame, ASmallerSceneIsStretchedToTheWindowUnderAFullSizeCanvas) {
   expect_near(at(300, 200), sky, "the sky still fills the rest");
   expect_near(at(5, 20), {255, 255, 0}, "the canvas drawn at full size over it");
   EXPECT_LT(at(8, 20).r, 200) << "and only where it was asked";
+  f.fxaa = true;
+  draw(f);
+  expect_near(at(160, 120), centre, "smoothed as it is stretched, the box still in the middle");
+  expect_near(at(300, 200), sky, "and the sky around it");
+  expect_near(at(5, 20), {255, 255, 0}, "the canvas still sharp");
+  f.fxaa = false;
   f.render_scale = 1;
   draw(f);
   expect_near(at(160, 120), centre, "and back at full size");

@@ -39,6 +39,9 @@ struct QualityPreset {
   /// No level of the settings turns it on (4x costs about two thirds of the frame rate on two
   /// cores of software GL); BUSLINE_QUALITY=high does.
   int msaa_samples = 0;
+  /// Smooths the scene's edges after drawing it, where no multisampled buffer is used (the fallback
+  /// too where the driver refuses one); costs a full-screen pass.
+  bool fxaa = false;
 };
 QualityPreset quality_preset(Quality q);
 

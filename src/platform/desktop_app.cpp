@@ -227,7 +227,7 @@ int DesktopApp::run() {
   XdgUrlOpener opener;
 #endif
   SceneRenderer scene_renderer(&gl, &atlas, &ad_service);
-  apply_shadow_map_override(scene_renderer.quality, std::getenv("BUSLINE_QUALITY"));
+  apply_quality_override(scene_renderer.quality, std::getenv("BUSLINE_QUALITY"));
   // The scene's size follows the frame rate, unless BUSLINE_RENDER_SCALE fixes it (1: always full
   // size, for comparing frame rates).
   const std::optional<float> fixed_scale = fixed_render_scale(std::getenv("BUSLINE_RENDER_SCALE"));
@@ -248,7 +248,7 @@ int DesktopApp::run() {
       mixer.set_channel_volume(SoundChannel::music, static_cast<float>(s.music_volume) / 100.0f);
       mixer.set_channel_volume(SoundChannel::effects, static_cast<float>(s.effects_volume) / 100.0f);
       scene_renderer.quality = quality_preset(s.quality);
-      apply_shadow_map_override(scene_renderer.quality, std::getenv("BUSLINE_QUALITY"));
+      apply_quality_override(scene_renderer.quality, std::getenv("BUSLINE_QUALITY"));
       // The window opened as the command line and the settings asked; later changes move it, and
       // only the one that changed (F11 may have left full screen since, a volume change keeps it so).
       if (last) {
@@ -426,7 +426,7 @@ bool screenshot_scene(const Scene& scene, const std::string& path, int width, in
     return false;
   }
   SceneRenderer renderer(&gl, &atlas, nullptr);
-  apply_shadow_map_override(renderer.quality, std::getenv("BUSLINE_QUALITY"));
+  apply_quality_override(renderer.quality, std::getenv("BUSLINE_QUALITY"));
   renderer.render(scene, window->width(), window->height(), real_time());
   if (!window->save_png(path)) {
     if (error) *error = "cannot write " + path;

@@ -139,6 +139,9 @@ struct FrameDrawList {
   float window_glow = 0;
   /// Anti-aliasing samples a pixel for the 3D scene, where the driver offers them; 0 or 1: none.
   int msaa_samples = 0;
+  /// Smooths the 3D scene's edges after drawing it (a pass over the finished picture), where no
+  /// multisampled buffer is used; also the fallback where multisampling is asked but refused.
+  bool fxaa = false;
   /// Share of the target's width and height the 3D scene is drawn at, then stretched to it (the
   /// canvas is always drawn at full size); 1: full size.
   float render_scale = 1;

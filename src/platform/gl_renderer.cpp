@@ -130,28 +130,43 @@ struct GlRenderer::Impl {
   bool shadow_failed = false;
   // A buffer the 3D scene is drawn into (colour, depth and stencil) and then blitted into the
   // window's: multisampled for anti-aliasing, or smaller than the window for dynamic resolution.
+  // A textured one keeps its colour in a texture, for the edge-smoothing pass to read.
   struct SceneTarget {
-    GLuint fbo = 0, rb[2] = {0, 0};
+    GLuint fbo = 0, colour_tex = 0, rb[2] = {0, 0};
     int w = 0, h = 0, samples = 0;
     bool failed = false;  ///< the driver refused it once: not asked again this run
 
     /// Makes (or remakes at a new size or sample count) the buffer; false when the driver refuses.
-    bool ensure(int want_samples, int width, int height, const char* refusal) {
+    bool ensure(int want_samples, int width, int height, const char* refusal, bool textured = false) {
       if (failed) return false;
       if (fbo && w == width && h == height && samples == want_samples) return true;
       if (!fbo) {
         glGenFramebuffers(1, &fbo);
         glGenRenderbuffers(2, rb);
+        if (textured) glGenTextures(1, &colour_tex);
       }
-      glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, want_samples, GL_RGBA8, width, height);
+      if (textured) {
+        glBindTexture(GL_TEXTURE_2D, colour_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+      } else {
+        glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want_samples, GL_RGBA8, width, height);
+      }
       glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
       glRenderbufferStorageMultisample(GL_RENDERBUFFER, want_samples, GL_DEPTH24_STENCIL8, width, height);
       glBindRenderbuffer(GL_RENDERBUFFER, 0);
       GLint previous = 0;
       glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
       glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+      if (textured)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_tex, 0);
+      else
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
       const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
       glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -165,10 +180,15 @@ struct GlRenderer::Impl {
     void release() {
       if (fbo) glDeleteFramebuffers(1, &fbo);
       if (rb[0]) glDeleteRenderbuffers(2, rb);
-      fbo = 0, rb[0] = rb[1] = 0;
+      if (colour_tex) glDeleteTextures(1, &colour_tex);
+      fbo = colour_tex = 0, rb[0] = rb[1] = 0;
     }
   };
-  SceneTarget msaa_target, scaled_target;
+  SceneTarget msaa_target, scaled_target, smoothed_target;
+  // The edge-smoothing pass: built on first use (most frames never ask for it).
+  GLuint smooth_prog = 0, empty_vao = 0;
+  bool smooth_tried = false;
+  GLint smooth_texel = -1, smooth_scene = -1;
   // Software GL builds its shader code for each framebuffer (and state) it draws into the first
   // time it does: 60-80 ms that would otherwise fall on the frame where the scene first shrinks.
   bool warm_pending = false;
@@ -413,6 +433,10 @@ struct GlRenderer::Impl {
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     msaa_target.release();
     scaled_target.release();
+    smoothed_target.release();
+    if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
+    if (smooth_prog) glDeleteProgram(smooth_prog);
+    smooth_prog = 0;
     for (GLuint& p : mesh_prog) {
       if (p) glDeleteProgram(p);
       p = 0;
@@ -486,13 +510,55 @@ struct GlRenderer::Impl {
     return complete;
   }
 
-  /// The multisampled scene buffer at the window's size; false when the driver has none.
-  bool ensure_msaa_target(int samples, int width, int height) {
+  /// Most samples a multisampled buffer may have on this driver.
+  static int driver_max_samples() {
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    samples = std::min(samples, static_cast<int>(max_samples));
-    if (samples < 2) return false;
-    return msaa_target.ensure(samples, width, height, "renderer: no multisampled framebuffer; drawing without anti-aliasing");
+    return static_cast<int>(max_samples);
+  }
+
+  /// The multisampled scene buffer at the window's size; false when the driver refuses it.
+  bool ensure_msaa_target(int samples, int width, int height) {
+    samples = std::min(samples, driver_max_samples());
+    return msaa_target.ensure(samples, width, height, "renderer: no multisampled framebuffer; smoothing edges after drawing");
+  }
+
+  /// The edge-smoothing program, built on first use; 0 when it does not build.
+  GLuint smoothing_program() {
+    if (!smooth_prog && !smooth_tried) {
+      smooth_tried = true;
+      std::string why;
+      smooth_prog = link(shaders::smooth_edges_vert, shaders::smooth_edges_frag, "", why);
+      if (!smooth_prog) {
+        log_error("renderer: edge smoothing off: " + why);
+        return 0;
+      }
+      smooth_texel = glGetUniformLocation(smooth_prog, "u_texel");
+      smooth_scene = glGetUniformLocation(smooth_prog, "u_scene");
+      glGenVertexArrays(1, &empty_vao);
+    }
+    return smooth_prog;
+  }
+
+  // Draws the `width` × `height` scene in smoothed_target over all of `target` through the
+  // edge-smoothing pass (which also stretches it); `target` stays bound.
+  void smooth_scene_into(int width, int height, GLuint target, int target_w, int target_h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, target_w, target_h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(smooth_prog);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, smoothed_target.colour_tex);
+    glUniform1i(smooth_scene, 0);
+    glUniform2f(smooth_texel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ++stats.draw_calls;
   }
 
   /// The program for `pass`, built on first use; 0 when it does not build.
@@ -846,18 +912,26 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   height = std::max(height, 1);
   GLint target = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-  // The 3D scene goes to a multisampled buffer when asked, or to a smaller one when the frame
-  // must draw fewer pixels, and is then blitted into the target before the canvas (which smooths
-  // its own edges and stays at full size) is drawn over it.
-  const bool msaa = ok() && frame.msaa_samples > 1 && impl_->ensure_msaa_target(frame.msaa_samples, width, height);
+  // The 3D scene goes to a multisampled buffer when asked, to a textured one for the edge-smoothing
+  // pass, or to a smaller one when the frame must draw fewer pixels; it is then blitted (or smoothed)
+  // into the target before the canvas (which smooths its own edges and stays at full size) is drawn
+  // over it.
+  const EdgeSmoothing smoothing =
+      ok() ? choose_edge_smoothing(frame.msaa_samples, frame.fxaa, Impl::driver_max_samples()) : EdgeSmoothing::none;
+  const bool msaa = smoothing == EdgeSmoothing::multisample &&
+                    impl_->ensure_msaa_target(frame.msaa_samples, width, height);
   const float scale = std::clamp(frame.render_scale, 0.1f, 1.0f);
   const int scene_w = std::max(1, static_cast<int>(std::lround(width * scale)));
   const int scene_h = std::max(1, static_cast<int>(std::lround(height * scale)));
+  const bool smoothed = smoothing != EdgeSmoothing::none && !msaa && impl_->smoothing_program() &&
+                        impl_->smoothed_target.ensure(0, scene_w, scene_h, "renderer: no scene texture; edges unsmoothed",
+                                                      true);
   const GLuint window_target = static_cast<GLuint>(target);
-  if (impl_->warm_pending && ok() && !msaa && !frame.meshes.empty()) {
+  if (impl_->warm_pending && ok() && !msaa && !smoothed && !frame.meshes.empty()) {
     // A throwaway drawing of this frame into the smaller buffer and its stretch (which the driver
     // draws with a program of its own), so that switching to it later costs no more than a frame;
-    // this frame's own drawing then covers it.
+    // this frame's own drawing then covers it. The smoothed scene needs none: it is drawn the same
+    // way at every size.
     impl_->warm_pending = false;
     const int half_w = std::max(1, width / 2), half_h = std::max(1, height / 2);
     if (impl_->scaled_target.ensure(0, half_w, half_h, "renderer: no scene framebuffer")) {
@@ -867,15 +941,18 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
       impl_->blit_scene(impl_->scaled_target.fbo, half_w, half_h, window_target, width, height, GL_LINEAR);
     }
   }
-  const bool scaled = ok() && !msaa && (scene_w < width || scene_h < height) &&
+  const bool scaled = ok() && !msaa && !smoothed && (scene_w < width || scene_h < height) &&
                       impl_->scaled_target.ensure(0, scene_w, scene_h, "renderer: no scene framebuffer; drawing at full size");
-  const int draw_w = scaled ? scene_w : width, draw_h = scaled ? scene_h : height;
+  const int draw_w = scaled || smoothed ? scene_w : width, draw_h = scaled || smoothed ? scene_h : height;
   if (msaa) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msaa_target.fbo);
   if (scaled) glBindFramebuffer(GL_FRAMEBUFFER, impl_->scaled_target.fbo);
+  if (smoothed) glBindFramebuffer(GL_FRAMEBUFFER, impl_->smoothed_target.fbo);
   Impl::clear_for_scene(frame, draw_w, draw_h);
   if (!ok()) return;
   impl_->draw_scene(frame, draw_w, draw_h);
-  if (msaa || scaled)
+  if (smoothed)
+    impl_->smooth_scene_into(draw_w, draw_h, window_target, width, height);
+  else if (msaa || scaled)
     impl_->blit_scene(msaa ? impl_->msaa_target.fbo : impl_->scaled_target.fbo, draw_w, draw_h, window_target, width,
                       height, scaled ? GL_LINEAR : GL_NEAREST);
   impl_->draw_canvas(frame, width, height);

@@ -141,6 +141,11 @@ void choose_spots(const std::vector<SpotLight>& spots, const std::array<Plane, 6
   std::sort(out.begin(), out.end(), [&](size_t a, size_t b) { return reach(a) < reach(b); });
 }
 
+EdgeSmoothing choose_edge_smoothing(int msaa_samples, bool fxaa, int driver_max_samples) {
+  if (msaa_samples > 1 && driver_max_samples > 1) return EdgeSmoothing::multisample;
+  return msaa_samples > 1 || fxaa ? EdgeSmoothing::after_drawing : EdgeSmoothing::none;
+}
+
 bool wants_shadow_map(const FrameDrawList& f) {
   return f.shadows.enabled && f.sun.enabled && f.shadows.map_size > 0;
 }

@@ -99,6 +99,13 @@ inline constexpr int kMaxPixelSpots = 4;
 void choose_spots(const std::vector<SpotLight>& spots, const std::array<Plane, 6>& view_planes, Vec3 camera,
                   std::vector<size_t>& out);
 
+/// How the 3D scene's edges are smoothed: by a multisampled buffer, by a pass over the finished
+/// picture (FXAA), or not at all.
+enum class EdgeSmoothing { none, multisample, after_drawing };
+/// What a frame asking for `msaa_samples` and `fxaa` gets from a driver offering `driver_max_samples`:
+/// multisampling where asked and offered, else the pass where either was asked.
+EdgeSmoothing choose_edge_smoothing(int msaa_samples, bool fxaa, int driver_max_samples);
+
 /// True when the frame asks for a sun shadow map (the renderer may still fall back to planar).
 bool wants_shadow_map(const FrameDrawList& f);
 /// The sun's orthographic view of a square of the ground ahead of the camera, snapped to whole

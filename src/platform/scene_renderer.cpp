@@ -14,12 +14,13 @@
 
 namespace busline {
 
-void apply_shadow_map_override(QualityPreset& q, const char* name) {
+void apply_quality_override(QualityPreset& q, const char* name) {
   if (!name) return;
   const std::string n = name;
   if (n == "medium") {
     q.shadow_map_size = 1024;
     q.shadow_extent = 40;
+    q.fxaa = true;
   } else if (n == "high") {
     q.shadow_map_size = 2048;
     q.shadow_extent = 60;
@@ -182,6 +183,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
   f.shadows.map_size = quality.shadow_map_size;
   f.shadows.map_extent = quality.shadow_extent;
   f.msaa_samples = quality.msaa_samples;
+  f.fxaa = quality.fxaa;
   f.render_scale = render_scale;
 
   build_canvas(scene, width, height, now, f);

@@ -13,8 +13,9 @@ class TextAtlas;
 class DrawnAdService;
 
 /// BUSLINE_QUALITY=medium|high adds a sun shadow map (1024² over 40 m, 2048² over 60 m) to `q`,
-/// and high 4x anti-aliasing; anything else leaves it as the settings chose.
-void apply_shadow_map_override(QualityPreset& q, const char* name);
+/// with edges smoothed after drawing (medium) or 4x multisampled (high, smoothed after drawing
+/// where the driver has no multisampled buffer); anything else leaves it as the settings chose.
+void apply_quality_override(QualityPreset& q, const char* name);
 
 class SceneRenderer {
  public:
