@@ -217,6 +217,28 @@ TEST_F(EngineCore, ReparentKeepsWorldPositionAndShownState) {
   EXPECT_EQ(engine->scene().find("/P/W"), w);
 }
 
+TEST_F(EngineCore, ComponentsOfATypeFollowAddsAndDestroys) {
+  load_json("two", kTwoObjects);
+  auto labels = [&] {
+    std::string out;
+    engine->scene().for_each_component<Recorder>([&](Recorder* r) { out += r->label; });
+    return out;
+  };
+  Scene& scene = engine->scene();
+  EXPECT_EQ(labels(), "abc") << "in scene order, hidden ones too";
+  EXPECT_EQ(scene.find_component<Recorder>(), rec("/A")) << "the first on a shown object";
+  find("/A")->set_active(false);
+  EXPECT_EQ(scene.find_component<Recorder>(), rec("/B"));
+  ObjRef(find("/B")).destroy();
+  frames(1);
+  EXPECT_EQ(labels(), "a") << "destroyed with their objects";
+  EXPECT_EQ(scene.find_component<Recorder>(), rec("/A")) << "none shown: the first at all";
+  Recorder* added = scene.create_object("E")->add_component<Recorder>();
+  added->label = "e";
+  EXPECT_EQ(labels(), "ae") << "added at run time";
+  EXPECT_EQ(scene.find_component<Recorder>(), added);
+}
+
 TEST_F(EngineCore, FindWithTagReturnsFirstShownInSceneOrder) {
   load_json("tags", R"({"objects": [
     {"name": "A", "tag": "see1", "active": false},

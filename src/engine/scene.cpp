@@ -108,6 +108,17 @@ Component* Scene::find_component(std::string_view type_name) const {
   return fallback;
 }
 
+const std::vector<Scene::ComponentSlot>& Scene::slots_of(std::type_index type, bool (*is)(const Component*)) const {
+  TypedSlots& typed = typed_slots_[type];
+  if (typed.registered != next_order_) {
+    typed.slots.clear();
+    for (const ComponentSlot& slot : components_)
+      if (slot.raw && !slot.weak.expired() && is(slot.raw)) typed.slots.push_back(slot);
+    typed.registered = next_order_;
+  }
+  return typed.slots;
+}
+
 void Scene::set_physics(std::unique_ptr<PhysicsWorld> physics) { physics_ = std::move(physics); }
 
 SkyMaterial* Scene::skybox() const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -40,15 +41,21 @@ class Scene {
   template <class T>
   T* find_component() const {
     T* fallback = nullptr;
-    for (auto& weak : components_) {
-      Component* c = weak.get();
+    for (const ComponentSlot& slot : slots_of(typeid(T), &is_a<T>)) {
+      Component* c = slot.get();
       if (!c || c->destroyed()) continue;
-      if (T* t = dynamic_cast<T*>(c)) {
-        if (t->game_object().active_in_hierarchy()) return t;
-        if (!fallback) fallback = t;
-      }
+      T* t = dynamic_cast<T*>(c);
+      if (t->game_object().active_in_hierarchy()) return t;
+      if (!fallback) fallback = t;
     }
     return fallback;
+  }
+  /// Calls `f(T*)` for every live component of type T, in scene order. Cheap to call every frame:
+  /// the scene keeps each type's list until a component is added.
+  template <class T, class F>
+  void for_each_component(F&& f) const {
+    for (const ComponentSlot& slot : slots_of(typeid(T), &is_a<T>))
+      if (Component* c = slot.get(); c && !c->destroyed()) f(dynamic_cast<T*>(c));
   }
   Component* find_component(std::string_view type_name) const;
 
@@ -119,6 +126,16 @@ class Scene {
     Component* raw = nullptr;
     Component* get() const { return weak.expired() ? nullptr : raw; }
   };
+  template <class T>
+  static bool is_a(const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }
+  /// The components (live or not) that `is` accepts, in scene order; rebuilt from `components_`
+  /// when components were added since.
+  const std::vector<ComponentSlot>& slots_of(std::type_index type, bool (*is)(const Component*)) const;
+  struct TypedSlots {
+    unsigned long long registered = 0;  ///< next_order_ when built
+    std::vector<ComponentSlot> slots;
+  };
+  mutable std::unordered_map<std::type_index, TypedSlots> typed_slots_;
   /// Components, in scene order, that one frame pass visits: those started and live that have
   /// the call-in (or, for starts, awoken and live but not started). Entries of components that
   /// stopped qualifying stay (skipped) until the list is compacted after its walk.

@@ -96,14 +96,14 @@ const Vehicle* driven_vehicle(const Scene& scene) {
 
 const Vehicle* heard_vehicle(const Scene& scene) {
   // Of the shown buses, the one with the controls; else a shown one held at a stop, which idles.
+  const Vehicle* driving = nullptr;
   const Vehicle* held = nullptr;
-  for (const auto& o : scene.objects()) {
-    const Vehicle* v = o->get_component<Vehicle>();
-    if (!v || !v->is_active_and_enabled()) continue;
-    if (v->controls.active_in_hierarchy() || v->autopilot) return v;
+  scene.for_each_component<Vehicle>([&](const Vehicle* v) {
+    if (driving || !v->is_active_and_enabled()) return;
+    if (v->controls.active_in_hierarchy() || v->autopilot) driving = v;
     if (!held) held = v;
-  }
-  return held;
+  });
+  return driving ? driving : held;
 }
 
 void fill_input(const WindowInput& w, InputState& out, bool driving) {

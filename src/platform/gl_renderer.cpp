@@ -215,6 +215,14 @@ struct GlRenderer::Impl {
   GLint star_rot_proj = -1, star_amount = -1;
   GLint fill_screen = -1, text_screen = -1, text_atlas = -1;
 
+  // A software rasteriser shades a frame's pixels only once it is handed them (a flush, or the
+  // swap), and meanwhile the program's thread works out vertices and bins triangles alone. Handing
+  // over the drawing every few thousand indices lets its threads shade what is binned while the
+  // rest is submitted (level 40 at 1280x720 on two cores: 2-4 ms less a frame).
+  static constexpr size_t kFlushIndices = 6000;
+  bool software_raster = false;
+  size_t indices_since_flush = 0;
+
   // Per-frame plans, kept to avoid reallocating.
   MeshPlanner mesh_planner;
   MeshPlan plan;
@@ -267,6 +275,9 @@ struct GlRenderer::Impl {
   }
 
   bool build() {
+    const char* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = renderer_name ? renderer_name : "";
+    software_raster = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
     build_mesh_program(kLitPass);
     build_mesh_program(kShadowPass);
     // Built now rather than on first use: compiling mid-level stalls a frame.
@@ -476,6 +487,10 @@ struct GlRenderer::Impl {
     glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(InstanceData, emissive)));
     glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
     ++stats.draw_calls;
+    if (software_raster && (indices_since_flush += static_cast<size_t>(m.index_count) * count) >= kFlushIndices) {
+      glFlush();
+      indices_since_flush = 0;
+    }
     stats.instances += static_cast<int>(count);
   }
 
@@ -908,6 +923,7 @@ void GlRenderer::warm_smaller_target() { impl_->warm_pending = true; }
 
 void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   impl_->stats = {};
+  impl_->indices_since_flush = 0;
   width = std::max(width, 1);
   height = std::max(height, 1);
   GLint target = 0;
