@@ -207,7 +207,9 @@ TEST(RenderPlanShadows, CastersForPlanarAndMappedShadows) {
     block.cast_shadow = true;
     MeshInstance far_box = at(MeshKind::box, {0, 1, 200});
     far_box.cast_shadow = true;
-    f.meshes = {bus, block, far_box, at(MeshKind::plane, {0, 0, 20}, 50)};
+    MeshInstance wheel = at(MeshKind::wheel, {1, 0.5f, 9});
+    wheel.cast_shadow = true;
+    f.meshes = {bus, block, far_box, wheel, at(MeshKind::plane, {0, 0, 20}, 50)};
     return f;
   };
   {
@@ -215,8 +217,13 @@ TEST(RenderPlanShadows, CastersForPlanarAndMappedShadows) {
     MeshPlan p = plan_of(f);
     EXPECT_TRUE(p.shadows);
     EXPECT_FALSE(p.mapping);
-    ASSERT_EQ(p.casters.size(), 1u) << "planar: not the block, nor what is beyond the shadow distance";
-    EXPECT_EQ(p.casters[0].slot, slot_of(MeshKind::bus_city, MeshDetail::full));
+    ASSERT_EQ(p.casters.size(), 2u) << "planar: not the block, nor what is beyond the shadow distance";
+    EXPECT_EQ(p.casters[0].slot, slot_of(MeshKind::bus_city, MeshDetail::full)) << "it has no other";
+    EXPECT_EQ(p.casters[1].slot, slot_of(MeshKind::wheel, MeshDetail::low)) << "the outline costs fewer triangles";
+    EXPECT_NE(std::find_if(p.sunlit.begin(), p.sunlit.end(),
+                           [](const DrawRun& r) { return r.slot == slot_of(MeshKind::wheel, MeshDetail::full); }),
+              p.sunlit.end())
+        << "while the near wheel itself is drawn in full";
   }
   {
     FrameDrawList f = scene();
@@ -229,6 +236,9 @@ TEST(RenderPlanShadows, CastersForPlanarAndMappedShadows) {
     std::vector<size_t> slots;
     for (const DrawRun& r : p.casters) slots.push_back(r.slot);
     EXPECT_NE(std::find(slots.begin(), slots.end(), slot_of(MeshKind::bus_city, MeshDetail::full)), slots.end());
+    EXPECT_NE(std::find(slots.begin(), slots.end(), slot_of(MeshKind::building, MeshDetail::low)), slots.end())
+        << "a block's outline needs no window panes";
+    EXPECT_EQ(std::find(slots.begin(), slots.end(), slot_of(MeshKind::building, MeshDetail::full)), slots.end());
     EXPECT_EQ(std::find(slots.begin(), slots.end(), slot_of(MeshKind::box, MeshDetail::full)), slots.end())
         << "the box 200 m away is outside the map";
     // Blocks and what the map does not cover skip the lookup.

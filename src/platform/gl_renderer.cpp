@@ -102,8 +102,12 @@ std::string pass_defines(int pass) {
 constexpr int kPassCount = kProgramCount;
 constexpr int kSlotCount = static_cast<int>(kMeshSlotCount);
 
-// Fine enough for the clouds' soft edges (20 pixels a cell at 1280 × 720).
+// Fine enough for the clouds' soft edges (20 pixels a cell at 1280 × 720). A scene drawn smaller
+// uses every other line of it, keeping cells about that size: on software GL each of the grid's
+// 4,600 triangles costs the program's thread as much as one of the scene's.
 constexpr int kSkyGridX = 64, kSkyGridY = 36;
+constexpr int kCoarseSkyBelow = 540;  ///< drawn heights under this take the coarse grid
+static_assert(kSkyGridX % 2 == 0 && kSkyGridY % 2 == 0, "the coarse sky grid takes every other line");
 constexpr int kStarCount = 700;
 
 }  // namespace
@@ -126,7 +130,7 @@ struct GlRenderer::Impl {
   GLuint instance_vbo = 0;
   size_t instance_capacity = 0;  // bytes
   GLuint sky_vao = 0, sky_vbo = 0, sky_ibo = 0;
-  GLsizei sky_index_count = 0;
+  GLsizei sky_index_count = 0, coarse_sky_index_count = 0;  ///< the coarse grid's follow the fine's
   GLuint star_vao = 0, star_vbo = 0;
   GLuint canvas_vao = 0, canvas_vbo = 0, canvas_ibo = 0;
   size_t canvas_vbo_capacity = 0, canvas_ibo_capacity = 0;
@@ -343,12 +347,18 @@ struct GlRenderer::Impl {
         grid.push_back(-1.0f + 2.0f * static_cast<float>(x) / kSkyGridX);
         grid.push_back(-1.0f + 2.0f * static_cast<float>(y) / kSkyGridY);
       }
-    for (int y = 0; y < kSkyGridY; ++y)
-      for (int x = 0; x < kSkyGridX; ++x) {
-        auto id = [](int gx, int gy) { return static_cast<uint16_t>(gy * (kSkyGridX + 1) + gx); };
-        grid_idx.insert(grid_idx.end(), {id(x, y), id(x + 1, y), id(x + 1, y + 1), id(x, y), id(x + 1, y + 1), id(x, y + 1)});
-      }
+    auto add_cells = [&grid_idx](int step) {
+      for (int y = 0; y < kSkyGridY; y += step)
+        for (int x = 0; x < kSkyGridX; x += step) {
+          auto id = [](int gx, int gy) { return static_cast<uint16_t>(gy * (kSkyGridX + 1) + gx); };
+          const int x1 = x + step, y1 = y + step;
+          grid_idx.insert(grid_idx.end(), {id(x, y), id(x1, y), id(x1, y1), id(x, y), id(x1, y1), id(x, y1)});
+        }
+    };
+    add_cells(1);
     sky_index_count = static_cast<GLsizei>(grid_idx.size());
+    add_cells(2);
+    coarse_sky_index_count = static_cast<GLsizei>(grid_idx.size()) - sky_index_count;
     glGenVertexArrays(1, &sky_vao);
     glBindVertexArray(sky_vao);
     glGenBuffers(1, &sky_vbo);
@@ -641,7 +651,7 @@ struct GlRenderer::Impl {
     glUniform4fv(u.vspot_col, kMaxSpotLights, vc);
   }
 
-  void draw_sky(const FrameDrawList& f, float aspect, const Mat4& proj) {
+  void draw_sky(const FrameDrawList& f, int height, float aspect, const Mat4& proj) {
     const DrawCamera& c = f.camera;
     float t = std::tan(c.fov_y_deg * kDegToRad * 0.5f);
     Vec3 fw = c.rotation.rotate({0, 0, 1}), r = c.rotation.rotate({1, 0, 0}) * (t * aspect), u = c.rotation.rotate({0, 1, 0}) * t;
@@ -671,7 +681,11 @@ struct GlRenderer::Impl {
       glUniform3f(s.cloud_color, f.sky.cloud_color.r, f.sky.cloud_color.g, f.sky.cloud_color.b);
     }
     glBindVertexArray(sky_vao);
-    glDrawElements(GL_TRIANGLES, sky_index_count, GL_UNSIGNED_SHORT, nullptr);
+    if (height < kCoarseSkyBelow)
+      glDrawElements(GL_TRIANGLES, coarse_sky_index_count, GL_UNSIGNED_SHORT,
+                     reinterpret_cast<void*>(static_cast<size_t>(sky_index_count) * sizeof(uint16_t)));
+    else
+      glDrawElements(GL_TRIANGLES, sky_index_count, GL_UNSIGNED_SHORT, nullptr);
     ++stats.draw_calls;
 
     DrawCamera at_origin = c;
@@ -827,7 +841,7 @@ struct GlRenderer::Impl {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    draw_sky(f, plan.aspect, plan.proj);
+    draw_sky(f, height, plan.aspect, plan.proj);
 
     if (!plan.blended.empty()) {
       set_mesh_uniforms(lit, f, plan.view_proj);

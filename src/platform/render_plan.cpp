@@ -237,14 +237,17 @@ void MeshPlanner::plan(const FrameDrawList& f, int width, int height, const Mesh
     Vec3 p{mi.world[12], mi.world[13], mi.world[14]};
     float r = bounding_radius(mi, extents[static_cast<size_t>(mi.kind)]);
     const size_t slot = slot_of(mi.kind, choose_detail(f.camera, pixels_per_unit, mi.kind, p, r));
+    // A shadow is a dark outline: the low mesh draws the same one (a building's panes sit in its
+    // walls) for fewer triangles, which software GL sets up one by one on the program's thread.
+    const size_t caster_slot = has_low_detail(mi.kind) ? slot_of(mi.kind, MeshDetail::low) : slot;
     if (out.mapping && mi.cast_shadow) {
-      if (sphere_visible(sun_planes, p, r)) casters_[slot].push_back(&mi);
+      if (sphere_visible(sun_planes, p, r)) casters_[caster_slot].push_back(&mi);
     } else if (out.shadows && mi.cast_shadow && !is_block(mi.kind)) {
       // (Flattened, a tall block's shadow would be a huge dark polygon costing a full-screen pass.)
       Vec3 sp{p.x + shadow.at(0, 1) * (p.y - f.shadows.plane_y), f.shadows.plane_y, p.z + shadow.at(2, 1) * (p.y - f.shadows.plane_y)};
       float sr = r * (1 + shadow_reach);
       if (dot(sp - f.camera.position, forward) - sr < f.shadows.max_distance && sphere_visible(planes, sp, sr))
-        casters_[slot].push_back(&mi);
+        casters_[caster_slot].push_back(&mi);
     }
     if (!sphere_visible(planes, p, r)) continue;
     Vec3 d = p - f.camera.position;
