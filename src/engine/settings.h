@@ -40,7 +40,8 @@ struct QualityPreset {
   /// cores of software GL); BUSLINE_QUALITY=high does.
   int msaa_samples = 0;
   /// Smooths the scene's edges after drawing it, where no multisampled buffer is used (the fallback
-  /// too where the driver refuses one); costs a full-screen pass.
+  /// too where the driver refuses one). No level of the settings turns it on (the full-screen pass
+  /// costs about 15 ms a frame at 1280x720 on two cores of software GL); BUSLINE_QUALITY=medium does.
   bool fxaa = false;
 };
 QualityPreset quality_preset(Quality q);
