@@ -230,6 +230,7 @@ struct GlRenderer::Impl {
   // rest is submitted (level 40 at 1280x720 on two cores: 2-4 ms less a frame).
   static constexpr size_t kFlushIndices = 6000;
   bool software_raster = false;
+  int max_samples = 0;  ///< the most samples a multisampled buffer may have on this context
   size_t indices_since_flush = 0;
 
   // Per-frame plans, kept to avoid reallocating.
@@ -287,6 +288,7 @@ struct GlRenderer::Impl {
     const char* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string renderer = renderer_name ? renderer_name : "";
     software_raster = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     build_mesh_program(kLitPass);
     build_mesh_program(kShadowPass);
     // Built now rather than on first use: compiling mid-level stalls a frame.
@@ -534,16 +536,9 @@ struct GlRenderer::Impl {
     return complete;
   }
 
-  /// Most samples a multisampled buffer may have on this driver.
-  static int driver_max_samples() {
-    GLint max_samples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    return static_cast<int>(max_samples);
-  }
-
   /// The multisampled scene buffer at the window's size; false when the driver refuses it.
   bool ensure_msaa_target(int samples, int width, int height) {
-    samples = std::min(samples, driver_max_samples());
+    samples = std::min(samples, max_samples);
     return msaa_target.ensure(samples, width, height, "renderer: no multisampled framebuffer; smoothing edges after drawing");
   }
 
@@ -946,7 +941,7 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   // into the target before the canvas (which smooths its own edges and stays at full size) is drawn
   // over it.
   const EdgeSmoothing smoothing =
-      ok() ? choose_edge_smoothing(frame.msaa_samples, frame.fxaa, Impl::driver_max_samples()) : EdgeSmoothing::none;
+      ok() ? choose_edge_smoothing(frame.msaa_samples, frame.fxaa, impl_->max_samples) : EdgeSmoothing::none;
   const bool msaa = smoothing == EdgeSmoothing::multisample &&
                     impl_->ensure_msaa_target(frame.msaa_samples, width, height);
   const float scale = std::clamp(frame.render_scale, 0.1f, 1.0f);
