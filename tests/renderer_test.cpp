@@ -566,6 +566,35 @@ TEST_F(RendererFrame, ASmallerSceneIsStretchedToTheWindowUnderAFullSizeCanvas) {
   expect_near(at(160, 120), centre, "and back at full size");
 }
 
+// The stretch keeps the picture's way up and place: a box above the middle stays there, at the
+// same rows, however the smaller scene is stretched (software GL doubles it on the CPU).
+TEST_F(RendererFrame, AStretchedSceneKeepsItsWayUp) {
+  FrameDrawList f = sky_only();
+  f.meshes.push_back(mesh(MeshKind::box, {0, 1.2f, 0}, {0.8f, 0.8f, 0.8f}, {0, 1, 0, 1}));
+  auto green_rows = [&] {
+    int first = -1, last = -1;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x)
+        if (at(x, y).g > 150 && at(x, y).r < 100) {
+          if (first < 0) first = y;
+          last = y;
+        }
+    return std::pair{first, last};
+  };
+  draw(f);
+  const auto [top, bottom] = green_rows();
+  ASSERT_GE(top, 0);
+  ASSERT_LT(bottom, 120) << "the box sits in the upper half (rows are read top first)";
+  f.render_scale = 0.5f;
+  for (const char* way : {"stretched", "stretched again (after the first stretch set it up)"}) {
+    SCOPED_TRACE(way);
+    draw(f);
+    const auto [t, b] = green_rows();
+    EXPECT_NEAR(t, top, 2);
+    EXPECT_NEAR(b, bottom, 2);
+  }
+}
+
 // A scene's first frame also draws into the smaller buffer and stretches it, unseen, so the driver
 // has what it needs before the scene has to shrink; the frame itself shows nothing of it.
 TEST_F(RendererFrame, WarmingTheSmallerBufferLeavesTheFrameAsItWas) {

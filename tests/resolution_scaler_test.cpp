@@ -51,5 +51,27 @@ TEST(ResolutionScaler, ShrinksWhenManyFramesMissThoughTheMedianFits) {
   EXPECT_LT(s.scale(), 1.0f);
 }
 
+// Software GL: only full size or the floor. It drops straight to the floor, stays there while full
+// size would not fit (measured by the step down), and goes back up once the load goes.
+TEST(ResolutionScaler, TwoSizesDropToTheFloorAndComeBackOnlyWhenFullSizeWouldFit) {
+  ResolutionScaler s(0.5f, kBudget, ScaleSteps::full_or_floor);
+  // Full size 1.5 budgets, the floor half a budget (a fixed cost besides the pixels): full
+  // size never fits, so after the first window it never tries it again.
+  auto frame = [&](double full, double floor) { s.add_frame(s.scale() == 1.0f ? full : floor); };
+  int changes = 0;
+  float last = s.scale();
+  for (int i = 0; i < 1200; ++i) {
+    frame(kBudget * 1.5, kBudget * 0.5);
+    EXPECT_TRUE(s.scale() == 1.0f || s.scale() == 0.5f) << "no size in between";
+    changes += s.scale() != last;
+    last = s.scale();
+  }
+  EXPECT_EQ(s.scale(), 0.5f);
+  EXPECT_EQ(changes, 1) << "no bouncing off full size";
+  // A light scene (a menu): full size fits with room, so it goes back and stays.
+  for (int i = 0; i < 600; ++i) frame(kBudget * 0.4, kBudget * 0.2);
+  EXPECT_EQ(s.scale(), 1.0f);
+}
+
 }  // namespace
 }  // namespace busline::testing

@@ -231,7 +231,8 @@ int DesktopApp::run() {
   // The scene's size follows the frame rate, unless BUSLINE_RENDER_SCALE fixes it (1: always full
   // size, for comparing frame rates).
   const std::optional<float> fixed_scale = fixed_render_scale(std::getenv("BUSLINE_RENDER_SCALE"));
-  ResolutionScaler scaler(kMinRenderScale);
+  // Software GL stretches only a half-size scene cheaply (gl_renderer.h): there it is that or full.
+  ResolutionScaler scaler(kMinRenderScale, 1.0 / 60, gl.software_raster() ? ScaleSteps::full_or_floor : ScaleSteps::any);
   scene_renderer.render_scale = fixed_scale.value_or(1.0f);
 
   // The settings screen's changes take effect at once: volumes, quality, vsync, window.

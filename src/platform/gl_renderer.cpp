@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/log.h"
 #include "platform/canvas_plan.h"
+#include "platform/picture_stretch.h"
 #include "platform/render_plan.h"
 #include "platform/shader_sources.h"
 #include "platform/sky_texture.h"
@@ -230,6 +233,11 @@ struct GlRenderer::Impl {
   // rest is submitted (level 40 at 1280x720 on two cores: 2-4 ms less a frame).
   static constexpr size_t kFlushIndices = 6000;
   bool software_raster = false;
+#if defined(__EMSCRIPTEN__)
+  static constexpr bool kCanStretchOnCpu = false;  // WebGL reads back no B, G, R, A pixels
+#else
+  static constexpr bool kCanStretchOnCpu = true;
+#endif
   int max_samples = 0;  ///< the most samples a multisampled buffer may have on this context
   size_t indices_since_flush = 0;
 
@@ -459,6 +467,8 @@ struct GlRenderer::Impl {
     msaa_target.release();
     scaled_target.release();
     smoothed_target.release();
+    if (cpu_stretch.tex) glDeleteTextures(1, &cpu_stretch.tex);
+    if (cpu_stretch.fbo) glDeleteFramebuffers(1, &cpu_stretch.fbo);
     if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
     if (smooth_prog) glDeleteProgram(smooth_prog);
     smooth_prog = 0;
@@ -747,9 +757,72 @@ struct GlRenderer::Impl {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
 
+  // The half-size scene doubled on the CPU for a software rasteriser (picture_stretch.h): read
+  // back, doubled into a window-size texture with its rows turned top first, and copied into the
+  // window by a blit the driver does as memory (same size, same pixel format, rows in the window's
+  // order), where its own filtered stretch would sample every window pixel.
+  struct CpuStretch {
+    GLuint tex = 0, fbo = 0;
+    int w = 0, h = 0;
+    bool failed = false;  ///< the driver refused a step once: its own stretch from then on
+    std::vector<uint32_t> half, full, rows;
+  } cpu_stretch;
+
+  bool stretch_on_cpu(GLuint from, int width, int height, int target_w, int target_h) {
+    CpuStretch& c = cpu_stretch;
+    // B, G, R, A in memory: the order the driver keeps a window's pixels in.
+    constexpr GLenum kBgra = 0x80E1;
+    // The first time, each step is checked (a driver may refuse one); after that none is.
+    const bool checking = !c.tex;
+    if (checking)
+      for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+      }
+    c.half.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    c.full.resize(static_cast<size_t>(target_w) * static_cast<size_t>(target_h));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glReadPixels(0, 0, width, height, kBgra, GL_UNSIGNED_BYTE, c.half.data());
+    double_picture_flipped(c.half.data(), width, height, c.full.data(), target_w, target_h, c.rows);
+    if (!c.tex) {
+      glGenTextures(1, &c.tex);
+      glGenFramebuffers(1, &c.fbo);
+    }
+    glBindTexture(GL_TEXTURE_2D, c.tex);
+    if (c.w != target_w || c.h != target_h) {
+      // An unsized format, so the driver keeps the texture in the order it is given.
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, target_w, target_h, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
+      filter_linear_clamped();
+      glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.tex, 0);
+      c.w = target_w, c.h = target_h;
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) c.failed = true;
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target_w, target_h, kBgra, GL_UNSIGNED_BYTE, c.full.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (checking && glGetError() != GL_NO_ERROR) c.failed = true;
+    if (c.failed) {
+      log_error("renderer: the scene is stretched by the driver: it could not be read back and doubled");
+      return false;
+    }
+    // Upside down in GL's terms, which puts the texture's top-first rows the right way up.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, target_w, target_h, 0, target_h, target_w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return true;
+  }
+
   // Stretches the `width` × `height` scene drawn into `from` over all of `target`, which is bound
   // again after.
   void blit_scene(GLuint from, int width, int height, GLuint target, int target_w, int target_h, GLenum filter) {
+    // Only into the window: the flipped copy relies on its rows being kept top first.
+    const bool on_cpu = kCanStretchOnCpu && software_raster && !cpu_stretch.failed && target == 0 &&
+                        filter == GL_LINEAR && doubles_to(width, height, target_w, target_h) &&
+                        stretch_on_cpu(from, width, height, target_w, target_h);
+    if (on_cpu) {
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      glViewport(0, 0, target_w, target_h);
+      ++stats.draw_calls;
+      return;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
     glBlitFramebuffer(0, 0, width, height, 0, 0, target_w, target_h, GL_COLOR_BUFFER_BIT, filter);
@@ -928,6 +1001,8 @@ std::string GlRenderer::shader_version_line() {
 void GlRenderer::finish() { glFinish(); }
 
 void GlRenderer::warm_smaller_target() { impl_->warm_pending = true; }
+
+bool GlRenderer::software_raster() const { return impl_->software_raster; }
 
 void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   impl_->stats = {};

@@ -41,6 +41,10 @@ class GlRenderer {
   /// for it, instead of the frame where the scene first shrinks.
   void warm_smaller_target();
   const RendererStats& stats() const;
+  /// True on a software rasteriser (llvmpipe, softpipe). Its smaller scene is then doubled on the
+  /// CPU (picture_stretch.h), so exactly half size is cheap to stretch and any other smaller size
+  /// costs about as much as full size.
+  bool software_raster() const;
 
   /// GLSL version line for the current context ("#version 330 core" or "#version 300 es").
   static std::string shader_version_line();

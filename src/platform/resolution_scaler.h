@@ -10,11 +10,18 @@
 
 namespace busline {
 
+/// Which sizes the scene may take: any share from the floor up, or only full size and the floor
+/// (where stretching any other size costs as much as the pixels it saves: software GL).
+enum class ScaleSteps { any, full_or_floor };
+
 class ResolutionScaler {
  public:
   /// `min_scale`: the smallest share of the window's width and height the scene may be drawn at.
-  explicit ResolutionScaler(float min_scale = 0.5f, double target_seconds = 1.0 / 60)
-      : min_scale_(std::clamp(min_scale, 0.1f, 1.0f)), target_(target_seconds) {}
+  explicit ResolutionScaler(float min_scale = 0.5f, double target_seconds = 1.0 / 60, ScaleSteps steps = ScaleSteps::any)
+      : min_scale_(std::clamp(min_scale, 0.1f, 1.0f)),
+        target_(target_seconds),
+        steps_(steps),
+        full_to_floor_(1.0 / (min_scale_ * min_scale_)) {}
 
   /// One frame's work in seconds (drawing and showing it, not the frame cap's sleep).
   void add_frame(double seconds) {
@@ -27,6 +34,10 @@ class ResolutionScaler {
     std::array<double, kWindow> sorted = window_;
     std::nth_element(sorted.begin(), sorted.begin() + kQuantile, sorted.end());
     const double slow = sorted[kQuantile];
+    if (steps_ == ScaleSteps::full_or_floor) {
+      between_full_and_floor(slow);
+      return;
+    }
     if (slow > target_ * kSlowerThan) {
       // A frame's cost goes with the pixels drawn, the square of the scale: aim just under the
       // budget, in bounded steps so one odd window cannot swing it far.
@@ -48,8 +59,33 @@ class ResolutionScaler {
   static constexpr double kAimAt = 0.8;       ///< a smaller scale aims at this share of the budget
   static constexpr float kStepUp = 0.05f;
 
+  // Two sizes: down to the floor as soon as full size misses; back up only where full size, at
+  // the ratio of the two sizes' costs measured at the last step down, would fit with room to spare
+  // (so a scene that needs the floor does not bounce off full size every few windows).
+  void between_full_and_floor(double slow) {
+    if (scale_ == 1.0f) {
+      if (slow > target_ * kSlowerThan) {
+        full_cost_ = slow;
+        scale_ = min_scale_;
+        measure_ratio_ = true;
+      }
+      return;
+    }
+    if (measure_ratio_) {
+      full_to_floor_ = std::clamp(full_cost_ / std::max(slow, 1e-6), kLeastRatio, 1.0 / (min_scale_ * min_scale_));
+      measure_ratio_ = false;
+    }
+    if (slow * full_to_floor_ < target_ * kAimAt) scale_ = 1.0f;
+  }
+
+  static constexpr double kLeastRatio = 1.2;  ///< full size costs at least this much more than the floor
+
   float min_scale_;
   double target_;
+  ScaleSteps steps_;
+  double full_to_floor_;     ///< a frame's cost at full size over its cost at the floor
+  double full_cost_ = 0;     ///< the slow frame that last sent it to the floor
+  bool measure_ratio_ = false;
   float scale_ = 1;
   std::array<double, kWindow> window_{};
   size_t count_ = 0;

@@ -1,0 +1,22 @@
+#pragma once
+// Doubling a picture on the CPU. Software GL samples a texture with one slow gathered load per
+// pixel, so its own stretch of a half-size scene to a 1280×720 window costs its two threads some
+// 7 ms a frame; doubling it here takes about 1 ms of one thread, and the driver then copies the
+// result into the window as plain memory. GL-free, so it is tested without a window.
+#include <cstdint>
+#include <vector>
+
+namespace busline {
+
+/// Whether `to_w` × `to_h` is the doubled size of `from_w` × `from_h` (or one less, for an odd
+/// window whose half was rounded up).
+bool doubles_to(int from_w, int from_h, int to_w, int to_h);
+
+/// Writes `from` (rows bottom first, as GL reads them) doubled into `to` (rows top first, as a
+/// window keeps them), each new pixel 3/4 of its nearest old one and 1/4 of the next: the same
+/// picture a filtered stretch gives. Pixels are any four 8-bit channels, each mixed on its own.
+/// `doubles_to(from_w, from_h, to_w, to_h)` must hold; `rows` is scratch kept between calls.
+void double_picture_flipped(const uint32_t* from, int from_w, int from_h, uint32_t* to, int to_w, int to_h,
+                            std::vector<uint32_t>& rows);
+
+}  // namespace busline

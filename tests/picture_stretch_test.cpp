@@ -1,0 +1,68 @@
+#include "platform/picture_stretch.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace busline::testing {
+namespace {
+
+uint32_t grey(uint32_t v) { return v | v << 8 | v << 16 | v << 24; }
+
+/// `to_w` × `to_h` doubled from a picture whose value in every channel is `value(x, y)`, rows
+/// given bottom first; returned rows top first.
+template <typename F>
+std::vector<uint32_t> doubled(int from_w, int from_h, int to_w, int to_h, F value) {
+  std::vector<uint32_t> from(static_cast<size_t>(from_w * from_h)), to(static_cast<size_t>(to_w * to_h)), rows;
+  for (int y = 0; y < from_h; ++y)
+    for (int x = 0; x < from_w; ++x) from[static_cast<size_t>(y * from_w + x)] = grey(value(x, y));
+  double_picture_flipped(from.data(), from_w, from_h, to.data(), to_w, to_h, rows);
+  return to;
+}
+
+TEST(PictureStretch, DoublesOnlyToTwiceOrOneLess) {
+  struct Case {
+    int fw, fh, tw, th;
+    bool doubles;
+  };
+  for (Case c : {Case{640, 360, 1280, 720, true}, Case{641, 360, 1281, 720, true}, Case{640, 361, 1280, 721, true},
+                 Case{640, 360, 1279, 720, true}, Case{640, 360, 1282, 720, false}, Case{640, 360, 1280, 700, false},
+                 Case{1280, 720, 1280, 720, false}, Case{0, 0, 0, 0, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.fw << "x" << c.fh << " to " << c.tw << "x" << c.th);
+    EXPECT_EQ(doubles_to(c.fw, c.fh, c.tw, c.th), c.doubles);
+  }
+}
+
+// Each new pixel is 3/4 of its nearest old one and 1/4 of the next, as a filtered stretch gives,
+// in every channel on its own; the picture comes out the window's way up.
+TEST(PictureStretch, MixesNeighboursAndTurnsRowsTopFirst) {
+  // Columns 0, 100, 200 along the bottom row, all 40 in the top row.
+  const auto to = doubled(3, 2, 6, 4, [](int x, int y) { return y == 0 ? 100u * static_cast<uint32_t>(x) : 40u; });
+  // Output rows 3 (the last, top first) and 2 come from the bottom row mostly; 0 from the top one.
+  const uint32_t bottom[6] = {0, 25, 75, 125, 175, 200};
+  for (int x = 0; x < 6; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(to[static_cast<size_t>(3 * 6 + x)], grey(bottom[x])) << "the bottom edge is the old bottom row";
+    EXPECT_EQ(to[static_cast<size_t>(0 * 6 + x)], grey(40)) << "the top edge is the old top row";
+    // Row 2: 3/4 of the bottom row, 1/4 of the top one (rounded).
+    EXPECT_EQ(to[static_cast<size_t>(2 * 6 + x)], grey((3 * bottom[x] + 40 + 2) / 4));
+  }
+  // The channels do not bleed into each other at the top of their range.
+  std::vector<uint32_t> from = {0xFF00FF00u, 0x00FF00FFu}, out(4), rows;
+  double_picture_flipped(from.data(), 2, 1, out.data(), 4, 1, rows);
+  EXPECT_EQ(out[0], 0xFF00FF00u);
+  EXPECT_EQ(out[1], 0xBF40BF40u);
+  EXPECT_EQ(out[2], 0x40BF40BFu);
+  EXPECT_EQ(out[3], 0x00FF00FFu);
+}
+
+TEST(PictureStretch, OddSizesAndFlatPicturesStayWhole) {
+  for (auto [tw, th] : {std::pair{9, 7}, std::pair{10, 8}, std::pair{9, 8}}) {
+    SCOPED_TRACE(::testing::Message() << tw << "x" << th);
+    const auto to = doubled(5, 4, tw, th, [](int, int) { return 77u; });
+    for (uint32_t p : to) ASSERT_EQ(p, grey(77)) << "a flat picture stays flat, edge pixels included";
+  }
+}
+
+}  // namespace
+}  // namespace busline::testing
