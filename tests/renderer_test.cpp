@@ -323,6 +323,26 @@ TEST_F(RendererFrame, PlanarShadowAndSpotLight) {
   expect_near(ground, {102, 102, 102}, "ground lit by ambient only");
 }
 
+// Past the four lights lit per pixel, the next are lit per vertex: a fifth light still lights the
+// box it shines on.
+TEST_F(RendererFrame, LightsPastThePerPixelOnesLightPerVertex) {
+  FrameDrawList f;
+  f.camera = top_down();
+  f.ambient = {0.5f, 0.5f, 0.5f, 1};
+  f.sun.intensity = 0;
+  f.meshes.push_back(mesh(MeshKind::box, {0, 2, 0}, {1, 1, 1}, {1, 0, 0, 1}));
+  // Four wide lights pointing up, away from everything: their reach comes nearest the camera, so
+  // they take the per-pixel slots.
+  for (float x : {-1.0f, 1.0f})
+    for (float z : {-1.0f, 1.0f}) f.spots.push_back({{x, 5, z}, {0, 1, 0}, {1, 1, 1, 1}, 1.0f, 20, 30});
+  draw(f);
+  const Pixel unlit = at(160, 120);
+  expect_near(unlit, {128, 0, 0}, "the box top by ambient only");
+  f.spots.push_back({{0, 4, 0}, {0, -1, 0}, {1, 1, 1, 1}, 1.0f, 6, 60});
+  draw(f);
+  EXPECT_GT(at(160, 120).r, unlit.r + 40) << "the fifth light, lit per vertex";
+}
+
 // ---- modelled meshes, mapped shadows, night windows ----
 
 // Looking straight down from `height` metres with +z at the top of the screen.

@@ -89,6 +89,8 @@ enum MeshPass {
   kMappedLit,
   kProgramCount = kMappedLit + 2 + kMaxPixelSpots
 };
+/// Lights lit per vertex, past the per-pixel ones.
+constexpr int kVertexSpots = kMaxSpotLights - kMaxPixelSpots;
 /// The shadow-mapped twin of a lit or spot-lit pass.
 int mapped(int pass) { return kMappedLit + pass; }
 std::string pass_defines(int pass) {
@@ -100,7 +102,13 @@ std::string pass_defines(int pass) {
   }
   if (pass == kLitPass) return out;
   if (pass == kShadowPass) return "#define SHADOW\n";
-  return out + "#define SPOTS\n#define PIXEL_SPOTS " + std::to_string(pass - kSpotPass1 + 1) + "\n";
+  // Lights past the per-pixel ones are lit per vertex; there are some only when every per-pixel
+  // slot is taken, so the other programs skip that loop (software GL shades vertices on the
+  // program's own thread).
+  const int pixel = pass - kSpotPass1 + 1;
+  const int vertex = pixel == kMaxPixelSpots ? kVertexSpots : 0;
+  return out + "#define SPOTS\n#define PIXEL_SPOTS " + std::to_string(pixel) + "\n#define VERTEX_SPOTS " +
+         std::to_string(vertex) + "\n";
 }
 constexpr int kPassCount = kProgramCount;
 constexpr int kSlotCount = static_cast<int>(kMeshSlotCount);
@@ -634,26 +642,27 @@ struct GlRenderer::Impl {
     // The lights nearest the camera are lit per pixel, the rest per vertex.
     const int pixel = pass - kSpotPass1 + 1;
     if (pixel > kMaxPixelSpots) return;
-    std::array<PackedSpot, kMaxSpotLights> per_vertex{};
+    std::array<PackedSpot, kVertexSpots> per_vertex{};
     for (size_t i = 0; i < plan.spots.size(); ++i) {
       PackedSpot ps = pack_spot(f.spots[plan.spots[i]]);
       if (static_cast<int>(i) < pixel) {
         glUniform4fv(u.spot_pos + static_cast<GLint>(i), 1, ps.pos);
         glUniform4fv(u.spot_dir + static_cast<GLint>(i), 1, ps.dir);
         glUniform4fv(u.spot_col + static_cast<GLint>(i), 1, ps.col);
-      } else {
+      } else if (i - static_cast<size_t>(pixel) < per_vertex.size()) {
         per_vertex[i - static_cast<size_t>(pixel)] = ps;
       }
     }
-    float vp[kMaxSpotLights * 4], vd[kMaxSpotLights * 4], vc[kMaxSpotLights * 4];
-    for (size_t i = 0; i < kMaxSpotLights; ++i) {
+    if (pixel < kMaxPixelSpots) return;  // the program has no per-vertex lights
+    float vp[kVertexSpots * 4], vd[kVertexSpots * 4], vc[kVertexSpots * 4];
+    for (size_t i = 0; i < per_vertex.size(); ++i) {
       std::memcpy(vp + i * 4, per_vertex[i].pos, sizeof vp[0] * 4);
       std::memcpy(vd + i * 4, per_vertex[i].dir, sizeof vd[0] * 4);
       std::memcpy(vc + i * 4, per_vertex[i].col, sizeof vc[0] * 4);
     }
-    glUniform4fv(u.vspot_pos, kMaxSpotLights, vp);
-    glUniform4fv(u.vspot_dir, kMaxSpotLights, vd);
-    glUniform4fv(u.vspot_col, kMaxSpotLights, vc);
+    glUniform4fv(u.vspot_pos, kVertexSpots, vp);
+    glUniform4fv(u.vspot_dir, kVertexSpots, vd);
+    glUniform4fv(u.vspot_col, kVertexSpots, vc);
   }
 
   void draw_sky(const FrameDrawList& f, int height, float aspect, const Mat4& proj) {

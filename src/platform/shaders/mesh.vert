@@ -28,9 +28,11 @@ out vec3 v_shadow;
 out vec3 v_sun;         // the sunlit share of the colour, dimmed where the map says shadow
 #endif
 #ifdef SPOTS
-uniform vec4 u_vspot_pos[8];  // lights beyond the per-pixel ones, lit per vertex
-uniform vec4 u_vspot_dir[8];
-uniform vec4 u_vspot_col[8];
+#if VERTEX_SPOTS > 0
+uniform vec4 u_vspot_pos[VERTEX_SPOTS];  // lights beyond the per-pixel ones, lit per vertex
+uniform vec4 u_vspot_dir[VERTEX_SPOTS];
+uniform vec4 u_vspot_col[VERTEX_SPOTS];
+#endif
 out vec3 v_world;
 flat out vec3 v_normal;  // per face: cheaper than interpolating, and exact for the flat shapes
 flat out vec3 v_base;
@@ -82,9 +84,11 @@ void main() {
   v_world = world.xyz;
   v_normal = n;
   v_base = i_emissive > 0.5 ? vec3(0.0) : base;
+#if VERTEX_SPOTS > 0
   vec3 vlight = vec3(0.0);
-  for (int i = 0; i < 8; ++i) vlight += spot(u_vspot_pos[i], u_vspot_dir[i], u_vspot_col[i], world.xyz, n);
+  for (int i = 0; i < VERTEX_SPOTS; ++i) vlight += spot(u_vspot_pos[i], u_vspot_dir[i], u_vspot_col[i], world.xyz, n);
   v_color.rgb += v_base * vlight;
+#endif
 #endif
 #endif
   // Eye-space depth is linear across a triangle, so fog stays right on huge ground quads.
