@@ -72,7 +72,8 @@ class ResolutionScaler {
       return;
     }
     if (measure_ratio_) {
-      full_to_floor_ = std::clamp(full_cost_ / std::max(slow, 1e-6), kLeastRatio, 1.0 / (min_scale_ * min_scale_));
+      const double most = std::max(kLeastRatio, 1.0 / (min_scale_ * min_scale_));  // the pixels' ratio
+      full_to_floor_ = std::clamp(full_cost_ / std::max(slow, 1e-6), kLeastRatio, most);
       measure_ratio_ = false;
     }
     if (slow * full_to_floor_ < target_ * kAimAt) scale_ = 1.0f;
