@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace busline::testing {
@@ -61,6 +62,20 @@ TEST(PictureStretch, OddSizesAndFlatPicturesStayWhole) {
     SCOPED_TRACE(::testing::Message() << tw << "x" << th);
     const auto to = doubled(5, 4, tw, th, [](int, int) { return 77u; });
     for (uint32_t p : to) ASSERT_EQ(p, grey(77)) << "a flat picture stays flat, edge pixels included";
+  }
+}
+
+// Two threads each double a share of the rows; together they give the whole picture.
+TEST(PictureStretch, RowsInPartsMakeTheWholePicture) {
+  std::vector<uint32_t> from(7 * 5), whole(13 * 10), parts(13 * 10), rows, other;
+  for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint32_t>(i * 2654435761u);
+  double_picture_flipped(from.data(), 7, 5, whole.data(), 13, 10, rows);
+  for (int split : {0, 3, 5, 10}) {
+    SCOPED_TRACE(split);
+    std::fill(parts.begin(), parts.end(), 0u);
+    double_picture_rows_flipped(from.data(), 7, 5, parts.data(), 13, 10, split, 10, rows);
+    double_picture_rows_flipped(from.data(), 7, 5, parts.data(), 13, 10, 0, split, other);
+    EXPECT_EQ(parts, whole);
   }
 }
 

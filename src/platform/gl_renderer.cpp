@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include "engine/log.h"
@@ -774,7 +777,7 @@ struct GlRenderer::Impl {
     GLuint tex = 0, fbo = 0;
     int w = 0, h = 0;
     bool failed = false;  ///< the driver refused a step once: its own stretch from then on
-    std::vector<uint32_t> half, full, rows;
+    std::vector<uint32_t> half, full, rows, other_rows;
   } cpu_stretch;
 
   bool stretch_on_cpu(GLuint from, int width, int height, int target_w, int target_h) {
@@ -790,7 +793,18 @@ struct GlRenderer::Impl {
     c.full.resize(static_cast<size_t>(target_w) * static_cast<size_t>(target_h));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glReadPixels(0, 0, width, height, kBgra, GL_UNSIGNED_BYTE, c.half.data());
-    double_picture_flipped(c.half.data(), width, height, c.full.data(), target_w, target_h, c.rows);
+    // In two halves, one on a thread of its own: the driver's threads wait meanwhile, so a core is free.
+    auto rows = [&](int first, int end, std::vector<uint32_t>& scratch) {
+      double_picture_rows_flipped(c.half.data(), width, height, c.full.data(), target_w, target_h, first, end, scratch);
+    };
+    std::future<void> lower;
+    try {
+      lower = std::async(std::launch::async, rows, 0, target_h / 2, std::ref(c.other_rows));
+    } catch (const std::system_error&) {
+      rows(0, target_h / 2, c.rows);  // no thread to be had: all on this one
+    }
+    rows(target_h / 2, target_h, c.rows);
+    if (lower.valid()) lower.get();
     if (!c.tex) {
       glGenTextures(1, &c.tex);
       glGenFramebuffers(1, &c.fbo);

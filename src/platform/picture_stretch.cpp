@@ -38,6 +38,11 @@ bool doubles_to(int from_w, int from_h, int to_w, int to_h) {
 
 void double_picture_flipped(const uint32_t* from, int from_w, int from_h, uint32_t* to, int to_w, int to_h,
                             std::vector<uint32_t>& rows) {
+  double_picture_rows_flipped(from, from_w, from_h, to, to_w, to_h, 0, to_h, rows);
+}
+
+void double_picture_rows_flipped(const uint32_t* from, int from_w, int from_h, uint32_t* to, int to_w, int to_h,
+                                 int first, int end, std::vector<uint32_t>& rows) {
   // Each old row is widened once into one of three slots (an output row needs two neighbours).
   rows.resize(static_cast<size_t>(to_w) * 3);
   int widened[3] = {-1, -1, -1};
@@ -49,7 +54,7 @@ void double_picture_flipped(const uint32_t* from, int from_w, int from_h, uint32
     }
     return slot;
   };
-  for (int y = 0; y < to_h; ++y) {
+  for (int y = std::max(first, 0); y < std::min(end, to_h); ++y) {
     const uint32_t* near_row = wide(y / 2);
     const uint32_t* next_row = wide(neighbour(y, from_h));
     uint32_t* out = to + static_cast<size_t>(to_h - 1 - y) * static_cast<size_t>(to_w);
