@@ -1,7 +1,6 @@
 #include "platform/picture_stretch.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace busline {
 namespace {
