@@ -840,15 +840,11 @@ struct GlRenderer::Impl {
     const bool on_cpu = kCanStretchOnCpu && software_raster && !cpu_stretch.failed && target == 0 &&
                         filter == GL_LINEAR && doubles_to(width, height, target_w, target_h) &&
                         stretch_on_cpu(from, width, height, target_w, target_h);
-    if (on_cpu) {
-      glBindFramebuffer(GL_FRAMEBUFFER, target);
-      glViewport(0, 0, target_w, target_h);
-      ++stats.draw_calls;
-      return;
+    if (!on_cpu) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+      glBlitFramebuffer(0, 0, width, height, 0, 0, target_w, target_h, GL_COLOR_BUFFER_BIT, filter);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, target_w, target_h, GL_COLOR_BUFFER_BIT, filter);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, target_w, target_h);
     ++stats.draw_calls;

@@ -21,7 +21,7 @@ class ResolutionScaler {
       : min_scale_(std::clamp(min_scale, 0.1f, 1.0f)),
         target_(target_seconds),
         steps_(steps),
-        full_to_floor_(1.0 / (min_scale_ * min_scale_)) {}
+        full_to_floor_(pixel_ratio()) {}
 
   /// One frame's work in seconds (drawing and showing it, not the frame cap's sleep).
   void add_frame(double seconds) {
@@ -72,13 +72,14 @@ class ResolutionScaler {
       return;
     }
     if (measure_ratio_) {
-      const double most = std::max(kLeastRatio, 1.0 / (min_scale_ * min_scale_));  // the pixels' ratio
-      full_to_floor_ = std::clamp(full_cost_ / std::max(slow, 1e-6), kLeastRatio, most);
+      full_to_floor_ = std::clamp(full_cost_ / std::max(slow, 1e-6), kLeastRatio, std::max(kLeastRatio, pixel_ratio()));
       measure_ratio_ = false;
     }
     if (slow * full_to_floor_ < target_ * kAimAt) scale_ = 1.0f;
   }
 
+  /// Full size's pixels over the floor's.
+  double pixel_ratio() const { return 1.0 / (min_scale_ * min_scale_); }
   static constexpr double kLeastRatio = 1.2;  ///< full size costs at least this much more than the floor
 
   float min_scale_;
