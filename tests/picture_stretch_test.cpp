@@ -65,8 +65,9 @@ TEST(PictureStretch, OddSizesAndFlatPicturesStayWhole) {
   }
 }
 
-// Two threads each double a share of the rows; together they give the whole picture.
-TEST(PictureStretch, RowsInPartsMakeTheWholePicture) {
+// Bands of rows, doubled apart (by two threads, or one band at a time into a small buffer), each
+// top first: laid one over the other, top band first, they give the whole picture.
+TEST(PictureStretch, BandsOfRowsMakeTheWholePicture) {
   std::vector<uint32_t> from(7 * 5), whole(13 * 10), parts(13 * 10), rows, other;
   for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint32_t>(i * 2654435761u);
   double_picture_flipped(from.data(), 7, 5, whole.data(), 13, 10, rows);
@@ -74,8 +75,17 @@ TEST(PictureStretch, RowsInPartsMakeTheWholePicture) {
     SCOPED_TRACE(split);
     std::fill(parts.begin(), parts.end(), 0u);
     double_picture_rows_flipped(from.data(), 7, 5, parts.data(), 13, 10, split, 10, rows);
-    double_picture_rows_flipped(from.data(), 7, 5, parts.data(), 13, 10, 0, split, other);
+    double_picture_rows_flipped(from.data(), 7, 5, parts.data() + (10 - split) * 13, 13, 10, 0, split, other);
     EXPECT_EQ(parts, whole);
+  }
+  // Three rows at a time into a buffer of three rows, the last band shorter.
+  std::vector<uint32_t> band(3 * 13);
+  for (int first = 0; first < 10; first += 3) {
+    SCOPED_TRACE(first);
+    const int end = std::min(first + 3, 10);
+    double_picture_rows_flipped(from.data(), 7, 5, band.data(), 13, 10, first, end, rows);
+    const std::vector<uint32_t> expected(whole.begin() + (10 - end) * 13, whole.begin() + (10 - first) * 13);
+    EXPECT_EQ(std::vector<uint32_t>(band.begin(), band.begin() + (end - first) * 13), expected);
   }
 }
 

@@ -236,13 +236,17 @@ struct GlRenderer::Impl {
   std::array<SkyUniforms, kSkyKinds> su{};
   GLuint noise_tex = 0;
   GLint star_rot_proj = -1, star_amount = -1;
+  bool star_tried = false;
   GLint fill_screen = -1, text_screen = -1, text_atlas = -1;
 
   // A software rasteriser shades a frame's pixels only once it is handed them (a flush, or the
   // swap), and meanwhile the program's thread works out vertices and bins triangles alone. Handing
   // over the drawing every few thousand indices lets its threads shade what is binned while the
-  // rest is submitted (level 40 at 1280x720 on two cores: 2-4 ms less a frame).
-  static constexpr size_t kFlushIndices = 6000;
+  // rest is submitted (level 40 at 1280x720 on two cores: 2-4 ms less a frame). Each hand-over
+  // needs a binning buffer of the driver's while earlier ones are still shaded, and the driver
+  // keeps all it has made: every 12000 indices keeps 3 MB fewer than every 6000 did, and frames
+  // as fast.
+  static constexpr size_t kFlushIndices = 12000;
   bool software_raster = false;
 #if defined(__EMSCRIPTEN__)
   static constexpr bool kCanStretchOnCpu = false;  // WebGL reads back no B, G, R, A pixels
@@ -259,7 +263,7 @@ struct GlRenderer::Impl {
   CanvasPlan canvas;
 
   bool programs_ok() const {
-    return mesh_prog[kLitPass] && mesh_prog[kShadowPass] && sky_prog[kPlainSky] && star_prog && fill_prog && text_prog;
+    return mesh_prog[kLitPass] && mesh_prog[kShadowPass] && sky_prog[kPlainSky] && fill_prog && text_prog;
   }
 
   bool build_mesh_program(int pass) {
@@ -310,15 +314,14 @@ struct GlRenderer::Impl {
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     build_mesh_program(kLitPass);
     build_mesh_program(kShadowPass);
-    // Built now rather than on first use: compiling mid-level stalls a frame.
-    program(kDepthPass);
-    program(mapped(kLitPass));
-    // The day's sky and sun now, as most scenes open by day; the night's on first use (each
-    // program costs software GL tens of milliseconds to build, and the first frame waits for them).
+    // The day's sky and sun now, as most scenes open by day. The night's sky and stars, and the
+    // shadow map's programs (which only a quality setting fixed for the run asks for), are built on
+    // the first frame that wants them: that is a scene's first, since neither changes within one.
+    // Each program costs software GL tens of milliseconds to build, which the first frame waits for,
+    // and close to a megabyte kept for as long as it lives.
     build_sky(kPlainSky);
     build_sky(kDaySky);
     build_body(kSun);
-    star_prog = link(shaders::stars_vert, shaders::stars_frag, "", error);
     fill_prog = link(shaders::canvas_vert, shaders::canvas_fill_frag, "", error);
     text_prog = link(shaders::canvas_vert, shaders::canvas_text_frag, "", error);
     if (!programs_ok()) {
@@ -326,8 +329,6 @@ struct GlRenderer::Impl {
       return false;
     }
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    star_rot_proj = u(star_prog, "u_rot_proj");
-    star_amount = u(star_prog, "u_stars");
     fill_screen = u(fill_prog, "u_screen");
     text_screen = u(text_prog, "u_screen");
     text_atlas = u(text_prog, "u_atlas");
@@ -733,6 +734,14 @@ struct GlRenderer::Impl {
   void draw_stars(const FrameDrawList& f, const Mat4& rot_proj) {
     float amount = std::clamp(f.sky.stars, 0.0f, 1.0f);
     if (amount <= 0) return;
+    if (!star_prog && !star_tried) {
+      star_tried = true;
+      star_prog = link(shaders::stars_vert, shaders::stars_frag, "", error);
+      if (!star_prog) log_error("renderer: stars off: " + error);
+      star_rot_proj = glGetUniformLocation(star_prog, "u_rot_proj");
+      star_amount = glGetUniformLocation(star_prog, "u_stars");
+    }
+    if (!star_prog) return;
     glUseProgram(star_prog);
     glUniformMatrix4fv(star_rot_proj, 1, GL_FALSE, rot_proj.m.data());
     glUniform1f(star_amount, 1.0f);
@@ -770,14 +779,18 @@ struct GlRenderer::Impl {
   }
 
   // The half-size scene doubled on the CPU for a software rasteriser (picture_stretch.h): read
-  // back, doubled into a window-size texture with its rows turned top first, and copied into the
-  // window by a blit the driver does as memory (same size, same pixel format, rows in the window's
-  // order), where its own filtered stretch would sample every window pixel.
+  // back, then doubled a band of rows at a time with its rows turned top first, uploaded into a
+  // band-size texture and copied into the window by a blit the driver does as memory (same size,
+  // same pixel format, rows in the window's order), where its own filtered stretch would sample
+  // every window pixel. Bands rather than the whole picture keep under a megabyte where a
+  // window-size picture and texture took over 7 MB; two threads take turns with them.
+  static constexpr int kStretchBandRows = 96;
   struct CpuStretch {
     GLuint tex = 0, fbo = 0;
-    int w = 0, h = 0;
+    int w = 0, h = 0;     ///< the band texture's size
     bool failed = false;  ///< the driver refused a step once: its own stretch from then on
-    std::vector<uint32_t> half, full, rows, other_rows;
+    std::vector<uint32_t> half;
+    std::array<std::vector<uint32_t>, 2> band, rows;  ///< one of each per thread
   } cpu_stretch;
 
   bool stretch_on_cpu(GLuint from, int width, int height, int target_w, int target_h) {
@@ -789,47 +802,68 @@ struct GlRenderer::Impl {
     if (checking)
       for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
       }
+    const int band_h = std::min(target_h, kStretchBandRows);
+    const int bands = (target_h + band_h - 1) / band_h;
     c.half.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    c.full.resize(static_cast<size_t>(target_w) * static_cast<size_t>(target_h));
+    for (auto& b : c.band) b.resize(static_cast<size_t>(target_w) * static_cast<size_t>(band_h));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glReadPixels(0, 0, width, height, kBgra, GL_UNSIGNED_BYTE, c.half.data());
-    // In two halves, one on a thread of its own: the driver's threads wait meanwhile, so a core is free.
-    auto rows = [&](int first, int end, std::vector<uint32_t>& scratch) {
-      double_picture_rows_flipped(c.half.data(), width, height, c.full.data(), target_w, target_h, first, end, scratch);
-    };
-    std::future<void> lower;
-    try {
-      lower = std::async(std::launch::async, rows, 0, target_h / 2, std::ref(c.other_rows));
-    } catch (const std::system_error&) {
-      rows(0, target_h / 2, c.rows);  // no thread to be had: all on this one
-    }
-    rows(target_h / 2, target_h, c.rows);
-    if (lower.valid()) lower.get();
     if (!c.tex) {
       glGenTextures(1, &c.tex);
       glGenFramebuffers(1, &c.fbo);
     }
     glBindTexture(GL_TEXTURE_2D, c.tex);
-    if (c.w != target_w || c.h != target_h) {
+    if (c.w != target_w || c.h != band_h) {
       // An unsized format, so the driver keeps the texture in the order it is given.
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, target_w, target_h, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, target_w, band_h, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
       filter_linear_clamped();
       glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.tex, 0);
-      c.w = target_w, c.h = target_h;
+      c.w = target_w, c.h = band_h;
       if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) c.failed = true;
     }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target_w, target_h, kBgra, GL_UNSIGNED_BYTE, c.full.data());
+    // Band `i` is output rows first up to end, counted bottom first as GL counts them.
+    auto rows_of = [&](int i) { return std::pair{i * band_h, std::min((i + 1) * band_h, target_h)}; };
+    auto double_band = [&](int i, size_t slot) {
+      const auto [first, end] = rows_of(i);
+      double_picture_rows_flipped(c.half.data(), width, height, c.band[slot].data(), target_w, target_h, first, end,
+                                  c.rows[slot]);
+    };
+    auto show_band = [&](int i, size_t slot) {
+      const auto [first, end] = rows_of(i);
+      glBindTexture(GL_TEXTURE_2D, c.tex);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target_w, end - first, kBgra, GL_UNSIGNED_BYTE, c.band[slot].data());
+      if (checking && glGetError() != GL_NO_ERROR) c.failed = true;
+      if (c.failed) return false;
+      // Upside down in GL's terms, which puts the band's top-first rows the right way up.
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, target_w, end - first, 0, end, target_w, first, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      return true;
+    };
+    // Two bands at a time: the second doubled on a thread of its own while the first is doubled
+    // and shown (the driver's threads wait meanwhile, so a core is free).
+    bool shown = !c.failed;
+    for (int i = 0; shown && i < bands; i += 2) {
+      const bool pair = i + 1 < bands;
+      std::future<void> second;
+      if (pair) {
+        try {
+          second = std::async(std::launch::async, double_band, i + 1, 1);
+        } catch (const std::system_error&) {
+          double_band(i + 1, 1);  // no thread to be had: all on this one
+        }
+      }
+      double_band(i, 0);
+      shown = show_band(i, 0);
+      if (second.valid()) second.get();
+      if (shown && pair) shown = show_band(i + 1, 1);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
-    if (checking && glGetError() != GL_NO_ERROR) c.failed = true;
-    if (c.failed) {
+    if (!shown) {
       log_error("renderer: the scene is stretched by the driver: it could not be read back and doubled");
       return false;
     }
-    // Upside down in GL's terms, which puts the texture's top-first rows the right way up.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, target_w, target_h, 0, target_h, target_w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     return true;
   }
 

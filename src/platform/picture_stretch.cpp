@@ -53,10 +53,12 @@ void double_picture_rows_flipped(const uint32_t* from, int from_w, int from_h, u
     }
     return slot;
   };
-  for (int y = std::max(first, 0); y < std::min(end, to_h); ++y) {
+  first = std::max(first, 0);
+  end = std::min(end, to_h);
+  for (int y = first; y < end; ++y) {
     const uint32_t* near_row = wide(y / 2);
     const uint32_t* next_row = wide(neighbour(y, from_h));
-    uint32_t* out = to + static_cast<size_t>(to_h - 1 - y) * static_cast<size_t>(to_w);
+    uint32_t* out = to + static_cast<size_t>(end - 1 - y) * static_cast<size_t>(to_w);
     for (int x = 0; x < to_w; ++x) out[x] = three_to_one(near_row[x], next_row[x]);
   }
 }

@@ -18,8 +18,9 @@ bool doubles_to(int from_w, int from_h, int to_w, int to_h);
 /// `doubles_to(from_w, from_h, to_w, to_h)` must hold; `rows` is scratch kept between calls.
 void double_picture_flipped(const uint32_t* from, int from_w, int from_h, uint32_t* to, int to_w, int to_h,
                             std::vector<uint32_t>& rows);
-/// The same for output rows `first` up to `end` only (counted bottom first, as `from`'s), so that
-/// two threads can share a picture, each with its own `rows`.
+/// The same for output rows `first` up to `end` only (counted bottom first, as `from`'s), written
+/// into `to` as a band of those rows alone, top first (row `end` - 1 at its start): a picture can
+/// be doubled a band at a time, or shared by two threads, each with its own `rows`.
 void double_picture_rows_flipped(const uint32_t* from, int from_w, int from_h, uint32_t* to, int to_w, int to_h,
                                  int first, int end, std::vector<uint32_t>& rows);
 
