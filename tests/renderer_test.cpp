@@ -147,6 +147,31 @@ TEST(RendererText, DrawnGlyphsSpanTheMeasuredWidth) {
   }
 }
 
+// Once the GPU has the atlas its pixels are let go; text still lays out the same, and a later
+// copy (a new context) gets the same pixels under a new revision.
+TEST(RendererText, ReleasedAtlasStillLaysOutAndBakesAgain) {
+  TextAtlas atlas;
+  std::vector<GlyphQuad> before, after;
+  atlas.layout_line("Bus 42", 24, FontFace::bold, 0, 30, before);
+  const AtlasImage first = atlas.image();
+  const int revision = atlas.image_revision();
+  ASSERT_FALSE(first.alpha.empty());
+  atlas.release_image();
+  atlas.layout_line("Bus 42", 24, FontFace::bold, 0, 30, after);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].x0, before[i].x0);
+    EXPECT_EQ(after[i].u0, before[i].u0);
+    EXPECT_EQ(after[i].v1, before[i].v1);
+  }
+  EXPECT_EQ(atlas.image_revision(), revision) << "laying out text does not bake again";
+  const AtlasImage& again = atlas.image();
+  EXPECT_NE(atlas.image_revision(), revision);
+  EXPECT_EQ(again.width, first.width);
+  EXPECT_EQ(again.height, first.height);
+  EXPECT_EQ(again.alpha, first.alpha);
+}
+
 TEST(RendererText, MissingFontStillMeasures) {
   TextAtlas atlas("/nonexistent/a.ttf", "/nonexistent/b.ttf");
   EXPECT_FALSE(atlas.ok());

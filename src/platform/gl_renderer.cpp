@@ -990,6 +990,7 @@ struct GlRenderer::Impl {
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width, img.height, 0, GL_RED, GL_UNSIGNED_BYTE, img.alpha.data());
       atlas_revision = text->image_revision();
+      text->release_image();  // the driver has its own copy now
     }
     glBindVertexArray(canvas_vao);
     glBindBuffer(GL_ARRAY_BUFFER, canvas_vbo);

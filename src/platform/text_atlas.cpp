@@ -360,9 +360,11 @@ void TextAtlas::layout_line(std::string_view line, float px, FontFace face, floa
 }
 
 const AtlasImage& TextAtlas::image() {
-  if (!impl_->baked) impl_->bake();
+  if (!impl_->baked || impl_->image.alpha.empty()) impl_->bake();
   return impl_->image;
 }
+
+void TextAtlas::release_image() { impl_->image.alpha = {}; }
 
 int TextAtlas::image_revision() const { return impl_->revision; }
 

@@ -52,8 +52,13 @@ class TextAtlas {
   /// Appends the quads of one line (no '\n' handling) whose pen starts at `x` on `baseline`.
   void layout_line(std::string_view line, float px, FontFace face, float x, float baseline,
                    std::vector<GlyphQuad>& out);
-  /// The baked atlas; bakes on first use (a few tens of milliseconds).
+  /// The baked atlas; bakes on first use (a few tens of milliseconds), and again after
+  /// release_image().
   const AtlasImage& image();
+  /// Frees the atlas's pixels (about 1 MB) once a GPU copy holds them; the glyphs' places are
+  /// kept, so text is still laid out. Asking for image() again bakes it anew (and moves
+  /// image_revision()).
+  void release_image();
   /// Increments whenever image() content changes, so a GPU copy knows to re-upload.
   int image_revision() const;
 
