@@ -263,7 +263,8 @@ struct GlRenderer::Impl {
   CanvasPlan canvas;
 
   bool programs_ok() const {
-    return mesh_prog[kLitPass] && mesh_prog[kShadowPass] && sky_prog[kPlainSky] && fill_prog && text_prog;
+    return mesh_prog[kLitPass] && mesh_prog[kShadowPass] && (sky_prog[kDaySky] || sky_prog[kPlainSky]) && fill_prog &&
+           text_prog;
   }
 
   bool build_mesh_program(int pass) {
@@ -286,7 +287,7 @@ struct GlRenderer::Impl {
     sky_tried[k] = true;
     const GLuint p = sky_prog[k] = link(shaders::sky_vert, shaders::sky_frag, defines[k], error);
     if (!p) {
-      if (k != kPlainSky) log_error("renderer: sky " + std::to_string(k) + " off: " + error);
+      log_error("renderer: sky " + std::to_string(k) + " off: " + error);
       return;
     }
     auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
@@ -314,13 +315,14 @@ struct GlRenderer::Impl {
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     build_mesh_program(kLitPass);
     build_mesh_program(kShadowPass);
-    // The day's sky and sun now, as most scenes open by day. The night's sky and stars, and the
+    // The day's sky and sun now, as most scenes open by day (the plain sky only where the day's
+    // does not build: it is what a sky falls back on). The night's sky and stars, and the
     // shadow map's programs (which only a quality setting fixed for the run asks for), are built on
     // the first frame that wants them: that is a scene's first, since neither changes within one.
     // Each program costs software GL tens of milliseconds to build, which the first frame waits for,
     // and close to a megabyte kept for as long as it lives.
-    build_sky(kPlainSky);
     build_sky(kDaySky);
+    if (!sky_prog[kDaySky]) build_sky(kPlainSky);
     build_body(kSun);
     fill_prog = link(shaders::canvas_vert, shaders::canvas_fill_frag, "", error);
     text_prog = link(shaders::canvas_vert, shaders::canvas_text_frag, "", error);
@@ -674,6 +676,7 @@ struct GlRenderer::Impl {
     float t = std::tan(c.fov_y_deg * kDegToRad * 0.5f);
     Vec3 fw = c.rotation.rotate({0, 0, 1}), r = c.rotation.rotate({1, 0, 0}) * (t * aspect), u = c.rotation.rotate({0, 1, 0}) * t;
     const SkyKind kind = sky_kind(f);
+    if (!sky_prog[kind]) return;  // the cleared horizon colour stands in
     const SkyUniforms& s = su[kind];
     glUseProgram(sky_prog[kind]);
     glUniform3f(s.forward, fw.x, fw.y, fw.z);
@@ -763,7 +766,9 @@ struct GlRenderer::Impl {
     else if (f.sun.enabled && (f.sky.clouds > 0 || f.sun.direction.y < 0))
       k = kDaySky;
     if (!sky_prog[k] && !sky_tried[k]) build_sky(k);
-    return sky_prog[k] ? k : kPlainSky;
+    if (sky_prog[k]) return k;
+    if (!sky_prog[kPlainSky] && !sky_tried[kPlainSky]) build_sky(kPlainSky);
+    return kPlainSky;
   }
 
   // Clears the bound framebuffer for a scene of `width` × `height`: the sky's horizon colour,
