@@ -740,7 +740,10 @@ struct GlRenderer::Impl {
     if (!star_prog && !star_tried) {
       star_tried = true;
       star_prog = link(shaders::stars_vert, shaders::stars_frag, "", error);
-      if (!star_prog) log_error("renderer: stars off: " + error);
+      if (!star_prog) {
+        log_error("renderer: stars off: " + error);
+        return;
+      }
       star_rot_proj = glGetUniformLocation(star_prog, "u_rot_proj");
       star_amount = glGetUniformLocation(star_prog, "u_stars");
     }
@@ -787,8 +790,8 @@ struct GlRenderer::Impl {
   // back, then doubled a band of rows at a time with its rows turned top first, uploaded into a
   // band-size texture and copied into the window by a blit the driver does as memory (same size,
   // same pixel format, rows in the window's order), where its own filtered stretch would sample
-  // every window pixel. Bands rather than the whole picture keep under a megabyte where a
-  // window-size picture and texture took over 7 MB; two threads take turns with them.
+  // every window pixel. Bands rather than the whole picture keep 1.5 MB (a band-size texture and
+  // one band per thread) where a window-size picture and texture took 7.4; two threads take turns.
   static constexpr int kStretchBandRows = 96;
   struct CpuStretch {
     GLuint tex = 0, fbo = 0;
