@@ -157,6 +157,7 @@ TEST(RendererText, ReleasedAtlasStillLaysOutAndBakesAgain) {
   const int revision = atlas.image_revision();
   ASSERT_FALSE(first.alpha.empty());
   atlas.release_image();
+  EXPECT_EQ(atlas.image_revision(), revision);
   atlas.layout_line("Bus 42", 24, FontFace::bold, 0, 30, after);
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) {

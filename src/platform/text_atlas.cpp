@@ -364,7 +364,7 @@ const AtlasImage& TextAtlas::image() {
   return impl_->image;
 }
 
-void TextAtlas::release_image() { impl_->image.alpha = {}; }
+void TextAtlas::release_image() { std::vector<uint8_t>().swap(impl_->image.alpha); }  // clear() keeps the bytes
 
 int TextAtlas::image_revision() const { return impl_->revision; }
 
