@@ -364,7 +364,8 @@ const AtlasImage& TextAtlas::image() {
   return impl_->image;
 }
 
-void TextAtlas::release_image() { std::vector<uint8_t>().swap(impl_->image.alpha); }  // clear() keeps the bytes
+// Swapped out rather than cleared: clearing keeps the vector's bytes.
+void TextAtlas::release_image() { std::vector<uint8_t>().swap(impl_->image.alpha); }
 
 int TextAtlas::image_revision() const { return impl_->revision; }
 
