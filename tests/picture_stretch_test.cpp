@@ -74,18 +74,36 @@ TEST(PictureStretch, BandsOfRowsMakeTheWholePicture) {
   for (int split : {0, 3, 5, 10}) {
     SCOPED_TRACE(split);
     std::fill(parts.begin(), parts.end(), 0u);
-    double_picture_rows_flipped(from.data(), 7, 5, parts.data(), 13, 10, split, 10, rows);
-    double_picture_rows_flipped(from.data(), 7, 5, parts.data() + (10 - split) * 13, 13, 10, 0, split, other);
+    double_picture_rows_flipped(from.data(), 7, 5, 0, parts.data(), 13, 10, split, 10, rows);
+    double_picture_rows_flipped(from.data(), 7, 5, 0, parts.data() + (10 - split) * 13, 13, 10, 0, split, other);
     EXPECT_EQ(parts, whole);
   }
-  // Three rows at a time into a buffer of three rows, the last band shorter.
+  // Three rows at a time into a buffer of three rows, the last band shorter, each from a copy of
+  // only the old rows it reads.
   std::vector<uint32_t> band(3 * 13);
   for (int first = 0; first < 10; first += 3) {
     SCOPED_TRACE(first);
     const int end = std::min(first + 3, 10);
-    double_picture_rows_flipped(from.data(), 7, 5, band.data(), 13, 10, first, end, rows);
+    const RowSpan span = source_rows(first, end, 5);
+    ASSERT_LT(span.first, span.end);
+    const std::vector<uint32_t> old_rows(from.begin() + span.first * 7, from.begin() + span.end * 7);
+    double_picture_rows_flipped(old_rows.data(), 7, 5, span.first, band.data(), 13, 10, first, end, rows);
     const std::vector<uint32_t> expected(whole.begin() + (10 - end) * 13, whole.begin() + (10 - first) * 13);
     EXPECT_EQ(std::vector<uint32_t>(band.begin(), band.begin() + (end - first) * 13), expected);
+  }
+}
+
+// A band reads its own old rows and the one either side, no further; the picture's edges clip it.
+TEST(PictureStretch, BandsReadOnlyTheRowsBesideThem) {
+  struct Case {
+    int first, end, from_h, want_first, want_end;
+  };
+  for (const Case& c : {Case{0, 4, 10, 0, 3}, Case{4, 8, 10, 1, 5}, Case{96, 192, 360, 47, 97},
+                        Case{672, 720, 360, 335, 360}, Case{6, 9, 5, 2, 5}, Case{3, 3, 5, 0, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.first << ".." << c.end);
+    const RowSpan span = source_rows(c.first, c.end, c.from_h);
+    EXPECT_EQ(span.first, c.want_first);
+    EXPECT_EQ(span.end, c.want_end);
   }
 }
 

@@ -786,19 +786,19 @@ struct GlRenderer::Impl {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
 
-  // The half-size scene doubled on the CPU for a software rasteriser (picture_stretch.h): read
-  // back, then doubled a band of rows at a time with its rows turned top first, uploaded into a
-  // band-size texture and copied into the window by a blit the driver does as memory (same size,
-  // same pixel format, rows in the window's order), where its own filtered stretch would sample
-  // every window pixel. Bands rather than the whole picture keep 1.5 MB (a band-size texture and
-  // one band per thread) where a window-size picture and texture took 7.4; two threads take turns.
+  // The half-size scene doubled on the CPU for a software rasteriser (picture_stretch.h): a band
+  // of rows at a time read back, doubled with its rows turned top first, uploaded into a band-size
+  // texture and copied into the window by a blit the driver does as memory (same size, same pixel
+  // format, rows in the window's order), where its own filtered stretch would sample every window
+  // pixel. Bands rather than the whole picture keep under 2 MB (a band-size texture, and a band read
+  // back and doubled per thread) where whole pictures and a window-size texture took 8.3; two
+  // threads take turns.
   static constexpr int kStretchBandRows = 96;
   struct CpuStretch {
     GLuint tex = 0, fbo = 0;
     int w = 0, h = 0;     ///< the band texture's size
     bool failed = false;  ///< the driver refused a step once: its own stretch from then on
-    std::vector<uint32_t> half;
-    std::array<std::vector<uint32_t>, 2> band, rows;  ///< one of each per thread
+    std::array<std::vector<uint32_t>, 2> read, band, rows;  ///< one of each per thread
   } cpu_stretch;
 
   bool stretch_on_cpu(GLuint from, int width, int height, int target_w, int target_h) {
@@ -812,10 +812,7 @@ struct GlRenderer::Impl {
       }
     const int band_h = std::min(target_h, kStretchBandRows);
     const int bands = (target_h + band_h - 1) / band_h;
-    c.half.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (auto& b : c.band) b.resize(static_cast<size_t>(target_w) * static_cast<size_t>(band_h));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glReadPixels(0, 0, width, height, kBgra, GL_UNSIGNED_BYTE, c.half.data());
     if (!c.tex) {
       glGenTextures(1, &c.tex);
       glGenFramebuffers(1, &c.fbo);
@@ -832,10 +829,19 @@ struct GlRenderer::Impl {
     }
     // Band `i` is output rows first up to end, counted bottom first as GL counts them.
     auto rows_of = [&](int i) { return std::pair{i * band_h, std::min((i + 1) * band_h, target_h)}; };
-    auto double_band = [&](int i, size_t slot) {
+    // The old rows a band is mixed from, read back on this thread (GL calls stay on it).
+    auto read_band = [&](int i, size_t slot) {
       const auto [first, end] = rows_of(i);
-      double_picture_rows_flipped(c.half.data(), width, height, c.band[slot].data(), target_w, target_h, first, end,
-                                  c.rows[slot]);
+      const RowSpan span = source_rows(first, end, height);
+      c.read[slot].resize(static_cast<size_t>(width) * static_cast<size_t>(span.end - span.first));
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+      glReadPixels(0, span.first, width, span.end - span.first, kBgra, GL_UNSIGNED_BYTE, c.read[slot].data());
+      return span.first;
+    };
+    auto double_band = [&](int i, size_t slot, int read_first) {
+      const auto [first, end] = rows_of(i);
+      double_picture_rows_flipped(c.read[slot].data(), width, height, read_first, c.band[slot].data(), target_w,
+                                  target_h, first, end, c.rows[slot]);
     };
     auto show_band = [&](int i, size_t slot) {
       const auto [first, end] = rows_of(i);
@@ -856,13 +862,14 @@ struct GlRenderer::Impl {
       const bool pair = i + 1 < bands;
       std::future<void> second;
       if (pair) {
+        const int read_first = read_band(i + 1, 1);
         try {
-          second = std::async(std::launch::async, double_band, i + 1, 1);
+          second = std::async(std::launch::async, double_band, i + 1, 1, read_first);
         } catch (const std::system_error&) {
-          double_band(i + 1, 1);  // no thread to be had: all on this one
+          double_band(i + 1, 1, read_first);  // no thread to be had: all on this one
         }
       }
-      double_band(i, 0);
+      double_band(i, 0, read_band(i, 0));
       shown = show_band(i, 0);
       if (second.valid()) second.get();
       if (shown && pair) shown = show_band(i + 1, 1);

@@ -37,18 +37,24 @@ bool doubles_to(int from_w, int from_h, int to_w, int to_h) {
 
 void double_picture_flipped(const uint32_t* from, int from_w, int from_h, uint32_t* to, int to_w, int to_h,
                             std::vector<uint32_t>& rows) {
-  double_picture_rows_flipped(from, from_w, from_h, to, to_w, to_h, 0, to_h, rows);
+  double_picture_rows_flipped(from, from_w, from_h, 0, to, to_w, to_h, 0, to_h, rows);
 }
 
-void double_picture_rows_flipped(const uint32_t* from, int from_w, int from_h, uint32_t* to, int to_w, int to_h,
-                                 int first, int end, std::vector<uint32_t>& rows) {
+RowSpan source_rows(int first, int end, int from_h) {
+  if (first >= end) return {};
+  // Output row y mixes old rows y / 2 and neighbour(y, from_h), one either side of it.
+  return {std::max(first / 2 - 1, 0), std::min((end - 1) / 2 + 2, from_h)};
+}
+
+void double_picture_rows_flipped(const uint32_t* from, int from_w, int from_h, int from_first, uint32_t* to, int to_w,
+                                 int to_h, int first, int end, std::vector<uint32_t>& rows) {
   // Each old row is widened once into one of three slots (an output row needs two neighbours).
   rows.resize(static_cast<size_t>(to_w) * 3);
   int widened[3] = {-1, -1, -1};
   auto wide = [&](int y) {
     uint32_t* slot = rows.data() + static_cast<size_t>(y % 3) * static_cast<size_t>(to_w);
     if (widened[y % 3] != y) {
-      double_row(from + static_cast<size_t>(y) * static_cast<size_t>(from_w), from_w, slot, to_w);
+      double_row(from + static_cast<size_t>(y - from_first) * static_cast<size_t>(from_w), from_w, slot, to_w);
       widened[y % 3] = y;
     }
     return slot;

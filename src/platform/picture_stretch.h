@@ -20,8 +20,17 @@ void double_picture_flipped(const uint32_t* from, int from_w, int from_h, uint32
                             std::vector<uint32_t>& rows);
 /// The same for output rows `first` up to `end` only (counted bottom first, as `from`'s), written
 /// into `to` as a band of those rows alone, top first (row `end` - 1 at its start): a picture can
-/// be doubled a band at a time, or shared by two threads, each with its own `rows`.
-void double_picture_rows_flipped(const uint32_t* from, int from_w, int from_h, uint32_t* to, int to_w, int to_h,
-                                 int first, int end, std::vector<uint32_t>& rows);
+/// be doubled a band at a time, or shared by two threads, each with its own `rows`. `from` holds
+/// the old rows from `from_first` up, at least those source_rows() names for the band.
+void double_picture_rows_flipped(const uint32_t* from, int from_w, int from_h, int from_first, uint32_t* to, int to_w,
+                                 int to_h, int first, int end, std::vector<uint32_t>& rows);
+
+/// Old rows `first` up to `end`, counted bottom first.
+struct RowSpan {
+  int first = 0, end = 0;
+};
+/// The old rows of a picture `from_h` rows high that output rows `first` up to `end` of its
+/// doubled picture are mixed from.
+RowSpan source_rows(int first, int end, int from_h);
 
 }  // namespace busline
