@@ -308,6 +308,23 @@ struct GlRenderer::Impl {
     bu[k] = {u("u_rot_proj"), u("u_body_dir"), u("u_size"), u("u_body_color"), u("u_noise")};
   }
 
+  void build_stars() {
+    star_tried = true;
+    star_prog = link(shaders::stars_vert, shaders::stars_frag, "", error);
+    if (!star_prog) {
+      log_error("renderer: stars off: " + error);
+      return;
+    }
+    star_rot_proj = glGetUniformLocation(star_prog, "u_rot_proj");
+    star_amount = glGetUniformLocation(star_prog, "u_stars");
+  }
+
+  /// Whether sky `k` has a program, building it the first time it is asked for.
+  bool have_sky(SkyKind k) {
+    if (!sky_prog[k] && !sky_tried[k]) build_sky(k);
+    return sky_prog[k] != 0;
+  }
+
   bool build() {
     const char* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string renderer = renderer_name ? renderer_name : "";
@@ -321,8 +338,7 @@ struct GlRenderer::Impl {
     // the first frame that wants them: that is a scene's first, since neither changes within one.
     // Each program costs software GL tens of milliseconds to build, which the first frame waits for,
     // and close to a megabyte kept for as long as it lives.
-    build_sky(kDaySky);
-    if (!sky_prog[kDaySky]) build_sky(kPlainSky);
+    if (!have_sky(kDaySky)) have_sky(kPlainSky);
     build_body(kSun);
     fill_prog = link(shaders::canvas_vert, shaders::canvas_fill_frag, "", error);
     text_prog = link(shaders::canvas_vert, shaders::canvas_text_frag, "", error);
@@ -737,16 +753,7 @@ struct GlRenderer::Impl {
   void draw_stars(const FrameDrawList& f, const Mat4& rot_proj) {
     float amount = std::clamp(f.sky.stars, 0.0f, 1.0f);
     if (amount <= 0) return;
-    if (!star_prog && !star_tried) {
-      star_tried = true;
-      star_prog = link(shaders::stars_vert, shaders::stars_frag, "", error);
-      if (!star_prog) {
-        log_error("renderer: stars off: " + error);
-        return;
-      }
-      star_rot_proj = glGetUniformLocation(star_prog, "u_rot_proj");
-      star_amount = glGetUniformLocation(star_prog, "u_stars");
-    }
+    if (!star_prog && !star_tried) build_stars();
     if (!star_prog) return;
     glUseProgram(star_prog);
     glUniformMatrix4fv(star_rot_proj, 1, GL_FALSE, rot_proj.m.data());
@@ -768,9 +775,8 @@ struct GlRenderer::Impl {
       k = kNightSky;
     else if (f.sun.enabled && (f.sky.clouds > 0 || f.sun.direction.y < 0))
       k = kDaySky;
-    if (!sky_prog[k] && !sky_tried[k]) build_sky(k);
-    if (sky_prog[k]) return k;
-    if (!sky_prog[kPlainSky] && !sky_tried[kPlainSky]) build_sky(kPlainSky);
+    if (have_sky(k)) return k;
+    have_sky(kPlainSky);  // draw_sky keeps the cleared horizon where even this one does not build
     return kPlainSky;
   }
 
