@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -171,6 +172,28 @@ TEST(RendererText, ReleasedAtlasStillLaysOutAndBakesAgain) {
   EXPECT_EQ(again.width, first.width);
   EXPECT_EQ(again.height, first.height);
   EXPECT_EQ(again.alpha, first.alpha);
+}
+
+// The atlas is only as tall as its glyphs reach: one empty row below the lowest, and ink just
+// above it (a picture of the whole packing area would end in hundreds of empty rows).
+TEST(RendererText, AtlasEndsBelowItsLowestGlyph) {
+  TextAtlas atlas;
+  ASSERT_TRUE(atlas.ok());
+  const AtlasImage& image = atlas.image();
+  ASSERT_EQ(image.alpha.size(), static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  auto row_has_ink = [&](int y) {
+    const auto* row = image.alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
+    return std::any_of(row, row + image.width, [](uint8_t a) { return a != 0; });
+  };
+  EXPECT_FALSE(row_has_ink(image.height - 1));
+  bool ink_near_bottom = false;
+  for (int y = std::max(0, image.height - 8); y < image.height; ++y) ink_near_bottom |= row_has_ink(y);
+  EXPECT_TRUE(ink_near_bottom);
+  // Every glyph a line lays out reads from inside the picture.
+  std::vector<GlyphQuad> quads;
+  atlas.layout_line("Ag|yÉÖß", 64, FontFace::bold, 0, 70, quads);
+  atlas.layout_line("Ag|yÉÖß", 12, FontFace::regular, 0, 20, quads);
+  for (const GlyphQuad& q : quads) EXPECT_LE(q.v1, 1.0f);
 }
 
 TEST(RendererText, MissingFontStillMeasures) {

@@ -198,20 +198,29 @@ struct TextAtlas::Impl {
     return static_cast<float>(units) * scale;
   }
 
-  bool pack(int w, int h) {
-    image.width = w;
-    image.height = h;
-    image.alpha.assign(static_cast<size_t>(w) * h, 0);
+  /// Places every face's glyphs at every baked size in a `width` × `max_height` area, then draws
+  /// them into an image of only the rows they reach (about half of 1024 at 2048 wide): a picture
+  /// of the whole area would be cleared, and copied when cropped, for nothing.
+  bool pack(int width, int max_height) {
+    struct Batch {
+      Face* face;
+      unsigned int oversample;
+      std::vector<stbtt_pack_range> ranges;
+      std::vector<stbrp_rect> rects;
+    };
+    std::vector<Batch> batches;
     stbtt_pack_context pc;
-    if (!stbtt_PackBegin(&pc, image.alpha.data(), w, h, 0, 1, nullptr)) return false;
+    if (!stbtt_PackBegin(&pc, nullptr, width, max_height, 0, 1, nullptr)) return false;
     bool fits = true;
+    int used = 1;
     for (Face& fc : faces) {
       for (size_t si = 0; si < kBakedSizes.size() && fits; ++si) {
+        Batch& b = batches.emplace_back();
+        b.face = &fc;
         // Horizontal oversampling keeps small text crisp at fractional pen positions.
-        unsigned int over = kBakedSizes[si] <= 28 ? 2 : 1;
-        stbtt_PackSetOversampling(&pc, over, 1);
+        b.oversample = kBakedSizes[si] <= 28 ? 2 : 1;
+        stbtt_PackSetOversampling(&pc, b.oversample, 1);
         fc.packed[si].assign(fc.glyph.size(), stbtt_packedchar{});
-        std::vector<stbtt_pack_range> ranges;
         int offset = 0;
         for (const CodeRange& r : kRanges) {
           stbtt_pack_range pr{};
@@ -219,27 +228,34 @@ struct TextAtlas::Impl {
           pr.first_unicode_codepoint_in_range = static_cast<int>(r.first);
           pr.num_chars = r.count;
           pr.chardata_for_range = fc.packed[si].data() + offset;
-          ranges.push_back(pr);
+          b.ranges.push_back(pr);
           offset += r.count;
         }
-        fits = stbtt_PackFontRanges(&pc, fc.data.data(), 0, ranges.data(), static_cast<int>(ranges.size())) != 0;
+        b.rects.resize(static_cast<size_t>(offset));
+        const int n = stbtt_PackFontRangesGatherRects(&pc, &fc.info, b.ranges.data(), static_cast<int>(b.ranges.size()),
+                                                      b.rects.data());
+        b.rects.resize(static_cast<size_t>(n));
+        stbtt_PackFontRangesPackRects(&pc, b.rects.data(), n);
+        for (const stbrp_rect& r : b.rects) {
+          if (!r.was_packed) fits = false;
+          // A glyph's box ends where its rectangle does; the image keeps one empty row below the lowest.
+          else if (r.w > 0 && r.h > 0) used = std::max(used, r.y + r.h + 1);
+        }
       }
     }
     stbtt_PackEnd(&pc);
+    // What did not fit is left out; what did is still drawn.
+    image.width = width;
+    image.height = std::min(used, max_height);
+    image.alpha.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
+    pc.pixels = image.alpha.data();
+    pc.height = image.height;
+    for (Batch& b : batches) {
+      stbtt_PackSetOversampling(&pc, b.oversample, 1);
+      stbtt_PackFontRangesRenderIntoRects(&pc, &b.face->info, b.ranges.data(), static_cast<int>(b.ranges.size()),
+                                          b.rects.data());
+    }
     return fits;
-  }
-
-  /// Drops the empty rows below the lowest glyph: the UI's glyphs fill about half of the
-  /// 2048 × 1024 they are packed into, and the image is kept here and again on the GPU.
-  void crop_to_glyphs() {
-    int used = 1;
-    for (const Face& fc : faces)
-      for (const auto& size : fc.packed)
-        for (const stbtt_packedchar& c : size) used = std::max(used, static_cast<int>(c.y1) + 1);
-    if (used >= image.height) return;
-    image.height = used;
-    image.alpha.resize(static_cast<size_t>(image.width) * static_cast<size_t>(used));
-    image.alpha.shrink_to_fit();
   }
 
   void bake() {
@@ -249,11 +265,10 @@ struct TextAtlas::Impl {
       image = AtlasImage{1, 1, {0}};
       return;
     }
-    bool packed = false;
-    for (int h : {1024, 2048, 4096})
-      if ((packed = pack(2048, h))) break;
-    if (!packed) log_error("text: glyph atlas does not fit");
-    else crop_to_glyphs();
+    if (!pack(2048, 4096)) {
+      log_error("text: glyph atlas does not fit");
+      if (image.alpha.empty()) image = AtlasImage{1, 1, {0}};
+    }
     for (Face& fc : faces) fc.data.release_pages();
   }
 };
