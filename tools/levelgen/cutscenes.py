@@ -1,0 +1,191 @@
+"""Cut scenes: the mission scenes (fire, gym, refuelling) and the stop controller's cut scenes,
+each camera and actor standing where a level record's "placements" puts it."""
+import math
+
+from .buses import BUS_COLOURS, WHEELS
+from .layout import place
+from .objects import box, look_rot, mesh, obj
+from .passengers import PEOPLE
+from .records import placement
+from .world import BUSES, level_x
+
+HOLDER_ANIM = [{"type": "Animator", "motion": "bob", "amount": 0.05, "enabled": False}]
+
+
+class Stage:
+    """Finds the world place of a placed cut-scene object from the levels' roads and events."""
+
+    def __init__(self, levels):
+        self.levels = levels
+
+    def world(self, n, key, along=0.0, right=0.0, y=0.0):
+        level = self.levels[n]
+        x, z, h = place(level.road, level.events[key], along, right)
+        return [level_x(n) + x, y, z], h
+
+    def spot(self, name, y=None):
+        """World position and heading of a cut-scene object from the record that places it."""
+        n, pl = placement(name)
+        p, h = self.world(n, pl["at"], pl.get("along", 0.0), pl.get("right", 0.0),
+                          pl.get("up", 0.0) if y is None else y)
+        return p, h + pl.get("turn", 0.0)
+
+    def cam(self, name, active=True):
+        """A camera at its placement, looking at the placement's `look` point 1.5 m up."""
+        n, pl = placement(name)
+        p, _ = self.spot(name)
+        look = pl.get("look", (0.0, 0.0))
+        t, _ = self.world(n, pl["at"], look[0], look[1], 1.5)
+        return obj(name, [{"type": "Camera", "fov": 55}], pos=p, rot=look_rot(p, t), active=active)
+
+    def actor(self, name, size, color, active=True, kids=None):
+        """A box standing on the ground at its placement, turned as placed."""
+        p, h = self.spot(name, size[1] / 2)
+        return obj(name, [mesh("box", color)], kids, pos=p, rot=[0, round(h, 2), 0], scale=size,
+                   active=active)
+
+
+def driving(o, metres=36.0, seconds=8.0):
+    """The actor drives `metres` straight ahead over the cut scene's `seconds`."""
+    h = math.radians(o["rotation"][1])
+    o["components"].append({"type": "Animator", "motion": "slide", "axis": [round(math.sin(h), 4), 0,
+                                                                          round(math.cos(h), 4)],
+                            "amount": metres, "speed": round(1 / seconds, 4)})
+    return o
+
+
+# ---------------------------------------------------------------------------
+# Missions (the level controller shows them)
+
+
+def fire_scene(st):
+    """Fire (33): flames, a fire truck and a camera beside the volume."""
+    fp, _ = st.spot("Flames")
+    tp, th = st.spot("FireTruck")
+    return obj("fire", children=[
+        obj("Flames", [mesh("sphere", [1, 0.4, 0.1], emissive=True),
+                       {"type": "Animator", "motion": "bob", "amount": 0.5, "speed": 1.3}],
+            [obj("Smoke", [mesh("sphere", [0.3, 0.3, 0.32])], pos=[0, 0.75, 0], scale=[1.1, 0.6, 1.1])],
+            pos=fp, scale=[3, 4, 3]),
+        obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
+            [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
+            scale=[2.5, 3, 8]),
+        st.cam("FireCamera"),
+        # Flames licking up out of the house and a column of smoke drifting off it (after the
+        # parts the level controller reaches by their index).
+        obj("FlameParticles", [{"type": "Particles", "velocity": [0, 2.6, 0], "spread": 0.7, "rise": 0.8,
+                                "radius": 2.2, "lifetime": 0.9, "start_size": 1.3, "end_size": 0.3,
+                                "start_alpha": 0.9, "end_alpha": 0.1, "seed": 33}],
+            [obj("Flame%d" % k, [mesh("sphere", [1.0, 0.45 + 0.04 * (k % 5), 0.08, 0], emissive=True)])
+             for k in range(14)], pos=[fp[0], fp[1] + 1.0, fp[2]]),
+        obj("SmokeParticles", [{"type": "Particles", "velocity": [0.4, 1.5, 0.2], "spread": 0.35, "rise": 0.1,
+                                "radius": 1.5, "lifetime": 4.5, "start_size": 1.2, "end_size": 4.5,
+                                "start_alpha": 0.65, "end_alpha": 0, "seed": 34}],
+            [obj("Smoke%d" % k, [mesh("sphere", [0.2, 0.2, 0.22, 0])]) for k in range(10)],
+            pos=[fp[0], fp[1] + 3.5, fp[2]])], active=False)
+
+
+def gym_scene(st):
+    """Gym (34): the hall and its camera."""
+    gp, _ = st.spot("GymHall")
+    return obj("gym", children=[box("GymHall", gp, [10, 8, 14], [0.3, 0.6, 0.9]), st.cam("GymCamera")], active=False)
+
+
+def bus_copies(st):
+    """Refuelling (32): a copy of each bus stands where the real one halts, beside the pump; each
+    copy stands on four wheels (the body box's scale divided out of theirs)."""
+    cp, ch = st.spot("BusCopies")
+    copy_wheels = [obj("Wheel%d" % (k + 1), [mesh("cylinder", [0.08, 0.08, 0.09])],
+                       pos=[x / 2.5, -1.4 / 2.7, z / 11], rot=[0, 0, 90], scale=[1 / 2.7, 0.36 / 2.5, 1 / 11])
+                   for k, (x, z) in enumerate(WHEELS)]
+    return obj("BusCopies", children=[
+        obj("BusCopy%d" % b, [mesh("box", BUS_COLOURS[b])],
+            [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])] + copy_wheels, pos=[0, 1.9, 0],
+            scale=[2.5, 2.7, 11], active=False) for b in range(BUSES)], pos=cp, rot=[0, round(ch, 2), 0])
+
+
+def refuel_scene(st):
+    pump, _ = st.spot("Pump")
+    return obj("Cut_scene_32", children=[
+        st.cam("Camera32"),
+        # The nozzle swings over to the bus and the pump's counter pulses while it fills.
+        obj("Pump", [mesh("box", [0.8, 0.1, 0.1])], [
+            obj("Screen", [mesh("box", [0.2, 0.9, 0.4], emissive=True),
+                           {"type": "Animator", "motion": "bob", "amount": 0.02, "speed": 2}],
+                pos=[0, 0.25, -0.51], scale=[0.7, 0.2, 0.02]),
+            obj("Nozzle", [{"type": "Animator", "motion": "swing", "axis": [0, 1, 0], "amount": 70,
+                            "speed": 0.5}], [
+                box("Hose", [0, 0, -0.9], [0.08, 0.04, 1.8], [0.1, 0.1, 0.1])],
+                pos=[0, 0.1, -0.5])], pos=pump, scale=[1, 2.4, 1]),
+        bus_copies(st)], active=False)
+
+
+def missions(levels):
+    st = Stage(levels)
+    pp, _ = st.spot("fire_particles")
+    return obj("Missions", children=[
+        fire_scene(st), gym_scene(st),
+        obj("fire_particles", [mesh("box", [1, 0.6, 0.1], emissive=True),
+                               {"type": "Animator", "motion": "spin", "speed": 140}], pos=pp, scale=[2, 2, 2]),
+        refuel_scene(st)])
+
+
+# ---------------------------------------------------------------------------
+# The stop controller's cut scenes, each beside its marker; children in the order it uses them.
+
+
+def crane_scene(st):
+    jib, jib_h = st.spot("Jib")
+    return obj("carane_cut_scene", HOLDER_ANIM, [
+        obj("Crane", children=[
+            st.actor("Mast", [1.2, 22, 1.2], [0.95, 0.75, 0.1]),
+            obj("Jib", [mesh("box", [0.95, 0.75, 0.1])], pos=jib, rot=[0, round(jib_h, 1), 0], scale=[1, 1, 16])]),
+        obj("Load", children=[
+            st.actor("Beam", [9, 1.2, 1.2], [0.5, 0.5, 0.55]),
+            st.cam("CraneCamera")], active=False)])
+
+
+def airport_scenes(st):
+    gate = obj("airport_enter", children=[
+        st.cam("GateCamera"),
+        st.actor("Barrier", [9, 0.25, 0.25], [0.9, 0.2, 0.2]),
+        st.actor("Marshal", [0.6, 1.8, 0.6], [1.0, 0.6, 0.1])], active=False)
+    apron = obj("airport_holder", None, [obj("airport", children=[
+        st.cam("ApronCamera"),
+        st.actor("Plane", [4, 4, 30], [0.95, 0.95, 0.97],
+                 kids=[box("Wings", [0, -0.1, 0], [7, 0.12, 0.15], [0.85, 0.85, 0.9]),
+                       box("Tail", [0, 0.6, -0.45], [0.1, 1.0, 0.1], [0.2, 0.4, 0.8])])], active=False)],
+        active=False)
+    return [gate, apron]
+
+
+def stop_cut_scenes(levels):
+    st = Stage(levels)
+    police_car = [box("Bar", [0, 0.6, 0], [0.8, 0.15, 0.1], [0.2, 0.3, 1.0])]
+    return obj("CutScenes", children=[
+        obj("cut_scene_bus_stop", children=[
+            st.cam("StopCamera"),
+            st.actor("Shelter", [1.6, 2.6, 4], [0.55, 0.7, 0.8]),
+            st.actor("Rider", [0.6, 1.7, 0.6], [0.8, 0.2, 0.25])], active=False),
+        obj("drop_35", active=False),
+        obj("hospital_cut_scene", children=[
+            st.actor("Ambulance", [2.3, 2.6, 6], [0.95, 0.95, 0.95],
+                     kids=[obj("Light", [mesh("box", [1, 0.1, 0.1], emissive=True)], pos=[0, 0.55, 0],
+                               scale=[0.3, 0.1, 0.3])]),
+            st.cam("HospitalCamera")], active=False),
+        crane_scene(st),
+        obj("school_cut_scene", HOLDER_ANIM, [
+            st.cam("SchoolCamera"),
+            st.actor("Guard", [0.6, 1.8, 0.6], [0.95, 0.5, 0.1]),
+            obj("Children", children=[st.actor("Child%d" % k, [0.5, 1.2, 0.5], PEOPLE[k]) for k in range(4)],
+                active=False)], active=False),
+        obj("texi_holder", HOLDER_ANIM, [obj("texi_cut_scene", children=[
+            st.cam("TaxiCamera"),
+            st.actor("Kerb", [0.4, 0.3, 12], [0.8, 0.8, 0.8]),
+            st.actor("Stand", [0.2, 2.5, 0.2], [0.95, 0.8, 0.1]),
+            st.actor("FastTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1], active=False)],
+            active=False)])] + airport_scenes(st) + [
+        obj("police_cut_scene", children=[
+            st.cam("PoliceCamera"),
+            driving(st.actor("PoliceCar", [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car)),
+            driving(st.actor("ChasedTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1]))], active=False)])

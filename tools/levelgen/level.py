@@ -1,0 +1,201 @@
+"""One level's root object: ground, road, walls, stop 1, the record's volumes, its finish (line,
+fuel station or parking lot), the stop table's stops, approach zones, prompts, route and sights.
+
+A new kind of thing in every level is a function (level) -> list of objects, added to LEVEL_PARTS
+or called from the part it belongs with; `Level` carries what the parts share."""
+from dataclasses import dataclass, field
+from typing import NamedTuple, Optional
+
+from .layout import Layout, build_layout, extended, level_events, place
+from .objects import box, mesh, obj, trigger
+from .passengers import bus_bay, stop_clearance, stop_group, stop_table_group
+from .records import rec_of
+from .road import (Bounds, bend_signs, level_walls, road_objects, route_objects, turn_prompts, volume, walls_bounds,
+                   zebra)
+from .scenery import Circle, car, landmarks
+from .stops import Halt, approach_zones, check_finish_beyond_stops, halt_prompt, holds_the_bus, level_guide
+from .world import LANE, LEVEL_SPACING, MODE_LOOK, WHITE, YELLOW, level_x, mode_of
+
+CAR_COLOURS = [[0.7, 0.1, 0.1], [0.1, 0.3, 0.7], [0.85, 0.85, 0.85], [0.1, 0.1, 0.12], [0.2, 0.55, 0.3]]
+BAY_BEYOND_END = 24.0  # m from the road's end to the parking bay's centre
+
+
+class Lot(NamedTuple):
+    """A parking lot's rectangle (x from x0 to x1, z from z0 to z1), from the level's origin."""
+    x0: float
+    x1: float
+    z0: float
+    z1: float
+
+
+@dataclass
+class Level:
+    """A level while its root is built, and what the scene-wide parts need of it afterwards."""
+    n: int
+    rec: dict
+    road: Layout                  # the drawn road
+    route: Layout                 # the road, or for a parking level the road and its run into the bay
+    events: dict                  # event name -> metres along the road
+    root: str                     # the level root's scene path
+    kids: list = field(default_factory=list)
+    halts: list = field(default_factory=list)     # Halt of every place the bus is held
+    keepout: list = field(default_factory=list)   # Circle kept free of scenery
+    walkers: list = field(default_factory=list)   # paths of stop 1's walkers
+    lot: Optional[Lot] = None
+    bay: Optional[tuple] = None   # (x, z) of the parking bay's centre
+    final: Optional[dict] = None  # the RoutePoint of the route's last point
+    bounds: Optional[Bounds] = None  # the walls' lines as written
+
+    def add_volume(self, name, tag, key, size, color=None, extra=None):
+        """A volume across the road at event `key`; a halt too when its tag holds the bus."""
+        self.kids.append(volume(name, tag, self.route, self.events[key], size, color, extra))
+        if holds_the_bus(tag):
+            self.halts.append(Halt(self.root + "/" + name, self.events[key], size[2], halt_prompt(tag), tag))
+
+
+def new_level(n):
+    lay = build_layout(n)
+    return Level(n, rec_of(n), lay, lay, level_events(n, lay), "/Levels/Level_%d" % n)
+
+
+def level_root(level):
+    """The level's root object, filled in by the parts in order."""
+    for part in LEVEL_PARTS:
+        level.kids += part(level) or []
+    guide = level_guide(level_goals(level))
+    return obj("Level_%d" % level.n, [guide], pos=[level_x(level.n), 0, 0], children=level.kids, active=False)
+
+
+def ground_road_and_walls(level):
+    lay, n = level.road, level.n
+    ex, ez, _ = place(lay, lay.length)
+    front = None
+    if level.rec["finish"] == "parking":
+        lx = ex + LANE
+        level.lot = Lot(lx - 10, lx + 10, ez, ez + 34)
+        front = level.lot.z1 + 10
+    walls, fences, unrounded = level_walls(n, lay, front)
+    level.bounds = walls_bounds(walls)
+    zmax = unrounded.front + 30
+    ground = box("Ground", [0, -0.5, (zmax - 42) / 2], [2 * (LEVEL_SPACING / 2), 1, zmax + 42],
+                 MODE_LOOK[mode_of(n)].ground)
+    ground["components"].append({"type": "BoxCollider"})
+    return [ground] + road_objects(n, lay) + [obj("Boundary", children=walls), obj("Fences", children=fences)]
+
+
+def first_stop(level):
+    """Stop 1 (the "pick" and "drop" events): its volumes, bays, crossing and walkers."""
+    ev, lay = level.events, level.road
+    if "pick" not in ev:
+        return []
+    level.add_volume("PickPoint1", "pickpoint1", "pick", [9, 4, 3])
+    level.add_volume("Destination1", "destination1", "drop", [9, 4, 3],
+                     extra=[{"type": "AudioSource", "clip": "chime", "enabled": False}])
+    out = [bus_bay("BusBay_" + key, lay, ev[key]) for key in ("pick", "drop")]
+    # A zebra crossing just ahead of where the bus halts for its passengers.
+    out.append(zebra("Crossing", lay, min(ev["pick"] + 8, lay.length - 2)))
+    if level.rec.get("walkers", 0):
+        group, names = stop_group(level.n, lay, ev["pick"], ev["drop"], level.rec["walkers"], level.root)
+        out.append(group)
+        level.walkers = names
+    level.keepout += [stop_clearance(lay, ev[key]) for key in ("pick", "drop")]
+    return out
+
+
+def record_volumes(level):
+    """The record's "volumes": boxes across the road or floating arrows, and their `clear` circles."""
+    ev, lay = level.events, level.road
+    for v in level.rec.get("volumes", []):
+        if v.get("shape") == "arrow":
+            x, z, h = place(lay, ev[v["at"]], 0, LANE)
+            level.kids.append(trigger(v["name"], v["tag"], [x, 1.2, z], [1.6, 1.6, 1.6], [1, 0.9, 0.1]))
+        else:
+            level.add_volume(v["name"], v["tag"], v["at"], v["size"], v.get("color"))
+        for along, right, radius in v.get("clear", []):
+            x, z, _ = place(lay, ev[v["at"]], along, right)
+            level.keepout.append(Circle(x, z, float(radius)))
+    return []
+
+
+def finish(level):
+    """The level's end: the finish line, the fuel station's volume or the parking lot."""
+    kind = level.rec["finish"]
+    if kind == "parking":
+        return parking_lot(level)
+    if kind == "refuel":
+        level.add_volume("Finish_32", "Finish_32", "finish32", [14, 4, 2], [1, 0.3, 0.3])
+        level.final = {"wait": True, "press": "/HUD/refuel_btn"}
+    else:
+        level.add_volume("Finish", "finish", "finish", [14, 4, 2], [0.3, 1, 0.3])
+    return []
+
+
+def parking_lot(level):
+    """The lot beyond the road's end: its slab and lines, parked cars, and the bay the bus parks in.
+    From here on the level's route runs on from the road's end into the bay's middle."""
+    n, lay = level.n, level.road
+    ex, ez, _ = place(lay, lay.length)
+    lx0, lx1, lz0, lz1 = level.lot
+    bz = ez + BAY_BEYOND_END
+    slab = box("Lot", [(lx0 + lx1) / 2, 0.025, (lz0 + lz1) / 2], [lx1 - lx0, 0.05, lz1 - lz0], [0.26, 0.26, 0.28])
+    lines = [box("Line%d" % k, [ex + LANE + dxl, 0.06, bz], [0.15, 0.02, 13], WHITE)
+             for k, dxl in enumerate((-7.5, -2.5, 2.5, 7.5))]
+    lines.append(box("BackLine", [ex + LANE, 0.06, bz + 6.5], [15, 0.02, 0.15], WHITE))
+    lines.append(box("BayMark", [ex + LANE, 0.06, bz - 4], [2.4, 0.02, 2.4], YELLOW))
+    cars = [car("ParkedCar%d" % k, (ex + LANE + dxl, bz + 1.5), 0, CAR_COLOURS[(n + k) % 5], collider=True)
+            for k, dxl in enumerate((-5.0, 5.0))]
+    # Cars parked along the approach on the lot's edge make the bay harder to see.
+    for k in range(level.rec.get("kerb_cars", 0)):
+        side = -1 if k % 2 == 0 else 1
+        cars.append(car("KerbCar%d" % k, (ex + LANE + side * 8.5, ez + 3 + 4.5 * (k // 2)), 0,
+                        CAR_COLOURS[(n + 2 * k) % 5], collider=True))
+    bay = trigger("ParkingBay", None, [ex + LANE, 1.5, bz], [4.6, 3, 13],
+                  extra=[{"type": "stay", "parkbtn": "/HUD/parkbtn/Park_%d" % n}])
+    level.final = {"wait": True, "press": "/HUD/parkbtn/Park_%d" % n}
+    level.route = extended(lay, BAY_BEYOND_END)
+    level.bay = (ex + LANE, bz)
+    return [obj("ParkingLot", children=[slab] + lines + cars), bay]
+
+
+def table_stops(level):
+    """The stop table's stops (2 to 10) this level's record gives."""
+    out = []
+    for st in level.rec.get("stops", []):
+        out.append(stop_table_group(level.n, level.route, level.events, st, level.keepout))
+        k = st["stop"]
+        level.halts.append(Halt("%s/Stop%d/PickPoint%d" % (level.root, k, k), level.events[st["pick"]], 3,
+                                halt_prompt("pickpoint"), "pickpoint"))
+        level.halts.append(Halt("%s/Stop%d/Destination%d" % (level.root, k, k), level.events[st["drop"]], 3,
+                                halt_prompt("destination"), "destination"))
+    check_finish_beyond_stops(level.n, level.rec, level.events, level.route, level.halts)
+    return out
+
+
+def approaches(level):
+    return [obj("Approaches", children=approach_zones(level.route, level.halts) or None)]
+
+
+def level_goals(level):
+    """Every halt, then the level's end where the bus drives to it (the finish line or the bay)."""
+    goals = list(level.halts)
+    if level.rec["finish"] == "finish":
+        goals.append(Halt(level.root + "/Finish", level.events["finish"], 2, None, "finish"))
+    elif level.rec["finish"] == "parking":
+        goals.append(Halt(level.root + "/ParkingBay", level.route.length, 13, None, "bay"))
+    return goals
+
+
+def prompts_signs_and_route(level):
+    lay = level.route
+    return [obj("TurnPrompts", children=turn_prompts(lay, level.events) or None),
+            obj("Signs", children=bend_signs(lay) or None),
+            route_objects(lay, level.final)]
+
+
+def sights(level):
+    return landmarks(level.n, level.route, level.events, level.keepout)
+
+
+# The parts of a level root, in the order they stand in it (the scene's order is part of its diff).
+LEVEL_PARTS = (ground_road_and_walls, first_stop, record_volumes, finish, table_stops, approaches,
+               prompts_signs_and_route, sights)

@@ -1,0 +1,348 @@
+"""Scenery: the buildings, trees, lamps, hills and yards around each level's road (kept clear of
+the road, the stops and the records' `clear` circles), and the sights the level texts speak of."""
+import math
+from typing import NamedTuple
+
+from .layout import at_side, place
+from .objects import box, mesh, obj
+from .records import LevelError, rec_of
+from .world import LEVEL_SPACING, MODE_LOOK, STRIP_HALF, WHITE, level_x, mode_of
+
+
+class Circle(NamedTuple):
+    """Ground kept free of scenery: centre (x, z) from the level's origin and radius, metres."""
+    x: float
+    z: float
+    r: float
+
+
+def building(name, pos, size, color, heading=0.0, roof=None, roof_kind="box"):
+    """A block standing on the ground with a cap or a sloped roof."""
+    w, hgt, d = size
+    kids = []
+    if roof:
+        if roof_kind == "wedge":
+            kids.append(obj("Roof", [mesh("wedge", roof)], pos=[0, 0.5 + 0.12, 0], scale=[1.02, 0.25, 1.02]))
+        else:
+            kids.append(obj("Roof", [mesh("box", roof)], pos=[0, 0.5 + 0.02, 0], scale=[1.04, 0.04, 1.04]))
+    # Window grids: tall blocks get five storeys over the shops, low ones two.
+    kind = "building" if hgt >= 10 else "building_low"
+    return obj(name, [mesh(kind, color, shadow=True)], kids, pos=[pos[0], hgt / 2, pos[1]], rot=[0, round(heading, 2), 0],
+               scale=[w, hgt, d])
+
+
+def car(name, pos, heading, color, collider=False):
+    comps = [mesh("box", color)]
+    if collider:
+        comps.append({"type": "BoxCollider"})
+    return obj(name, comps, [box("Cabin", [0, 0.75, -0.1], [0.9, 0.6, 0.55], [0.15, 0.18, 0.22])],
+               pos=[pos[0], 0.42, pos[1]], rot=[0, round(heading, 2), 0], scale=[1.9, 0.8, 4.3])
+
+
+def coach(name, pos, heading, color):
+    return obj(name, [mesh("box", color)], [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])],
+               pos=[pos[0], 1.52, pos[1]], rot=[0, round(heading, 2), 0], scale=[2.5, 3.0, 11])
+
+
+def shelter(name, x, z, h):
+    """A glazed bus shelter on the pavement with its bus-stop sign at the kerb, open to the road."""
+    return obj(name, [mesh("bus_shelter", [0.3, 0.35, 0.4])], pos=[x, 0, z], rot=[0, round(h, 2), 0])
+
+
+def street_lamp(name, x, z, road_heading, side):
+    """A lamp post on the pavement leaning over the road, with the pool of light it casts at night
+    (drawn only then). `side` +1 stands it right of the road, -1 left."""
+    yaw = road_heading + (180 if side > 0 else 0)
+    pool = obj("Pool", [mesh("cylinder", [1.0, 0.85, 0.55, 0.22], emissive=True), {"type": "NightOnly"}],
+               [obj("Core", [mesh("cylinder", [1.0, 0.88, 0.6, 0.25], emissive=True), {"type": "NightOnly"}],
+                    scale=[0.55, 1, 0.55])],
+               pos=[1.8, 0.06, 0], scale=[7, 0.01, 7])
+    return obj(name, [mesh("street_lamp", [1, 1, 1])], [pool], pos=[x, 0, z], rot=[0, round(yaw, 2), 0])
+
+
+# ---------------------------------------------------------------------------
+# Sights: one builder a kind; each returns the object and the circle it keeps.
+
+
+def police_station(lay, sight, p, h, at):
+    return obj("PoliceStation", children=[
+        building("Block", (p[0], p[2]), [10, 7, 12], [0.85, 0.88, 0.95], h, roof=[0.1, 0.2, 0.6]),
+        box("Sign", [p[0], 7.6, p[2]], [6, 1.2, 0.3], [0.1, 0.25, 0.8])]), Circle(p[0], p[2], 10)
+
+
+def fuel_station(lay, sight, p, h, at):
+    pole = lambda k, dx, dz: obj("Pole%d" % k, [mesh("cylinder", [0.7, 0.7, 0.72])], pos=[p[0] + dx, 2.5, p[2] + dz],
+                                 scale=[0.4, 5, 0.4])
+    return obj("FuelStation", children=[
+        box("Canopy", [p[0] + 3, 5.2, p[2]], [12, 0.4, 10], [0.9, 0.9, 0.92]),
+        box("CanopyEdge", [p[0] + 3, 4.8, p[2]], [12.2, 0.5, 10.2], [0.85, 0.15, 0.1]),
+        pole(1, 8.5, -4.5), pole(2, 8.5, 4.5), pole(3, -2.5, -4.5), pole(4, -2.5, 4.5),
+        building("Shop", (p[0] + 16, p[2] + 2), [8, 4, 10], [0.95, 0.9, 0.8], 0, roof=[0.85, 0.15, 0.1])]), \
+        Circle(p[0] + 6, p[2], 14)
+
+
+def burning_house(lay, sight, p, h, at):
+    return building("BurningHouse", (p[0], p[2]), [9, 6, 9], [0.45, 0.35, 0.3], h, roof=[0.2, 0.15, 0.12],
+                    roof_kind="wedge"), Circle(p[0], p[2], 9)
+
+
+def gym(lay, sight, p, h, at):
+    return obj("Gym", children=[building("Hall", (p[0], p[2]), [12, 7, 16], [0.3, 0.6, 0.9], h, roof=[0.9, 0.9, 0.95]),
+                                box("Sign", [p[0] - 6.2, 5, p[2]], [0.3, 1.5, 8], [1.0, 0.45, 0.1])]), \
+        Circle(p[0], p[2], 12)
+
+
+def coach_park(lay, sight, p, h, at):
+    # The bus park lies beside the road at `at`, on the side with room for it.
+    x_end = lay.at(at)[0]
+    x0, x1, _, _ = lay.bounds()
+    side = -1 if (x_end - (x0 - 13)) > ((x1 + 13) - x_end) else 1
+    p, h = at_side(lay, at, sight["along"], side * sight["right"])
+    coaches = [coach("Coach%d" % k, (p[0] + dx, p[2]), 0, c)
+               for k, (dx, c) in enumerate(((-5, [0.9, 0.9, 0.9]), (0, [0.2, 0.5, 0.8]), (5, [0.9, 0.6, 0.1])))]
+    lines = [box("Bay%d" % k, [p[0] + dx, 0.03, p[2]], [0.15, 0.02, 13], WHITE)
+             for k, dx in enumerate((-7.5, -2.5, 2.5, 7.5))]
+    return obj("CoachPark", children=[box("Apron", [p[0], 0.01, p[2]], [17, 0.02, 16],
+                                          [0.3, 0.3, 0.32])] + lines + coaches), Circle(p[0], p[2], 12)
+
+
+def hospital(lay, sight, p, h, at):
+    return obj("Hospital", children=[
+        building("Block", (p[0], p[2]), [14, 12, 14], [0.95, 0.95, 0.95], h, roof=[0.7, 0.75, 0.8]),
+        obj("CrossV", [mesh("box", [0.9, 0.1, 0.1], emissive=True)], pos=[p[0], 13.5, p[2]], scale=[1, 3, 0.3]),
+        obj("CrossH", [mesh("box", [0.9, 0.1, 0.1], emissive=True)], pos=[p[0], 13.5, p[2]], scale=[3, 1, 0.3])]), \
+        Circle(p[0], p[2], 12)
+
+
+def school(lay, sight, p, h, at):
+    stripes = []
+    for k in range(5):
+        sp, sh = at_side(lay, at, 3, -3.6 + 1.8 * k, 0.055)
+        stripes.append(obj("Zebra%d" % k, [mesh("box", WHITE)], pos=sp, rot=[0, round(sh, 2), 0],
+                           scale=[0.9, 0.02, 3]))
+    return obj("School", children=[building("Block", (p[0], p[2]), [16, 8, 10], [0.95, 0.8, 0.3], h,
+                                            roof=[0.6, 0.2, 0.15], roof_kind="wedge")] + stripes), \
+        Circle(p[0], p[2], 12)
+
+
+def taxi_rank(lay, sight, p, h, at):
+    taxis = [car("Taxi%d" % k, (p[0], p[2] + 5.5 * k), h, [0.95, 0.8, 0.1]) for k in range(3)]
+    return obj("TaxiRank", children=taxis), Circle(p[0], p[2], 10)
+
+
+def airport(lay, sight, p, h, at):
+    return obj("Airport", children=[
+        building("Terminal", (p[0], p[2]), [14, 9, 30], [0.75, 0.85, 0.95], h, roof=[0.4, 0.45, 0.5]),
+        obj("Tower", [mesh("cylinder", [0.85, 0.85, 0.85])], pos=[p[0] + 2, 11, p[2] - 22], scale=[2.5, 22, 2.5]),
+        obj("TowerCab", [mesh("cylinder", [0.2, 0.5, 0.7], emissive=True)], pos=[p[0] + 2, 23, p[2] - 22],
+            scale=[5, 2.5, 5])]), Circle(p[0], p[2], 18)
+
+
+SIGHTS = {"police_station": police_station, "fuel_station": fuel_station, "burning_house": burning_house,
+          "gym": gym, "coach_park": coach_park, "hospital": hospital, "school": school, "taxi_rank": taxi_rank,
+          "airport": airport}
+SIGHT_KINDS = tuple(SIGHTS)
+
+
+def landmarks(n, lay, ev, keepout):
+    """The sights of the level's record beside their events; each adds the circle it keeps to `keepout`."""
+    out = []
+    for sight in rec_of(n).get("sights", []):
+        kind, at = sight["kind"], ev[sight["at"]]
+        p, h = at_side(lay, at, sight["along"], sight["right"])
+        if kind not in SIGHTS:
+            raise LevelError("level_%02d.json: no sight of kind \"%s\" (known: %s)" % (n, kind, ", ".join(SIGHT_KINDS)))
+        o, circle = SIGHTS[kind](lay, sight, p, h, at)
+        out.append(o)
+        keepout.append(circle)
+    return out
+
+
+# ---------------------------------------------------------------------------
+# Decor: the filler around the road, placed where it is clear.
+
+
+class Clearance:
+    """Where scenery may stand in one level: inside the strip and the walls' reach, off the road
+    by a gap, and outside every kept circle and every piece already placed."""
+
+    def __init__(self, lay, keepout, front):
+        self.lay, self.keepout, self.front = lay, keepout, front
+        self.placed = []
+
+    def free(self, x, z, r, road_gap):
+        if x - r < -STRIP_HALF or x + r > STRIP_HALF or z - r < -40 or z + r > self.front + 25:
+            return False
+        if self.lay.distance(x, z) < road_gap + r:
+            return False
+        if any(math.hypot(x - a, z - b) < r + c for a, b, c in self.keepout + self.placed):
+            return False
+        return True
+
+    def take(self, x, z, r):
+        self.placed.append(Circle(x, z, r))
+
+
+PALETTES = {1: [[0.82, 0.72, 0.56], [0.7, 0.42, 0.32], [0.88, 0.86, 0.8], [0.6, 0.62, 0.66]],
+            2: [[0.42, 0.5, 0.62], [0.58, 0.6, 0.62], [0.7, 0.55, 0.4], [0.35, 0.42, 0.38]],
+            3: [[0.85, 0.8, 0.7], [0.6, 0.7, 0.75], [0.8, 0.55, 0.45]],
+            4: [[0.95, 0.85, 0.7], [0.9, 0.6, 0.55], [0.65, 0.82, 0.8]]}
+
+
+def decor(n, lay, keepout, lot, bounds):
+    """Buildings, trees and lamps around the level's road, kept clear of the road and the level's sights."""
+    ko = list(keepout)
+    if lot:
+        ko.append(Circle((lot.x0 + lot.x1) / 2, (lot.z0 + lot.z1) / 2, 18.0))
+    room = Clearance(lay, ko, bounds.front)
+    out = decor_buildings(n, lay, room, lot is not None)
+    out += decor_trees_and_lamps(n, lay, room)
+    if mode_of(n) == 4:
+        out += decor_hills(n, lay, room)
+    if mode_of(n) == 2:
+        out += decor_containers(n, lay, room)
+    return out
+
+
+def decor_buildings(n, lay, room, has_lot):
+    """Blocks every 30 m on both sides, in the first or second row back that is clear."""
+    mode = mode_of(n)
+    rng = (n * 7919) % 1000
+    pal = PALETTES[mode]
+    out = []
+    s, k = 6.0, 0
+    while s < lay.length + (30 if has_lot else 0):
+        for side in (-1, 1):
+            k += 1
+            size = 9 + (rng + 13 * k) % 6
+            for lat in (8.5 + size / 1.4, 8.5 + size / 1.4 + 16):
+                x, z, h = place(lay, min(s, lay.length), max(0.0, s - lay.length), side * lat)
+                r = size / 1.4
+                if not room.free(x, z, r, 7.0) or (mode == 4 and k % 3 != 0):
+                    continue
+                room.take(x, z, r)
+                hgt = {1: 10 + (rng + 17 * k) % 26, 2: 5 + (rng + 5 * k) % 7, 3: 4 + (rng + 3 * k) % 6,
+                       4: 6 + (rng + 7 * k) % 9}[mode]
+                c = pal[(k + n) % len(pal)]
+                out.append(decor_building(mode, k, "B%d_%d" % (n, len(room.placed)), x, z, h, size, hgt, c))
+                break
+        s += 30
+    return out
+
+
+def decor_building(mode, k, name, x, z, h, size, hgt, c):
+    if mode == 2 and k % 3 == 0:
+        return building(name, (x, z), [size, hgt, size * 1.2], c, h, roof=[0.5, 0.2, 0.15], roof_kind="wedge")
+    if mode == 2 and k % 3 == 1:
+        return obj(name, children=[
+            building("Shed", (x, z), [size * 1.3, hgt, size], c, h, roof=[0.3, 0.32, 0.35]),
+            obj("Chimney", [mesh("cylinder", [0.45, 0.4, 0.38])], pos=[x + 2, hgt + 4, z + 1], scale=[1.2, 8, 1.2])])
+    # Low blocks of the outskirts go without a cap: it would hardly show.
+    return building(name, (x, z), [size, hgt, size], c, h,
+                    roof=[c[0] * 0.6, c[1] * 0.6, c[2] * 0.6] if hgt > 9 else None)
+
+
+def decor_trees_and_lamps(n, lay, room):
+    """Trees along the pavement (towns and country) and a lamp every few of them."""
+    mode = mode_of(n)
+    out = []
+    s, k = 4.0, 0
+    while s < lay.length:
+        for side in (-1, 1):
+            k += 1
+            for extra in ([0.0] if mode != 4 or k % 2 else [0.0, 5.0]):
+                x, z, h = place(lay, s + (6 if side > 0 else 0), 0, side * (9.6 + extra))
+                if mode in (1, 3, 4) and room.free(x, z, 1.6, 7.5):
+                    room.take(x, z, 1.6)
+                    out.append(tree("T%d_%d_%d" % (n, k, extra), x, z, mode))
+            lx, lz, lh = place(lay, s + 12, 0, side * 6.8)
+            if k % 4 == 0 and room.free(lx, lz, 0.4, 6.0):
+                out.append(street_lamp("L%d_%d" % (n, k), lx, lz, lh, side))
+        s += 30 if mode != 2 else 45
+    return out
+
+
+def tree(name, x, z, mode):
+    crown = [0.2, 0.5, 0.2] if mode != 4 else [0.25, 0.6, 0.2]
+    return obj(name, [mesh("cylinder", [0.4, 0.28, 0.18])],
+               [obj("Crown", [mesh("sphere", crown)], pos=[0, 0.75, 0], scale=[7, 1.2, 7])],
+               pos=[x, 1.25, z], scale=[0.35, 2.5, 0.35])
+
+
+def decor_hills(n, lay, room):
+    """Green hills beyond the fences, sunk into the ground so they never float."""
+    out = []
+    for k in range(3):
+        side = -1 if (k + n) % 2 else 1
+        z = 60 + k * max(60.0, lay.length / 3)
+        if not room.free(side * (STRIP_HALF - 2), z, 6, 2):
+            continue
+        out.append(obj("Hill%d_%d" % (n, k), [mesh("sphere", [0.3, 0.5, 0.27])],
+                       pos=[side * (STRIP_HALF - 2), -6, z], scale=[10, 20, 40]))
+    return out
+
+
+CONTAINER_COLOURS = [[0.75, 0.2, 0.15], [0.15, 0.45, 0.7], [0.2, 0.6, 0.35], [0.85, 0.6, 0.1]]
+
+
+def decor_containers(n, lay, room):
+    """Stacked shipping containers in the yards."""
+    out = []
+    for k in range(6):
+        x, z, h = place(lay, 20 + k * lay.length / 6, 0, (-1 if k % 2 else 1) * 13)
+        if room.free(x, z, 4, 7.5):
+            room.take(x, z, 4)
+            cols = CONTAINER_COLOURS
+            out.append(obj("C%d_%d" % (n, k), [mesh("box", cols[k % 4])],
+                           [obj("Top", [mesh("box", cols[(k + 1) % 4])], pos=[0.05, 1.0, 0], scale=[0.95, 1, 1])],
+                           pos=[x, 1.3, z], rot=[0, round(h, 2), 0], scale=[2.4, 2.6, 6]))
+    return out
+
+
+# ---------------------------------------------------------------------------
+# The environment groups the level controller shows by mode.
+
+ENVIRONMENT_LEVELS = {"scene1": range(1, 11), "scene2": range(11, 21), "scene3": range(21, 31),
+                      "Environmnt_mode4": range(31, 41)}
+
+
+def environment(levels):
+    """"Environment": each mode's group (its land and every level's decor), the cross street and
+    the kiosks. `levels` maps a level number to its built Level."""
+    envs = {name: environment_group(name, lv, levels) for name, lv in ENVIRONMENT_LEVELS.items()}
+    return obj("Environment", children=[envs["scene1"], cross_street(levels), envs["scene2"], envs["scene3"],
+                                        envs["Environmnt_mode4"], kiosks(levels)])
+
+
+def environment_group(name, lv, levels):
+    lv = list(lv)
+    look = MODE_LOOK[mode_of(lv[0])].ground
+    far = max(levels[n].bounds.front for n in lv) + 60
+    base = box("Land", [(level_x(lv[0]) + level_x(lv[-1])) / 2, -0.45, far / 2 - 40],
+               [level_x(lv[-1]) - level_x(lv[0]) + LEVEL_SPACING, 0.3, far + 80],
+               [look[0] * 0.95, look[1] * 0.95, look[2] * 0.95])
+    kids = [base]
+    for n in lv:
+        level = levels[n]
+        kids.append(obj("Around%d" % n, pos=[level_x(n), 0, 0],
+                        children=decor(n, level.road, level.keepout, level.lot, level.bounds) or None))
+    return obj(name, children=kids)
+
+
+def cross_street(levels):
+    """The cross street behind the start line of the levels that show it."""
+    return obj("scene1road", children=[
+        box("Ring_%d" % n, [level_x(n), 0.02, -28], [LEVEL_SPACING, 0.04, 9], [0.22, 0.22, 0.24])
+        for n in sorted(levels) if rec_of(n).get("cross_street")])
+
+
+def kiosks(levels):
+    """A kiosk beside the road's end in the levels that show it."""
+    out = []
+    for n in [n for n in sorted(levels) if rec_of(n).get("kiosk")]:
+        lay = levels[n].road
+        x, z, h = place(lay, lay.length, 6, -11)
+        out.append(obj("Cube_%d" % n, [mesh("box", [0.9, 0.3, 0.5])],
+                       [box("Awning", [0, 0.55, -0.1], [1.2, 0.1, 1.3], [1, 1, 1])],
+                       pos=[level_x(n) + x, 1.5, z], rot=[0, round(h, 2), 0], scale=[3, 3, 3]))
+    return obj("cube", children=out)
