@@ -7,6 +7,7 @@ import json
 import math
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -14,7 +15,7 @@ import unittest
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
-from levelgen import layout, records, scene, world, writing  # noqa: E402
+from levelgen import layout, level, records, scene, scenery, world, writing  # noqa: E402
 from levelgen.records import LevelError, RECORDS, load_levels  # noqa: E402
 
 
@@ -78,12 +79,88 @@ class LevelRecords(unittest.TestCase):
     def test_a_bad_road_piece_is_refused(self):
         self.edit(3, lambda r: r["road"].append(["up", 5]))
         try:
-            use_records(self.dir)
             with self.assertRaises(LevelError) as e:
-                layout.build_layout(3)
+                use_records(self.dir)
+                level.build_layout(3)
         finally:
             use_records()
         self.assertIn("level_03.json: road piece", str(e.exception))
+
+    # (level, change to its record, what the refusal says): each field's type and range is
+    # checked, and what the game would refuse or what would keep the tool busy for minutes.
+    BAD_RECORDS = [
+        (3, lambda r: r.update(reward="abc"), 'level_03.json: reward: "abc": must be a whole number from 0 to'),
+        (3, lambda r: r.update(reward=12.5), "level_03.json: reward: 12.5: must be a whole number"),
+        (3, lambda r: r.update(reward=10 ** 12), "level_03.json: reward: 1000000000000: must be"),
+        (3, lambda r: r.update(reward=float("nan")), "level_03.json: reward: NaN: must be"),
+        (3, lambda r: r.update(reward=-1000000), "level_03.json: reward: -1000000: must be"),
+        (3, lambda r: r.update(reward=True), "level_03.json: reward: true: must be"),
+        (4, lambda r: r["events"].update(pick=float("nan")), 'level_04.json: event "pick": NaN is not metres'),
+        (4, lambda r: r["events"].update(pick="end+1e9"), 'level_04.json: event "pick": "end+1e9" is not metres'),
+        (2, lambda r: r.update(walkers=100000), "level_02.json: walkers: 100000: must be a whole number from 0 to 8"),
+        (1, lambda r: r.update(road=[["straight", "200"]]), 'level_01.json: road[0][1]: "200": must be a number'),
+        (1, lambda r: r.update(road=[["straight", float("inf")]]), "level_01.json: road[0][1]: Infinity: must be"),
+        (1, lambda r: r.update(road=[["straight", 1e7]]), "level_01.json: road[0][1]: 10000000.0: must be"),
+        (1, lambda r: r.update(road=[["straight", 1500], ["straight", 1500]]), "level_01.json: road: 3000 m long"),
+        (1, lambda r: r.update(road=[]), "level_01.json: road: []: must be a list of 1 to"),
+        (1, lambda r: r.update(road=[["left", 17, float("nan")]]), "level_01.json: road[0][2]: NaN: must be"),
+        (1, lambda r: r.update(events=[50, 150, 200]), "level_01.json: events: [50, 150, 200]: must be an object"),
+        (1, lambda r: r["events"].update(finish=250), "level_01.json: events.finish: 250: at 250.0 m, off the road"),
+        (1, lambda r: r["events"].update(pick=-5), "level_01.json: events.pick: -5: at -5.0 m, off the road"),
+        (1, lambda r: r["events"].update(drop="120%"), 'level_01.json: events.drop: "120%": at 240.0 m, off the road'),
+        (1, lambda r: r.update(road=[["straight", 60], ["left", 17, 90], ["straight", 40], ["right", 17, 90],
+                                     ["straight", 100]]), "level_01.json: road: runs 74.0 m to the side"),
+        (1, lambda r: r.update(road=[["straight", 60], ["left", 17, 180], ["straight", 200]]),
+         "level_01.json: road: runs 140.0 m back behind its start line"),
+        (1, lambda r: r.update(rewrad=100), "level_01.json: rewrad: unknown field"),
+        (1, lambda r: r.update(kiosk="yes"), 'level_01.json: kiosk: "yes": must be true or false'),
+        (1, lambda r: r.update(instruction=12), "level_01.json: instruction: 12: must be text"),
+        (1, lambda r: r.update(mode=7), "level_01.json: mode: 7: must be a whole number from 1 to 4"),
+        (21, lambda r: r.update(kerb_cars=1000), "level_21.json: kerb_cars: 1000: must be"),
+        (33, lambda r: r["volumes"][0].update(size=[9, "4", 3]), 'level_33.json: volumes[0].size[1]: "4": must be'),
+        (33, lambda r: r["volumes"][0].update(clear=[[0, 0, -3]]), "level_33.json: volumes[0].clear[0][2]: -3: must be"),
+        (33, lambda r: r["volumes"][0].update(color=[1, 2, 0]), "level_33.json: volumes[0].color[1]: 2: must be"),
+        (33, lambda r: r["volumes"][0].update(name="a/b"), 'level_33.json: volumes[0].name: "a/b": must be a name'),
+        (33, lambda r: r.update(volumes={"x": 1}), 'level_33.json: volumes: {"x": 1}: must be a list'),
+        (32, lambda r: r["sights"][0].update(kind="castle"), 'level_32.json: sights[0].kind: "castle": no such sight'),
+        (32, lambda r: r["sights"][0].update(right=1e6), "level_32.json: sights[0].right: 1000000.0: must be"),
+        (16, lambda r: r["stops"][0].update(stop=1), "level_16.json: stops[0].stop: 1: must be a whole number from 2"),
+        (33, lambda r: r.update(passenger_slots=[1]), "level_33.json: passenger_slots: [1]: 1 slots for 2 walkers"),
+        (35, lambda r: r.update(passenger_slots=[0, 1]), "passenger_slots: slot 0 is also taken by level"),
+        (1, lambda r: r.update(signs={"par9": [0, 0, 0]}), "level_01.json: signs.par9: no such sign"),
+    ]
+
+    def test_bad_records_are_refused_with_file_field_and_value(self):
+        originals = {}
+        for n, change, expected in self.BAD_RECORDS:
+            path = os.path.join(self.dir, "level_%02d.json" % n)
+            with open(path) as fh:
+                originals.setdefault(n, fh.read())
+            with self.subTest(expected=expected):
+                self.edit(n, change)
+                try:
+                    with self.assertRaises(LevelError) as e:
+                        load_levels(self.dir)
+                    self.assertIn(expected, str(e.exception))
+                finally:
+                    with open(path, "w") as fh:
+                        fh.write(originals[n])
+
+    def test_a_refusal_writes_nothing_and_prints_no_traceback(self):
+        self.edit(3, lambda r: r.update(reward="abc"))
+        self.edit(4, lambda r: r["events"].update(pick=float("nan")))
+        out = os.path.join(self.dir, "out")
+        run = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "make_gameplay_scene.py"),
+                              "--levels", self.dir, "--out-dir", out], capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 1)
+        self.assertNotIn("Traceback", run.stderr)
+        self.assertIn("level_03.json: reward", run.stderr)
+        self.assertIn("level_04.json: event \"pick\"", run.stderr)
+        self.assertFalse(os.path.exists(out))
+
+    def test_the_known_names_agree_with_what_the_scene_builds(self):
+        self.assertEqual(set(records.SIGHT_KINDS), set(scenery.SIGHTS))
+        self.assertEqual(records.SIGN_NAMES, tuple(scene.SIGN_LOOK))
 
 
 class NoVersionControl(unittest.TestCase):

@@ -10,8 +10,9 @@ triggers tagged "boundry" with fences along them. Scenery of each mode stands in
 group, placed clear of every road, stop and sight.
 
 Modules, from the bottom up (each imports only those above it):
-    world        shared numbers: level spacing, road widths, colours of each mode
-    records      reading and checking the level records; RECORDS, the ones being built
+    world        LevelError and shared numbers: level spacing, road widths, colours of each mode
+    checks       each record field's type and range, a row a field
+    records      reading the level records, their cross-checks; RECORDS, the ones being built
     objects      scene objects and common components (obj, mesh, box, trigger)
     layout       the road's centre line (Layout), places along it, events in metres
     road         asphalt, kerbs, walls, lane waypoints, volumes, bend signs, turn prompts

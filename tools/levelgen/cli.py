@@ -5,7 +5,8 @@ import json
 import os
 import sys
 
-from .records import RECORDS, LevelError, load_levels
+from .records import RECORDS, load_levels
+from .world import LevelError
 from .scene import build
 from .world import LEVELS_DIR, SCENES_DIR
 from .writing import record_text, result_scene, scene_text
@@ -60,19 +61,41 @@ def stale_files(written):
     return stale
 
 
+def write_all(out_dir, written):
+    """Both files or neither: each is written beside its place and renamed over it once all are."""
+    os.makedirs(out_dir, exist_ok=True)
+    temps = []
+    try:
+        for name, text in written.items():
+            temp = os.path.join(out_dir, ".%s.%d.tmp" % (name, os.getpid()))
+            temps.append((temp, os.path.join(out_dir, name)))
+            with open(temp, "w", encoding="utf-8") as fh:
+                fh.write(text)
+        for temp, final in temps:
+            os.replace(temp, final)
+    finally:
+        for temp, _ in temps:
+            if os.path.exists(temp):
+                os.remove(temp)
+
+
 def main(argv=None):
     a = parse(argv)
-    if a.format_levels:
-        return format_levels(a.levels)
     try:
+        if a.format_levels:
+            return format_levels(a.levels)
         written = generate(a.levels)
+        write_all(a.out_dir, written)
     except LevelError as e:
+        sys.stderr.write("make_gameplay_scene: refused, nothing written:\n%s\n" % e)
+        return 1
+    except (OSError, ValueError) as e:
         sys.stderr.write("make_gameplay_scene: %s\n" % e)
         return 1
-    os.makedirs(a.out_dir, exist_ok=True)
-    for name, text in written.items():
-        with open(os.path.join(a.out_dir, name), "w", encoding="utf-8") as fh:
-            fh.write(text)
+    except Exception as e:  # a record the checks let through: say so in one line, never a traceback
+        sys.stderr.write("make_gameplay_scene: could not build the scene (%s: %s); nothing written\n"
+                         % (type(e).__name__, e))
+        return 1
     if a.check:
         stale = stale_files(written)
         if stale:

@@ -3,8 +3,7 @@ record's "road"; the bus keeps to the right-hand lane, which is the autopilot's 
 import math
 from typing import NamedTuple
 
-from .records import LevelError, rec_of
-from .world import ARC_STEP
+from .world import ARC_STEP, LevelError
 
 
 class Sample(NamedTuple):
@@ -126,29 +125,28 @@ def at_side(lay, s, along, right, y=0.0):
     return [x, y, z], h
 
 
-def build_layout(n):
-    """The level's road from its record: ["straight", metres] or [side, radius m, degrees]."""
+def road_layout(road, name="record"):
+    """The road a record's "road" draws: ["straight", metres] or [side, radius m, degrees]."""
     lay = Layout()
-    for piece in rec_of(n)["road"]:
+    for piece in road:
         if piece[0] == "straight":
             lay.straight(piece[1])
         elif piece[0] in ("left", "right") and len(piece) == 3:
             lay.turn(1 if piece[0] == "right" else -1, piece[1], piece[2])
         else:
-            raise LevelError("level_%02d.json: road piece %r is neither [\"straight\", m] nor "
-                             "[\"left\"|\"right\", radius, degrees]" % (n, piece))
+            raise LevelError("%s: road piece %r is neither [\"straight\", m] nor "
+                             "[\"left\"|\"right\", radius, degrees]" % (name, piece))
     return lay
 
 
-def level_events(n, lay):
-    """Arc lengths (m along the road) of the record's events: metres, "end-M", "end+M" or "P%"."""
-    L = lay.length
+def events_along(events, length):
+    """Arc lengths (m along the road) of a record's events: metres, "end-M", "end+M" or "P%"."""
     ev = {}
-    for key, v in rec_of(n)["events"].items():
+    for key, v in events.items():
         if isinstance(v, (int, float)):
             ev[key] = float(v)
         elif v.endswith("%"):
-            ev[key] = float(v[:-1]) / 100 * L
+            ev[key] = float(v[:-1]) / 100 * length
         else:
-            ev[key] = L + float(v[3:])
+            ev[key] = length + float(v[3:])
     return ev

@@ -6,7 +6,7 @@ or called from the part it belongs with; `Level` carries what the parts share.""
 from dataclasses import dataclass, field
 from typing import NamedTuple, Optional
 
-from .layout import Layout, build_layout, extended, level_events, place
+from .layout import Layout, events_along, extended, place, road_layout
 from .objects import box, mesh, obj, trigger
 from .passengers import bus_bay, stop_clearance, stop_group, stop_table_group
 from .records import rec_of
@@ -53,9 +53,13 @@ class Level:
             self.halts.append(Halt(self.root + "/" + name, self.events[key], size[2], halt_prompt(tag), tag))
 
 
+def build_layout(n):
+    return road_layout(rec_of(n)["road"], "level_%02d.json" % n)
+
+
 def new_level(n):
     lay = build_layout(n)
-    return Level(n, rec_of(n), lay, lay, level_events(n, lay), "/Levels/Level_%d" % n)
+    return Level(n, rec_of(n), lay, lay, events_along(rec_of(n)["events"], lay.length), "/Levels/Level_%d" % n)
 
 
 def level_root(level):

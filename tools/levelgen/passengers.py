@@ -5,7 +5,8 @@ from typing import NamedTuple
 
 from .layout import frame, place
 from .objects import mesh, obj
-from .records import LevelError, rec_of, stop_levels
+from .world import LevelError
+from .records import rec_of, stop_levels
 from .road import volume
 from .scenery import Circle, shelter
 from .world import BUSES, LANE, LEVELS

@@ -9,7 +9,8 @@ from .hud import canvases
 from .level import level_root, new_level
 from .objects import box, mesh, obj
 from .passengers import level1_figures, passenger_slots, passengers, riders
-from .records import LevelError, rec_of
+from .world import LevelError
+from .records import rec_of
 from .scenery import environment
 from .world import LANE, START_Y, all_levels, level_x
 

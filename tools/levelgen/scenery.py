@@ -5,7 +5,8 @@ from typing import NamedTuple
 
 from .layout import at_side, place
 from .objects import box, mesh, obj
-from .records import LevelError, rec_of
+from .world import LevelError
+from .records import rec_of
 from .world import LEVEL_SPACING, MODE_LOOK, STRIP_HALF, WHITE, level_x, mode_of
 
 

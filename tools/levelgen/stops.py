@@ -3,7 +3,7 @@ slow it to walking pace before each, the driving screen's goal list, and the rul
 finish lies beyond its last stop."""
 from typing import NamedTuple
 
-from .records import LevelError
+from .world import LevelError
 from .road import volume
 from .world import APPROACH, CATCH_HALF
 

@@ -25,6 +25,10 @@ WHITE = [0.92, 0.92, 0.9]
 YELLOW = [0.95, 0.8, 0.15]
 
 
+class LevelError(Exception):
+    """A level record the generator refuses; the message names every problem."""
+
+
 class ModeLook(NamedTuple):
     ground: list
     road: list

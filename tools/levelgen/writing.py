@@ -3,7 +3,8 @@ object a line (so a change to a level is a short diff), and the result screen's 
 import json
 import re
 
-from .records import LevelError, rec_of
+from .world import LevelError
+from .records import rec_of
 from .world import all_levels
 
 
