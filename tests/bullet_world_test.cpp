@@ -312,7 +312,7 @@ TEST(BulletWorldTriggers, TableOfCases) {
        [](TriggerHarness& h) {
          BodyId t = h.trigger('T', at(0, 10, 0), {0.5f, 0.5f, 0.5f});
          BodyId k = h.kinematic('K', at(0, 10, 0), 1.0f);
-         BodyId j = h.kinematic('J', at(0.6f, 10, 0), 0.2f);
+         h.kinematic('J', at(0.6f, 10, 0), 0.2f);  // beside K, never ridden with
          BodyId c = h.trigger('C', at(0, 10, 0.3f), {0.3f, 0.3f, 0.3f});
          h.world.attach_trigger(c, k, at(0, 0, 0.3f));
          h.step(2);

@@ -140,8 +140,12 @@ TEST(Models, BakedOcclusionDarkensTheBottomOnly) {
   k.box({-1, 0, -1}, {1, 2, 1}, model::kTinted);
   k.bake_ao(0, 1, 0.5f);
   for (const MeshVertex& v : k.mesh().vertices) {
-    if (v.position[1] > 1.5f) EXPECT_EQ(v.color[0], 255);
-    if (v.position[1] < 0.01f) EXPECT_LT(v.color[0], 200);
+    if (v.position[1] > 1.5f) {
+      EXPECT_EQ(v.color[0], 255);
+    }
+    if (v.position[1] < 0.01f) {
+      EXPECT_LT(v.color[0], 200);
+    }
   }
 }
 

@@ -147,7 +147,9 @@ TEST(PrefsHostile, WhatCannotBeASaveIsDamagedAndTheBackupIsUsed) {
       {"a sparse terabyte",
        [](const fs::path& f) {
          put(f, "busline-prefs 1\n");
-         if (truncate(f.c_str(), off_t{1} << 40) != 0) ASSERT_EQ(truncate(f.c_str(), off_t{1} << 31), 0);
+         if (truncate(f.c_str(), off_t{1} << 40) != 0) {
+           ASSERT_EQ(truncate(f.c_str(), off_t{1} << 31), 0);
+         }
        },
        "it is larger than 1 MiB"},
       {"CR LF line ends",

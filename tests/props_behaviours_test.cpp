@@ -192,7 +192,9 @@ TEST_F(PropsTest, WalkCycleSwingsLegsAgainstArmsAndStandingSwaysGently) {
   for (int i = 0; i < 60; ++i) {
     frames(1);
     EXPECT_NEAR(swing("LegL"), -swing("LegR"), 1e-3f);
-    if (std::fabs(swing("LegL")) > 5) EXPECT_LT(swing("LegL") * swing("ArmL"), 0);
+    if (std::fabs(swing("LegL")) > 5) {
+      EXPECT_LT(swing("LegL") * swing("ArmL"), 0);
+    }
     most_leg = std::max(most_leg, std::fabs(swing("LegL")));
   }
   EXPECT_GT(most_leg, 20);

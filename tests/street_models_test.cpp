@@ -118,8 +118,12 @@ TEST(StreetModels, TheDrivingSceneAddsNothingSolidAndDrawsLampLightOnlyByNight) 
     }
     for (const auto& c : o.value("components", nlohmann::json::array())) {
       const std::string type = c.value("type", "");
-      if (furniture) EXPECT_EQ(type.find("Collider"), std::string::npos) << o["name"] << ": blocks the road";
-      if (pool && type == "MeshRenderer") EXPECT_TRUE(c.value("emissive", false)) << o["name"];
+      if (furniture) {
+        EXPECT_EQ(type.find("Collider"), std::string::npos) << o["name"] << ": blocks the road";
+      }
+      if (pool && type == "MeshRenderer") {
+        EXPECT_TRUE(c.value("emissive", false)) << o["name"];
+      }
     }
     if (pool) {
       bool night_only = false;

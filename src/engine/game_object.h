@@ -22,7 +22,6 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   Scene& scene() const { return *scene_; }
   const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   bool compare_tag(std::string_view tag) const { return tag_ == tag; }
@@ -80,8 +79,6 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
       if (T* c = o->get_component<T>()) return c;
     return nullptr;
   }
-  template <class T>
-  T* get_component_in_children() const;
   /// First component whose registered type name is `type_name`.
   Component* get_component(std::string_view type_name) const;
   const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
@@ -124,14 +121,6 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 template <class T>
 T* Component::get_component() const {
   return owner_->get_component<T>();
-}
-
-template <class T>
-T* GameObject::get_component_in_children() const {
-  if (T* c = get_component<T>()) return c;
-  for (GameObject* ch : children_)
-    if (T* c = ch->get_component_in_children<T>()) return c;
-  return nullptr;
 }
 
 template <class T>

@@ -24,7 +24,7 @@
 
 namespace busline {
 
-/// Colour in linear 0..1 RGBA.
+/// Colour as scene files give it: display colour, 0..1 RGBA (the renderer squares it into linear light).
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   constexpr bool operator==(const Color&) const = default;

@@ -364,7 +364,6 @@ void SdlWindow::set_size(int width, int height) {
   SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
-void SdlWindow::set_title(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
 
 int SdlWindow::width() const {
   int w = 0, h = 0;

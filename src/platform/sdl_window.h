@@ -101,7 +101,6 @@ class SdlWindow {
   bool fullscreen() const;
   /// Window size in screen coordinates when not full screen; recentres the window.
   void set_size(int width, int height);
-  void set_title(const std::string& title);
   /// Drawable size in pixels.
   int width() const;
   int height() const;

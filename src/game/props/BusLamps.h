@@ -28,8 +28,6 @@ class BusLamps : public Component {
   float blink_hz = 1.5f;
 
   bool braking() const { return braking_; }
-  /// Whether the headlamps shine now (a night sky).
-  bool headlamps_on() const { return headlamps_on_; }
   void update() override;
 
  private:

@@ -245,14 +245,6 @@ void Kit::smooth_normals(float max_angle_deg) {
   }
 }
 
-void Kit::translate(V3 d) {
-  for (MeshVertex& v : mesh_.vertices) {
-    v.position[0] += d.x;
-    v.position[1] += d.y;
-    v.position[2] += d.z;
-  }
-}
-
 void Kit::append(const Kit& other, V3 d) {
   const auto base = static_cast<uint16_t>(mesh_.vertices.size());
   for (MeshVertex v : other.mesh_.vertices) {

@@ -65,8 +65,6 @@ class Kit {
   void bake_ao(float ground_y, float fade_height, float strength);
   /// Averages the normals of vertices at one place whose normals are within `max_angle_deg`.
   void smooth_normals(float max_angle_deg);
-  /// Moves everything built so far by `d`.
-  void translate(V3 d);
   /// Appends `other`'s triangles, moved by `d`.
   void append(const Kit& other, V3 d = {});
 
