@@ -33,6 +33,8 @@ list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "/(main_loop|xdg_url_opener)\\.cpp$")
 add_library(busline_engine OBJECT ${ENGINE_SOURCES})
 target_include_directories(busline_engine PUBLIC src)
 target_compile_definitions(busline_engine PUBLIC BUSLINE_ASSET_DIR="/assets" BUSLINE_VERSION="${PROJECT_VERSION}")
+include(${CMAKE_SOURCE_DIR}/cmake/translations.cmake)
+busline_embed_translations(busline_engine)
 add_library(busline_game OBJECT ${GAME_SOURCES})
 target_link_libraries(busline_game PUBLIC busline_engine)
 add_library(busline_platform OBJECT ${PLATFORM_SOURCES})
@@ -71,6 +73,16 @@ target_link_options(busline PRIVATE ${web_link_common}
 file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
 set_property(TARGET busline APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html" "${CMAKE_SOURCE_DIR}/web/pre.js"
              "${CMAKE_SOURCE_DIR}/web/library_funcs.json" ${web_assets})
+
+# The page's own texts in every language, beside index.html (the shell loads them first).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB po_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/po/*.po")
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/page_texts.js"
+                   COMMAND ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tools/i18n_extract.py" --page-texts "${CMAKE_BINARY_DIR}/page_texts.js"
+                   DEPENDS ${po_files} "${CMAKE_SOURCE_DIR}/web/shell.html" "${CMAKE_SOURCE_DIR}/tools/i18n_extract.py"
+                   COMMENT "Writing the page's texts" VERBATIM)
+add_custom_target(busline_page_texts ALL DEPENDS "${CMAKE_BINARY_DIR}/page_texts.js")
+add_dependencies(busline busline_page_texts)
 
 # The engine under node, reading the source tree's files directly: the headless runs and the
 # autopilot, timed against the native build.

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/i18n.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs_store.h"
@@ -69,6 +70,7 @@ struct Options {
   bool verbose = false;
   bool fps = false;
   std::string size = "1280x720";
+  std::string lang;  ///< --lang: the language of the texts for this run
   bool size_given = false;  ///< --size was on the command line (it overrides the settings)
   bool no_vsync = false;
   int autopilot = 0;
@@ -313,6 +315,9 @@ int main(int argc, char** argv) {
   app.add_option("--scene", opt.scene, "Scene to start with");
   app.add_option("--data-dir", opt.data_dir, "Folder of the saved progress and settings");
   app.add_option("--screenshot", opt.screenshot, "Write a PNG of the last frame (window: after --frames N, default 120)");
+  app.add_option("--lang", opt.lang, "Language of the texts (en, de, es, pt_BR, ru, tr); default: the settings' "
+                 "choice, else the system's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); headless runs: English")
+      ->type_name("CODE");
   app.add_flag("--mute", opt.mute, "No sound");
   app.add_flag("--verbose", opt.verbose, "Log every info line");
   app.add_flag("--fps", opt.fps, "Print the frame rate of the window run at the end");
@@ -352,6 +357,11 @@ int main(int argc, char** argv) {
     opt.autopilot = static_cast<int>(*v);
   }
   opt.size_given = app.count("--size") > 0;
+  if (app.count("--lang") && busline::match_language(opt.lang).empty()) {
+    std::string codes;
+    for (const busline::Language& l : busline::languages()) codes += (codes.empty() ? "" : ", ") + l.code;
+    return usage_error("--lang: expected one of " + codes + ", got \"" + opt.lang + "\"");
+  }
   if (app.count("--scene") && opt.scene.empty()) return usage_error("--scene: expected a scene name, got \"\"");
   if (app.count("--script") && opt.script.empty()) return usage_error("--script: expected a file, got \"\"");
   if (app.count("--screenshot") && opt.screenshot.empty()) return usage_error("--screenshot: expected a file, got \"\"");
@@ -398,6 +408,19 @@ int main(int argc, char** argv) {
   if (settings_file.is_relative()) settings_file = prefs_file.parent_path() / "settings.txt";
   busline::SettingsStore settings(settings_file);
   busline::set_settings_store(&settings);
+  // The language: --lang, else in a window the saved choice or the system's. Headless runs are
+  // English whatever was saved, so scripts read the same texts everywhere; a choice made on the
+  // settings screen during the run still applies at once.
+  auto language_for = [window_run](const busline::Settings& s) {
+    if (!s.language.empty()) return s.language;
+    return window_run ? busline::system_language() : std::string("en");
+  };
+  busline::set_language(!opt.lang.empty() ? opt.lang : window_run ? language_for(settings.get()) : "en");
+  settings.add_listener([language_for, last = settings.get().language](const busline::Settings& s) mutable {
+    if (s.language == last) return;
+    last = s.language;
+    busline::set_language(language_for(s));
+  });
   busline::link_platform_components();
   if (opt.autopilot > 0 && !window_run) return run_autopilot(opt.autopilot, opt.night, store);
   // Scripted runs are headless by nature: their time is the fixed frame.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -107,6 +108,7 @@ TEST(ProgramExit, UsageErrorsExitTwoWithAClearMessage) {
       {{"--headless", "--size", "huge", "--data-dir", data}, "expected WIDTHxHEIGHT"},
       {{"--headless", "--night", "--data-dir", data}, "--night requires --autopilot"},
       {{"--no-such-option"}, "no-such-option"},
+      {{"--headless", "--lang", "xx", "--data-dir", data}, "--lang: expected one of en, de, es, pt_BR, ru, tr, got \"xx\""},
       {{"--headless", "--script", (dir.path() / "missing.txt").string()}, "missing.txt"},
   };
   for (const Case& c : cases) {
@@ -122,6 +124,23 @@ TEST(ProgramExit, UsageErrorsExitTwoWithAClearMessage) {
   // A level started by night is still won: the night lights and sky are only a look.
   const RunResult night = run({"--autopilot", "9", "--night", "--data-dir", (dir.path() / "night").string()}, dir.path());
   EXPECT_EQ(night.exit_code(), 0) << night.out << night.err;
+}
+
+TEST(ProgramExit, LangChoosesTheLanguageAndHeadlessRunsAreEnglish) {
+  TempDir dir;
+  const std::string data = (dir.path() / "data").string();
+  const std::string german = write_script(dir.path(), "de.txt", "language de\n").string();
+  const std::string english = write_script(dir.path(), "en.txt", "language en\n").string();
+  RunResult r = run({"--headless", "--lang", "de_DE.UTF-8", "--script", german, "--data-dir", data}, dir.path());
+  EXPECT_EQ(r.exit_code(), 0) << r.out << r.err;
+  // A German desktop does not make a scripted run German.
+  const char* old = std::getenv("LANG");
+  const std::string saved = old ? old : "";
+  ::setenv("LANG", "de_DE.UTF-8", 1);
+  r = run({"--headless", "--script", english, "--data-dir", data}, dir.path());
+  if (old) ::setenv("LANG", saved.c_str(), 1);
+  else ::unsetenv("LANG");
+  EXPECT_EQ(r.exit_code(), 0) << r.out << r.err;
 }
 
 TEST(ProgramExit, ARefusedSceneExitsThree) {

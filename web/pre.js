@@ -15,6 +15,9 @@ Module.postRun = Module.postRun || [];
 Module.preRun.push(function () {
   // The scene files are preloaded under /assets; the font sits where the desktop reads it.
   ENV.BUSLINE_ASSETS = "/assets";
+  // The game's texts follow the browser's languages, most wanted first (as LANGUAGE on a desktop).
+  if (typeof navigator !== "undefined" && navigator.languages)
+    ENV.LANGUAGE = navigator.languages.map(function (l) { return String(l).replace("-", "_"); }).join(":");
   // Progress goes to $XDG_DATA_HOME/busline/prefs.txt, so /data/busline/prefs.txt here.
   ENV.XDG_DATA_HOME = "/data";
   FS.mkdir("/data");

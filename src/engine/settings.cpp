@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/i18n.h"
 #include "engine/log.h"
 
 namespace busline {
@@ -23,6 +24,7 @@ constexpr const char* kHeight = "window_height";
 constexpr const char* kVsync = "vsync";
 constexpr const char* kQuality = "quality";
 constexpr const char* kSensitivity = "camera_sensitivity";
+constexpr const char* kLanguage = "language";  // position in saved_language_codes()
 constexpr const char* kKeyPrefix = "key_";  // + drive action name: position in bindable_keys()
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
@@ -46,6 +48,8 @@ Settings clamped(Settings s) {
   s.camera_sensitivity = std::clamp(s.camera_sensitivity, 25, 300);
   for (int i = 0; i < kDriveActionCount; ++i)
     if (key_position(s.keys[static_cast<size_t>(i)]) < 0) s.keys[static_cast<size_t>(i)] = defaults.keys[static_cast<size_t>(i)];
+  const auto& codes = saved_language_codes();
+  if (std::find(codes.begin(), codes.end(), s.language) == codes.end()) s.language.clear();
   return s;
 }
 
@@ -58,9 +62,9 @@ const char* drive_action_name(DriveAction a) {
 
 const char* quality_name(Quality q) {
   switch (q) {
-    case Quality::low: return "Low";
-    case Quality::medium: return "Medium";
-    case Quality::high: return "High";
+    case Quality::low: return TR_MARK("Low");
+    case Quality::medium: return TR_MARK("Medium");
+    case Quality::high: return TR_MARK("High");
   }
   return "High";
 }
@@ -72,6 +76,11 @@ QualityPreset quality_preset(Quality q) {
     case Quality::high: return {true, 8, 0};
   }
   return {};
+}
+
+const std::vector<std::string>& saved_language_codes() {
+  static const std::vector<std::string> codes = {"", "en", "de", "es", "pt_BR", "ru", "tr"};
+  return codes;
 }
 
 const std::vector<std::string>& bindable_keys() {
@@ -115,6 +124,8 @@ void SettingsStore::read() {
   s.vsync = get(kVsync, s.vsync) != 0;
   s.quality = static_cast<Quality>(get(kQuality, static_cast<int>(s.quality)));
   s.camera_sensitivity = get(kSensitivity, s.camera_sensitivity);
+  if (int pos = get(kLanguage, 0); pos > 0 && pos < static_cast<int>(saved_language_codes().size()))
+    s.language = saved_language_codes()[static_cast<size_t>(pos)];
   const auto& names = bindable_keys();
   for (int i = 0; i < kDriveActionCount; ++i) {
     std::string key = std::string(kKeyPrefix) + drive_action_name(static_cast<DriveAction>(i));
@@ -134,6 +145,8 @@ void SettingsStore::write() {
   store_->set_int(kVsync, s.vsync ? 1 : 0);
   store_->set_int(kQuality, static_cast<int>(s.quality));
   store_->set_int(kSensitivity, s.camera_sensitivity);
+  const auto& codes = saved_language_codes();
+  store_->set_int(kLanguage, static_cast<int>(std::find(codes.begin(), codes.end(), s.language) - codes.begin()));
   for (int i = 0; i < kDriveActionCount; ++i)
     store_->set_int(std::string(kKeyPrefix) + drive_action_name(static_cast<DriveAction>(i)),
                    key_position(s.keys[static_cast<size_t>(i)]));

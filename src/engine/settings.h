@@ -57,6 +57,8 @@ struct Settings {
   int camera_sensitivity = 100;  ///< percent of the usual drag speed, 25..300
   /// Key names as the input reports them ("w", "left shift"), by DriveAction.
   std::array<std::string, kDriveActionCount> keys{"w", "s", "a", "d", "space"};
+  /// Language code of the texts ("de", "pt_BR"); empty: the system's (see engine/i18n.h).
+  std::string language;
 
   bool operator==(const Settings&) const = default;
 };
@@ -64,6 +66,9 @@ struct Settings {
 /// Keys that may be bound to a driving action, in a fixed order (the file stores positions in this list;
 /// new keys go at the end).
 const std::vector<std::string>& bindable_keys();
+/// Language codes a settings file may name, in a fixed order (the file stores positions in this
+/// list, 0 for the system's language; new languages go at the end).
+const std::vector<std::string>& saved_language_codes();
 
 /// Settings kept in a file; values out of range (a hand-edited file) are brought into range.
 class SettingsStore {

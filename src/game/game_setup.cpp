@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/i18n.h"
 #include "engine/asset_paths.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
@@ -57,12 +58,18 @@ void add_game_script_steps(ScriptRunner& runner) {
     else if (name == "vsync") got = s.vsync ? "1" : "0";
     else if (name == "quality") got = quality_name(s.quality);
     else if (name == "camera_sensitivity") got = std::to_string(s.camera_sensitivity);
+    else if (name == "language") got = s.language.empty() ? "system" : s.language;
     else {
       for (int i = 0; i < kDriveActionCount; ++i)
         if (name == std::string("key_") + drive_action_name(static_cast<DriveAction>(i))) got = s.keys[static_cast<size_t>(i)];
       if (got.empty()) return "expected a setting name, got " + name;
     }
     return got == args[1] ? "" : "expected setting " + name + " " + args[1] + ", got " + got;
+  });
+  // language CODE: the texts are shown in that language now ("en", "de", "pt_BR", ...).
+  runner.add_step("language", [](ScriptRunner&, const std::vector<std::string>& args) -> std::string {
+    if (args.size() != 1) return "expected \"language CODE\"";
+    return language() == args[0] ? "" : "expected language " + args[0] + ", got " + language();
   });
   // focused OBJ: the keyboard focus is on OBJ's button ("focused none": on no button).
   runner.add_step("focused", [](ScriptRunner& r, const std::vector<std::string>& args) -> std::string {

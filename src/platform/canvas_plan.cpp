@@ -11,6 +11,38 @@ namespace {
 uint8_t to_byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 }  // namespace
 
+void text_extent(const TextAtlas& atlas, std::string_view text, TextFit fit, FontFace face, float w, float& width,
+                 float& height) {
+  const std::vector<std::string> lines = atlas.wrap(text, fit.px, fit.wrap ? w : 0, face);
+  width = 0;
+  for (const std::string& line : lines) width = std::max(width, atlas.measure(line, fit.px, face));
+  height = static_cast<float>(lines.size() - 1) * atlas.line_height(fit.px, face) + fit.px;
+}
+
+TextFit fit_text(const TextAtlas& atlas, std::string_view text, float px, FontFace face, float w, float h) {
+  if (w <= 0 || h <= 0 || px <= 0 || text.empty()) return {px, false};
+  auto fits = [&](TextFit f) {
+    float tw = 0, th = 0;
+    text_extent(atlas, text, f, face, w, tw, th);
+    return tw <= w && th <= h;
+  };
+  if (fits({px, false})) return {px, false};
+  // On its own lines: the size at which the widest line and the block's height fit.
+  float tw = 0, th = 0;
+  text_extent(atlas, text, {px, false}, face, w, tw, th);
+  const float scale = std::min(w / tw, h / th);
+  if (scale >= kFitShrinkFloor && fits({px * scale, false})) return {px * scale, false};
+  // Wrapped: the largest size, in steps of 5%, whose lines fit.
+  if (text.find(' ') != std::string_view::npos)
+    for (float k = 1.0f; k >= kFitWrapFloor - 1e-4f; k -= 0.05f)
+      if (fits({px * k, true})) return {px * k, true};
+  // Nothing fits by those rules: shrink wrapped (or not) until it does.
+  const bool wrap = text.find(' ') != std::string_view::npos;
+  float k = wrap ? kFitWrapFloor : std::min(scale, kFitShrinkFloor);
+  while (k * px > 1 && !fits({px * k, wrap})) k *= 0.92f;
+  return {px * k, wrap};
+}
+
 void layout_text(const CanvasText& t, TextAtlas& text, std::vector<GlyphQuad>& out) {
   if (t.text.empty() || t.px <= 0) return;
   FontFace face = t.bold ? FontFace::bold : FontFace::regular;

@@ -5,6 +5,7 @@
 // kept). Plain code, so it is unit tested without a window.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/draw_list.h"
@@ -36,6 +37,22 @@ struct CanvasPlan {
   std::vector<CanvasBatch> batches;
   int quads = 0;  ///< Panels and glyphs.
 };
+
+/// How a text is drawn so that it stays inside its box.
+struct TextFit {
+  float px = 0;       ///< Pixel size.
+  bool wrap = false;  ///< Broken into lines at spaces.
+};
+/// Fits `text` at pixel size `px` into a box of `w` × `h` pixels: as it is when it fits; else on
+/// its lines, shrunk down to kFitShrinkFloor of its size; else wrapped at the largest size down to
+/// kFitWrapFloor whose lines fit; else shrunk further until it fits (a long word, a tiny box), so
+/// it is never cut off nor spills out. A box of no width or height leaves it as it is.
+TextFit fit_text(const TextAtlas& atlas, std::string_view text, float px, FontFace face, float w, float h);
+inline constexpr float kFitShrinkFloor = 0.7f;
+inline constexpr float kFitWrapFloor = 0.5f;
+/// Width and height of `text` laid out at `fit` in a box `w` wide, pixels.
+void text_extent(const TextAtlas& atlas, std::string_view text, TextFit fit, FontFace face, float w, float& width,
+                 float& height);
 
 /// Appends the glyphs of `t` as placed in its rectangle. Lines are split at '\n' (and at spaces
 /// when `t.wrap`), spaced by the font's line height, and aligned as a block.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
@@ -175,8 +176,8 @@ void SaveNotice::update(const PrefsStore& store, double now) {
   told_ = true;
   until_ = now + kSeconds;
   ++times_shown_;
-  text_ = "Progress could not be saved. The game goes on and tries again; check the free space and the folder " +
-          store.path().parent_path().string();
+  text_ = trf("Progress could not be saved. The game goes on and tries again; check the free space and the folder {folder}",
+              {{"folder", store.path().parent_path().string()}});
 }
 
 void SaveNotice::append_canvas(FrameDrawList& out, float width, float height, double now) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/i18n.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "platform/gl_renderer.h"
@@ -39,8 +40,10 @@ void DrawnAdService::append_canvas(FrameDrawList& out, float width, float height
     const BannerRect b = banner_rect(c, width, height);
     CanvasRect r{b.x, b.y, b.w, b.h};
     out.add_fill({r, {0.96f, 0.96f, 0.9f, 0.95f}, 4 * s, std::max(1.0f, 2 * s), {0.55f, 0.55f, 0.5f, 1}});
-    std::string label = std::string("AD  ") + corner_name(c);
-    std::replace(label.begin(), label.end(), '_', ' ');
+    // The corners' names as shown (corner_name() is the log's and the scripts' spelling).
+    static constexpr const char* kShown[] = {TR_MARK("top left"), TR_MARK("top right"), TR_MARK("bottom left"),
+                                             TR_MARK("bottom right")};
+    std::string label = trf("AD  {corner}", {{"corner", tr(kShown[static_cast<int>(c)])}});
     CanvasText t;
     t.text = label;
     t.rect = r;
@@ -54,7 +57,7 @@ void DrawnAdService::append_canvas(FrameDrawList& out, float width, float height
     CanvasRect card{width * 0.2f, height * 0.18f, width * 0.6f, height * 0.64f};
     out.add_fill({card, {0.97f, 0.97f, 0.95f, 1}, 18 * s, 3 * s, {0.9f, 0.7f, 0.1f, 1}});
     CanvasText title;
-    title.text = "ADVERTISEMENT";
+    title.text = tr("ADVERTISEMENT");
     title.rect = {card.x, card.y + card.h * 0.2f, card.w, card.h * 0.25f};
     title.px = 56 * s;
     title.color = {0.15f, 0.15f, 0.2f, 1};
@@ -62,7 +65,7 @@ void DrawnAdService::append_canvas(FrameDrawList& out, float width, float height
     out.add_text(title);
     CanvasText hint;
     int left = static_cast<int>(interstitial_until - now + 0.999);
-    hint.text = "Tap to close (" + std::to_string(std::max(left, 0)) + ")";
+    hint.text = trf("Tap to close ({seconds})", {{"seconds", std::to_string(std::max(left, 0))}});
     hint.rect = {card.x, card.y + card.h * 0.6f, card.w, card.h * 0.2f};
     hint.px = 30 * s;
     hint.color = {0.35f, 0.35f, 0.4f, 1};

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "engine/i18n.h"
 #include "engine/game_object.h"
 #include "engine/render_components.h"
 #include "engine/render_poses.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "platform/canvas_plan.h"
 #include "platform/drawn_ad_service.h"
 #include "platform/text_atlas.h"
 
@@ -41,7 +43,6 @@ constexpr float kFocusRingWidth = 4;        ///< reference px
 constexpr Rgba kFocusRingColor{1.0f, 0.85f, 0.2f, 1};
 constexpr float kButtonCorner = 12;        ///< reference px, buttons without an Image of their own
 constexpr float kPressedShade = 0.7f;      ///< colour factor while a button shows its press
-constexpr float kMinTextShrink = 0.55f;    ///< text shrinks at most to this share to fit its box
 
 /// A button that cannot be pressed: its colour washed towards grey and half transparent.
 Rgba greyed(Color c) {
@@ -231,28 +232,26 @@ void SceneRenderer::build_canvas(const Scene& scene, int width, int height, doub
       fill.corner_radius = img->corner_radius * s;
       f.add_fill(fill);
     }
-    if (text && text->enabled() && !text->text.empty() && text->color.a > 0) {
-      CanvasText t;
-      t.text = text->text;
-      t.rect = canvas_rect(r);
-      t.px = text->font_size * s;
-      t.color = rgba(text->color);
-      t.h_align = h_align(text->align);
-      t.bold = text->bold;
-      if (text_) {
-        // Long labels wrap when the box has room for more lines, else shrink to fit its width.
-        FontFace face = text->bold ? FontFace::bold : FontFace::regular;
-        float width_px = text_->measure(t.text, t.px, face);
-        if (width_px > r.w && r.w > 0) {
-          if (r.h >= 1.9f * text_->line_height(t.px, face) && t.text.find(' ') != std::string::npos)
-            t.wrap = true;
-          else
-            t.px *= std::max(kMinTextShrink, r.w / width_px);
-        }
-      }
-      f.add_text(std::move(t));
-    }
+    if (text && text->enabled() && !text->text.empty() && text->color.a > 0) f.add_text(canvas_text(*text, text->text, r, s, text_));
   }
+}
+
+CanvasText canvas_text(const Text& text, const std::string& shown, const Rect& r, float s, const TextAtlas* atlas) {
+  CanvasText t;
+  // The scene and the code hold the English text; the player reads it in their language.
+  t.text = tr(shown);
+  t.rect = canvas_rect(r);
+  t.px = text.font_size * s;
+  t.color = rgba(text.color);
+  t.h_align = h_align(text.align);
+  t.bold = text.bold;
+  if (atlas) {
+    // A text longer than its box (in some language) shrinks, then wraps, never spilling out.
+    const TextFit fit = fit_text(*atlas, t.text, t.px, text.bold ? FontFace::bold : FontFace::regular, r.w, r.h);
+    t.px = fit.px;
+    t.wrap = fit.wrap;
+  }
+  return t;
 }
 
 void SceneRenderer::render(const Scene& scene, int width, int height, double now) {

@@ -3,6 +3,7 @@
 // the drawing camera, lights, the scene's sky, and the 2D canvas with the ad service's items on
 // top. Building the list needs no GL context, so it is tested headless.
 #include "engine/settings.h"
+#include "engine/ui.h"
 #include "platform/gl_renderer.h"
 
 namespace busline {
@@ -16,6 +17,11 @@ class DrawnAdService;
 /// with edges smoothed after drawing (medium) or 4x multisampled (high, smoothed after drawing
 /// where the driver has no multisampled buffer); anything else leaves it as the settings chose.
 void apply_quality_override(QualityPreset& q, const char* name);
+
+/// How `shown` in the style of `text` (its size, colour, alignment) is drawn in the window
+/// rectangle `r` at canvas scale `s`: in the player's language, fitted to its box when `atlas` is
+/// given.
+CanvasText canvas_text(const Text& text, const std::string& shown, const Rect& r, float s, const TextAtlas* atlas);
 
 class SceneRenderer {
  public:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/game_object.h"
+#include "engine/i18n.h"
 #include "engine/physics.h"
 #include "engine/type_builder.h"
 #include "engine/ui.h"
@@ -15,7 +16,7 @@ void SpeedReadout::update() {
   Vehicle* v = bus ? bus->get_component<Vehicle>() : nullptr;
   Text* text = get_component<Text>();
   if (!v || !text) return;
-  text->text = std::to_string(static_cast<int>(std::lround(v->speed_kmh))) + " km/h";
+  text->text = trf("{speed} km/h", {{"speed", std::to_string(static_cast<int>(std::lround(v->speed_kmh)))}});
 }
 
 }  // namespace busline

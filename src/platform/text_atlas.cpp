@@ -17,6 +17,7 @@
 #define BUSLINE_MAP_FONTS 0
 #endif
 
+#include "engine/i18n.h"
 #include "engine/log.h"
 #include "platform/font_lookup.h"
 
@@ -41,7 +42,8 @@ struct CodeRange {
   uint32_t first;
   int count;
 };
-// Printable ASCII, Latin-1, and the punctuation and symbols UI strings tend to use.
+// Printable ASCII, Latin-1, and the punctuation and symbols UI strings tend to use; the letters of
+// the other languages come from their catalogues (code_points()).
 constexpr CodeRange kRanges[] = {
     {0x20, 95},   {0xA0, 96},  {0x2013, 2}, {0x2018, 2}, {0x201C, 2}, {0x2022, 1}, {0x2026, 1},
     {0x20AC, 1},  {0x2190, 4}, {0x2605, 2}, {0x2713, 1}, {0x2715, 1}, {0x2717, 1}, {0xFFFD, 1},
@@ -101,6 +103,20 @@ class FontFile {
   std::vector<unsigned char> bytes_;  ///< where the file could not be mapped
 };
 
+/// Every code point the atlas bakes, sorted: the ranges above and what the catalogues use.
+const std::vector<int>& code_points() {
+  static const std::vector<int> all = [] {
+    std::vector<int> cps;
+    for (const CodeRange& r : kRanges)
+      for (int i = 0; i < r.count; ++i) cps.push_back(static_cast<int>(r.first) + i);
+    for (uint32_t cp : catalogue_code_points()) cps.push_back(static_cast<int>(cp));
+    std::sort(cps.begin(), cps.end());
+    cps.erase(std::unique(cps.begin(), cps.end()), cps.end());
+    return cps;
+  }();
+  return all;
+}
+
 struct Face {
   FontFile data;
   stbtt_fontinfo info{};
@@ -122,17 +138,14 @@ struct Face {
       return false;
     }
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &line_gap);
-    for (const CodeRange& r : kRanges) {
-      for (int i = 0; i < r.count; ++i) {
-        uint32_t cp = r.first + static_cast<uint32_t>(i);
-        int g = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
-        int adv = 0, lsb = 0;
-        stbtt_GetGlyphHMetrics(&info, g, &adv, &lsb);
-        slot.emplace(cp, static_cast<int>(glyph.size()));
-        glyph.push_back(g);
-        advance.push_back(adv);
-        blank.push_back(stbtt_IsGlyphEmpty(&info, g) != 0);
-      }
+    for (int cp : code_points()) {
+      int g = stbtt_FindGlyphIndex(&info, cp);
+      int adv = 0, lsb = 0;
+      stbtt_GetGlyphHMetrics(&info, g, &adv, &lsb);
+      slot.emplace(static_cast<uint32_t>(cp), static_cast<int>(glyph.size()));
+      glyph.push_back(g);
+      advance.push_back(adv);
+      blank.push_back(stbtt_IsGlyphEmpty(&info, g) != 0);
     }
     loaded = true;
     return true;
@@ -221,16 +234,14 @@ struct TextAtlas::Impl {
         b.oversample = kBakedSizes[si] <= 28 ? 2 : 1;
         stbtt_PackSetOversampling(&pc, b.oversample, 1);
         fc.packed[si].assign(fc.glyph.size(), stbtt_packedchar{});
-        int offset = 0;
-        for (const CodeRange& r : kRanges) {
-          stbtt_pack_range pr{};
-          pr.font_size = kBakedSizes[si];
-          pr.first_unicode_codepoint_in_range = static_cast<int>(r.first);
-          pr.num_chars = r.count;
-          pr.chardata_for_range = fc.packed[si].data() + offset;
-          b.ranges.push_back(pr);
-          offset += r.count;
-        }
+        const std::vector<int>& cps = code_points();
+        stbtt_pack_range pr{};
+        pr.font_size = kBakedSizes[si];
+        pr.array_of_unicode_codepoints = const_cast<int*>(cps.data());
+        pr.num_chars = static_cast<int>(cps.size());
+        pr.chardata_for_range = fc.packed[si].data();
+        b.ranges.push_back(pr);
+        const int offset = pr.num_chars;
         b.rects.resize(static_cast<size_t>(offset));
         const int n = stbtt_PackFontRangesGatherRects(&pc, &fc.info, b.ranges.data(), static_cast<int>(b.ranges.size()),
                                                       b.rects.data());
@@ -283,6 +294,12 @@ TextAtlas::TextAtlas(const std::string& regular_path, const std::string& bold_pa
 TextAtlas::~TextAtlas() = default;
 
 bool TextAtlas::ok() const { return impl_->ok(); }
+
+bool TextAtlas::has_glyph(uint32_t code_point, FontFace face) const {
+  const Face& fc = impl_->face(face);
+  auto it = fc.slot.find(code_point);
+  return fc.loaded && it != fc.slot.end() && fc.glyph[static_cast<size_t>(it->second)] != 0;
+}
 
 float TextAtlas::measure(std::string_view text, float px, FontFace face) const {
   float widest = 0;

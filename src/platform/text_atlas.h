@@ -36,6 +36,8 @@ class TextAtlas {
   /// False when a font file could not be read; measuring then uses a fixed-width estimate and
   /// nothing is drawn.
   bool ok() const;
+  /// True when the atlas bakes `code_point` from the font (false: it would show as '?').
+  bool has_glyph(uint32_t code_point, FontFace face = FontFace::regular) const;
 
   /// Width in pixels of the widest line of `text` (lines split at '\n') at pixel size `px`,
   /// where `px` is the distance from the font's highest ascender to its lowest descender.

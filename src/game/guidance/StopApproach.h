@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/i18n.h"
 #include "engine/ui.h"
 
 namespace busline {
@@ -15,7 +16,7 @@ class StopApproach : public Component {
   /// Prompt shown while the bus is inside (a text label on the driving screen).
   ObjRef prompt;
   /// What the prompt says.
-  std::string message = "BUS STOP AHEAD - SLOWING DOWN";
+  std::string message = TR_MARK("BUS STOP AHEAD - SLOWING DOWN");
   /// Speed the bus is brought down to, km/h.
   float walking_kmh = 7;
 

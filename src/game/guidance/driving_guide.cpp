@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/i18n.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/type_builder.h"
@@ -75,15 +76,16 @@ void DrivingGuide::update() {
     const double bearing = std::atan2(to.x, to.z) - std::atan2(ahead.x, ahead.z);
     const double metres = std::hypot(to.x, to.z);
     const std::string* label = at(route->labels, k);
-    char line[160];
-    std::snprintf(line, sizeof line, "%s  %s %.0f m", label ? label->c_str() : "", arrow_for(bearing * 180 / M_PI),
-                  metres);
-    say(next_target, line);
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "%.0f", metres);
+    say(next_target, trf("{place}  {arrow} {metres} m", {{"place", label ? tr(*label) : std::string()},
+                                                          {"arrow", arrow_for(bearing * 180 / M_PI)},
+                                                          {"metres", distance}}));
   }
 
   const Vehicle* v = bus ? bus->get_component<Vehicle>() : nullptr;
   speedometer.set_active(driving && v);
-  if (driving && v) say(speedometer, std::to_string(static_cast<int>(std::lround(v->speed_kmh))) + " km/h");
+  if (driving && v) say(speedometer, trf("{speed} km/h", {{"speed", std::to_string(static_cast<int>(std::lround(v->speed_kmh)))}}));
 }
 
 }  // namespace busline

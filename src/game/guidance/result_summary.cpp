@@ -1,6 +1,7 @@
 #include "game/guidance/result_summary.h"
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/prefs_store.h"
 #include "engine/scene.h"
 #include "engine/type_builder.h"
@@ -12,11 +13,11 @@
 namespace busline {
 
 std::string ResultSummary::line(const std::string& kind, int reward) {
-  std::string what = kind == "parking"  ? "Parked in the bay."
-                     : kind == "refuel" ? "Bus refuelled."
-                     : kind == "route"  ? "Route completed."
-                                        : "Passengers delivered.";
-  return what + " +" + std::to_string(reward) + " points";
+  const char* what = kind == "parking"  ? TR_MARK("Parked in the bay.")
+                     : kind == "refuel" ? TR_MARK("Bus refuelled.")
+                     : kind == "route"  ? TR_MARK("Route completed.")
+                                        : TR_MARK("Passengers delivered.");
+  return trf("{what} +{points} points", {{"what", tr(what)}, {"points", std::to_string(reward)}});
 }
 
 void ResultSummary::awake() {

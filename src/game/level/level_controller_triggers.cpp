@@ -1,6 +1,7 @@
 // The bus's answers to its trigger contacts, and the sequences they start.
 #include <string>
 
+#include "engine/i18n.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -42,15 +43,15 @@ const StopRow kStops[10] = {
 /// Alert texts of the mode-4 missions, by level; other levels keep the label's text.
 const char* alert_for_level(int level) {
   switch (level) {
-    case 31: return "LET THE POLICE CHASE TEXI";
-    case 33: return "FIRE ALERT BE CAREFULL";
-    case 34: return "ENJOY THE FITNESS";
-    case 35: return "WAIT FOR THE BUSES FOR PARKING SPACE";
-    case 36: return "WAIT FOR ABULANCE TO CROSS THE ROAD";
-    case 37: return "ROAD BLOCKED WAIT FOR CARANE TO CLEAR THE ROAD";
-    case 38: return "SCHOOL AHEAD WAIT FOR CHILDRENS TO CORSS THE ROAD";
-    case 39: return "BE CAREFULL FROM THE FAST MOVING TEXI";
-    case 40: return "DRIVE SLOWLEY,ENTRING AIRPORT";
+    case 31: return TR_MARK("LET THE POLICE CHASE TEXI");
+    case 33: return TR_MARK("FIRE ALERT BE CAREFULL");
+    case 34: return TR_MARK("ENJOY THE FITNESS");
+    case 35: return TR_MARK("WAIT FOR THE BUSES FOR PARKING SPACE");
+    case 36: return TR_MARK("WAIT FOR ABULANCE TO CROSS THE ROAD");
+    case 37: return TR_MARK("ROAD BLOCKED WAIT FOR CARANE TO CLEAR THE ROAD");
+    case 38: return TR_MARK("SCHOOL AHEAD WAIT FOR CHILDRENS TO CORSS THE ROAD");
+    case 39: return TR_MARK("BE CAREFULL FROM THE FAST MOVING TEXI");
+    case 40: return TR_MARK("DRIVE SLOWLEY,ENTRING AIRPORT");
     default: return nullptr;
   }
 }

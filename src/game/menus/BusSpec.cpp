@@ -3,15 +3,17 @@
 #include <cstdio>
 
 #include "engine/game_object.h"
+#include "engine/i18n.h"
 #include "game/menus/garage_controller.h"
 
 namespace busline {
 
 std::string BusCard::figures(const BusSpec& s) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "Seats %d  \xC2\xB7  %.1f m  \xC2\xB7  %.0f km/h", static_cast<int>(s.seats), s.length_m,
-                s.top_speed_kmh);
-  return buf;
+  char length[32], speed[32];
+  std::snprintf(length, sizeof length, "%.1f", s.length_m);
+  std::snprintf(speed, sizeof speed, "%.0f", s.top_speed_kmh);
+  return trf("Seats {seats}  \u00b7  {length} m  \u00b7  {speed} km/h",
+             {{"seats", std::to_string(static_cast<int>(s.seats))}, {"length", length}, {"speed", speed}});
 }
 
 void BusCard::update() {
@@ -22,7 +24,7 @@ void BusCard::update() {
   const BusSpec* spec = nullptr;
   if (n >= 0 && static_cast<size_t>(n) < car->BUSES.size())
     if (GameObject* bus = car->BUSES[static_cast<size_t>(n)].get()) spec = bus->get_component<BusSpec>();
-  out->text = spec ? spec->name + "\n" + figures(*spec) : std::string();
+  out->text = spec ? tr(spec->name) + "\n" + figures(*spec) : std::string();
 }
 
 }  // namespace busline

@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/i18n.h"
 #include "engine/log.h"
 #include "engine/type_builder.h"
 #include "game/progress/scene_names.h"
@@ -22,11 +23,18 @@ constexpr std::array<std::pair<int, int>, 7> kSizes = {
     {{960, 540}, {1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}}};
 
 /// What each driving action is called on screen.
-constexpr std::array<const char*, kDriveActionCount> kActionLabels = {"Accelerate", "Brake", "Steer left", "Steer right",
-                                                                      "Handbrake"};
+constexpr std::array<const char*, kDriveActionCount> kActionLabels = {
+    TR_MARK("Accelerate"), TR_MARK("Brake"), TR_MARK("Steer left"), TR_MARK("Steer right"), TR_MARK("Handbrake")};
+/// The names of keys that are words, as key_label() shows them (looked up when shown).
+[[maybe_unused]] constexpr const char* kKeyWords[] = {
+    TR_MARK("Space"),    TR_MARK("Left Shift"), TR_MARK("Right Shift"), TR_MARK("Left Ctrl"), TR_MARK("Right Ctrl"),
+    TR_MARK("Left Alt"), TR_MARK("Right Alt"),  TR_MARK("Tab"),         TR_MARK("Backspace"), TR_MARK("Enter"),
+    TR_MARK("Up"),       TR_MARK("Down"),       TR_MARK("Left"),        TR_MARK("Right"),     TR_MARK("Home"),
+    TR_MARK("End"),      TR_MARK("Page Up"),    TR_MARK("Page Down"),   TR_MARK("Insert"),    TR_MARK("Delete"),
+    TR_MARK("Keypad {n}")};
 
 std::string percent(int v) { return std::to_string(v) + "%"; }
-std::string on_off(bool v) { return v ? "On" : "Off"; }
+std::string on_off(bool v) { return v ? TR_MARK("On") : TR_MARK("Off"); }
 
 /// "w" → "W", "left shift" → "Left Shift".
 std::string key_label(const std::string& key) {
@@ -84,6 +92,7 @@ void SettingsScreen::show() {
   set_text(vsync_text, on_off(s.vsync));
   set_text(quality_text, quality_name(s.quality));
   set_text(sensitivity_text, percent(s.camera_sensitivity));
+  set_text(language_text, languages()[static_cast<size_t>(language_index(s))].native_name);
   for (size_t i = 0; i < key_texts.size() && i < s.keys.size(); ++i) {
     GameObject* o = key_texts[i].get();
     Text* t = o ? o->get_component<Text>() : nullptr;
@@ -171,6 +180,25 @@ void SettingsScreen::sensitivity_up() {
   s.camera_sensitivity = std::min(300, s.camera_sensitivity + kSensitivityStep);
   apply(s);
 }
+int SettingsScreen::language_index(const Settings& s) {
+  const std::string& code = s.language.empty() ? language() : s.language;
+  const auto& all = languages();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].code == code) return static_cast<int>(i);
+  return 0;
+}
+void SettingsScreen::language_next() {
+  Settings s = current();
+  const int n = static_cast<int>(languages().size());
+  s.language = languages()[static_cast<size_t>((language_index(s) + 1) % n)].code;
+  apply(s);
+}
+void SettingsScreen::language_prev() {
+  Settings s = current();
+  const int n = static_cast<int>(languages().size());
+  s.language = languages()[static_cast<size_t>((language_index(s) + n - 1) % n)].code;
+  apply(s);
+}
 void SettingsScreen::sensitivity_down() {
   Settings s = current();
   s.camera_sensitivity = std::max(25, s.camera_sensitivity - kSensitivityStep);
@@ -223,9 +251,9 @@ std::string drive_keys_text(const Settings& s) {
   std::string out;
   for (int i = 0; i < kDriveActionCount; ++i) {
     if (!out.empty()) out += "   ";
-    out += std::string(kActionLabels[static_cast<size_t>(i)]) + ": " + key_label(s.keys[static_cast<size_t>(i)]);
+    out += tr(kActionLabels[static_cast<size_t>(i)]) + ": " + tr(key_label(s.keys[static_cast<size_t>(i)]));
   }
-  return out + "   (arrows drive too)";
+  return out + "   " + tr("(arrows drive too)");
 }
 
 void DriveKeysHelp::refresh() {
@@ -251,6 +279,7 @@ BUSLINE_COMPONENT_AS(SettingsScreen, "settings") {
   t.field("vsync_text", &SettingsScreen::vsync_text);
   t.field("quality_text", &SettingsScreen::quality_text);
   t.field("sensitivity_text", &SettingsScreen::sensitivity_text);
+  t.field("language_text", &SettingsScreen::language_text);
   t.field("key_texts", &SettingsScreen::key_texts);
   t.field("press_a_key", &SettingsScreen::press_a_key);
   t.field("waiting_for", &SettingsScreen::waiting_for);
@@ -266,6 +295,8 @@ BUSLINE_COMPONENT_AS(SettingsScreen, "settings") {
   t.handler("quality_prev", &SettingsScreen::quality_prev);
   t.handler("sensitivity_up", &SettingsScreen::sensitivity_up);
   t.handler("sensitivity_down", &SettingsScreen::sensitivity_down);
+  t.handler("language_next", &SettingsScreen::language_next);
+  t.handler("language_prev", &SettingsScreen::language_prev);
   t.handler("bind", &SettingsScreen::bind);
   t.handler("capture", &SettingsScreen::capture);
   t.handler("defaults", &SettingsScreen::defaults);

@@ -33,6 +33,7 @@ class SettingsScreen : public Component {
   CompRef<Text> vsync_text;        ///< "On" / "Off"
   CompRef<Text> quality_text;      ///< "Low" / "Medium" / "High"
   CompRef<Text> sensitivity_text;  ///< "100%"
+  CompRef<Text> language_text;     ///< the language's own name: "English", "Deutsch"
   /// One label per driving action: throttle, brake, left, right, handbrake.
   std::vector<ObjRef> key_texts;
   /// Shown while a driving key waits for the key to bind.
@@ -53,6 +54,9 @@ class SettingsScreen : public Component {
   void quality_prev();
   void sensitivity_up();
   void sensitivity_down();
+  /// The next or previous shipped language; every shown text changes at once.
+  void language_next();
+  void language_prev();
   /// Waits for the next key to drive `action` ("throttle", "brake", "left", "right", "handbrake").
   void bind(std::string action);
   /// The key that went down while waiting (the window passes it by name); Escape cancels.
@@ -66,6 +70,8 @@ class SettingsScreen : public Component {
  private:
   /// Settings in effect: the process's store, or a local copy when the process has none.
   Settings current() const;
+  /// Position in languages() of the language `s` shows.
+  static int language_index(const Settings& s);
   void apply(const Settings& s);
   void show();
   Settings local_;
