@@ -137,8 +137,11 @@ class TextLayout : public testing::GameFixture {
 TEST_F(TextLayout, EveryTextFitsItsBoxInEveryLanguageOnEveryScreen) {
   ASSERT_TRUE(atlas.ok()) << "the DejaVu fonts are needed (fonts-dejavu-core)";
   for (const std::string& name : scenes::catalogue()) {
-    if (name == scenes::Gameplay) load_level(31);
-    else load(name);
+    if (name == scenes::Gameplay) {
+      load_level(31);
+    } else {
+      load(name);
+    }
     for (const Language& l : languages()) {
       set_language(l.code);
       for (const Screen& s : kScreens) {

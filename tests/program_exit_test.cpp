@@ -138,8 +138,11 @@ TEST(ProgramExit, LangChoosesTheLanguageAndHeadlessRunsAreEnglish) {
   const std::string saved = old ? old : "";
   ::setenv("LANG", "de_DE.UTF-8", 1);
   r = run({"--headless", "--script", english, "--data-dir", data}, dir.path());
-  if (old) ::setenv("LANG", saved.c_str(), 1);
-  else ::unsetenv("LANG");
+  if (old) {
+    ::setenv("LANG", saved.c_str(), 1);
+  } else {
+    ::unsetenv("LANG");
+  }
   EXPECT_EQ(r.exit_code(), 0) << r.out << r.err;
 }
 
