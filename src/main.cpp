@@ -21,6 +21,7 @@
 #include "engine/stop_signal.h"
 #include "engine/settings.h"
 #include "game/game_setup.h"
+#include "game/driving/driving_score.h"
 #include "game/level/autopilot.h"
 #include "game/level/level_controller.h"
 #include "game/menus/level_selection.h"
@@ -233,6 +234,7 @@ int run_autopilot(int level, bool night, busline::PrefsStore& store) {
                 seconds, points_before, store.get_int(keys::Points), store.get_int(keys::Level));
     if (!why.empty()) std::printf("%s\n", why.c_str());
   }
+  std::printf("driving score: %s\n", DrivingScore::last_summary().c_str());
   std::fflush(stdout);
   return rc;
 }
@@ -290,6 +292,7 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
     if (pilot)
       std::printf("busline: level %d %s; fps min %.1f median %.1f\n", opt.autopilot,
                   LevelController::complete ? "completed" : "not completed", app.stats().min_fps(), app.stats().median_fps());
+    if (pilot) std::printf("busline: driving score: %s\n", DrivingScore::last_summary().c_str());
     if (app.stats().frames > 0)
       std::printf("busline: slowest second %.1f fps (after the first two); first frame on screen %.3f s after start\n",
                   app.stats().slowest_second_fps(),

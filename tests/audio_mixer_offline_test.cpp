@@ -26,7 +26,7 @@ float rms(const std::vector<float>& s) {
 
 TEST(AudioMixerOffline, BuiltInSoundsAreAudibleAndDistinct) {
   for (const char* n : {sounds::kDoor, sounds::kChime, sounds::kHorn, sounds::kAlarm, sounds::kCheer, sounds::kClick,
-                        sounds::kLeft, sounds::kRight, sounds::kSuccess, sounds::kFail}) {
+                        sounds::kLeft, sounds::kRight, sounds::kSuccess, sounds::kFail, sounds::kImpact}) {
     std::vector<float> s = synthesise_sound(n, kRate);
     ASSERT_FALSE(s.empty()) << n;
     float peak = 0;

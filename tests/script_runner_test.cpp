@@ -64,6 +64,10 @@ TEST_F(ScriptRunnerTest, FailuresNameTheLine) {
       {"expect field @SplashAds SplashAds Loadin_Panel /X\n",
        "inline:1: expected SplashAds.Loadin_Panel = \"/X\", got \"/Canvas/Loadin_Panel\""},
       {"expect ad show_top_left 1\n", "inline:1: expected 1 calls of show_top_left, got 0"},
+      {"expect distance /Canvas /Nope <3\n", "inline:1: expected an object, got no object \"/Nope\""},
+      {"expect distance /Canvas /Canvas/Loadin_Panel 3\n", "inline:1: expected <N or >N metres, got \"3\""},
+      {"expect distance /Canvas /Canvas/Loadin_Panel >1\n",
+       "inline:1: expected the distance from /Canvas to /Canvas/Loadin_Panel >1 m, got 0.00 m"},
       {"load nowhere\n", "inline:1: expected a scene name, got \"nowhere\""},
       {"expect text /A \"open\n", "inline:1: unterminated quoted text"},
   };

@@ -112,6 +112,12 @@ class Vehicle : public Component {
   /// bus slows smoothly however it is driven.
   float speed_cap_kmh = 0;
   float steer_angle = 0;   ///< degrees, reported by the platform
+  /// Speed into a solid thing the bus began to touch in the last step, km/h (0: no new hit);
+  /// reported by the platform after each step. A graze that goes on is one hit, not one a step.
+  float impact_kmh = 0;
+  /// Hits so far and how hard the latest was, km/h (the camera shakes with them); reported.
+  int32_t hits = 0;
+  float last_hit_kmh = 0;
 
   void update() override;
   /// `input` with the speed cap applied: over the cap the throttle lifts and the brakes come on

@@ -68,7 +68,7 @@ const StepShape kSteps[] = {
     {"set", 3, 3, "set key NAME VALUE | set flag CLASS.FIELD true|false"},
     {"flush", 0, 0, "flush"},
     {"say", 1, 1, "say TEXT"},
-    {"expect", 2, 4, "expect scene|key|flag|shown|hidden|text|field|ad ..."},
+    {"expect", 2, 4, "expect scene|key|flag|shown|hidden|text|field|distance|ad ..."},
 };
 
 bool parse_number(const std::string& s, double& out) {
@@ -273,13 +273,29 @@ std::string ScriptRunner::run_line(const ScriptLine& line) {
       if (t->text != args[2]) return "expected text " + quote(args[2]) + ", got " + quote(t->text);
     } else if (what == "field" && args.size() == 4) {
       return "expected \"expect field OBJ COMPONENT FIELD VALUE\", got 3 arguments";
+    } else if (what == "distance" && need(4)) {
+      // The straight-line distance between two objects' world positions, against a bound.
+      GameObject* a = object(args[1]);
+      if (!a) return "expected an object, got " + why;
+      GameObject* b = object(args[2]);
+      if (!b) return "expected an object, got " + why;
+      const std::string& want = args[3];
+      double bound = 0;
+      if (want.size() < 2 || (want[0] != '<' && want[0] != '>') || !parse_number(want.substr(1), bound))
+        return "expected <N or >N metres, got " + quote(want);
+      const double d = length(a->position() - b->position());
+      if (want[0] == '<' ? !(d < bound) : !(d > bound)) {
+        char got[32];
+        std::snprintf(got, sizeof got, "%.2f", d);
+        return "expected the distance from " + a->path() + " to " + b->path() + " " + want + " m, got " + got + " m";
+      }
     } else if (what == "ad" && need(3)) {
       long long n = 0;
       if (!parse_int(args[2], n)) return "expected a count, got " + quote(args[2]);
       int got = ads().calls(args[1]);
       if (got != n) return "expected " + args[2] + " calls of " + args[1] + ", got " + std::to_string(got);
     } else {
-      return "expected \"expect scene|key|flag|shown|hidden|text|field|ad ...\" with its arguments, got " +
+      return "expected \"expect scene|key|flag|shown|hidden|text|field|distance|ad ...\" with its arguments, got " +
              quote(what) + " with " + std::to_string(args.size() - 1);
     }
   }

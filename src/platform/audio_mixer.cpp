@@ -179,9 +179,31 @@ std::vector<float> make_fail(int rate) {
   return tr.s;
 }
 
+std::vector<float> make_impact(int rate) {
+  Track tr(rate, 0.7f);
+  Noise n;
+  // The panel's thud: noise through a low, falling filter with a hard attack.
+  float lp = 0, lp2 = 0;
+  for (size_t i = 0; i < tr.s.size(); ++i) {
+    float t = tr.t(i);
+    float cutoff = 140.0f + 900.0f * std::exp(-t * 18.0f);
+    float k = 1.0f - std::exp(-kTau * cutoff / static_cast<float>(rate));
+    lp += k * (n.next() - lp);
+    lp2 += k * (lp - lp2);
+    float env = std::min(1.0f, t / 0.003f) * std::exp(-t * 9.0f);
+    tr.s[i] = lp2 * env * 6.0f;
+  }
+  // The body's low boom and a short metallic rattle of glass and fittings.
+  tr.tone(0.0f, 0.45f, 55.0f, 0.6f, {1.0f, 0.5f, 0.2f}, 8.0f);
+  tr.tone(0.01f, 0.25f, 310.0f, 0.12f, {1.0f, 0.0f, 0.6f, 0.0f, 0.4f}, 22.0f);
+  tr.tone(0.03f, 0.2f, 467.0f, 0.08f, {1.0f, 0.0f, 0.5f}, 26.0f);
+  tr.normalise(0.8f);
+  return tr.s;
+}
+
 const char* const kBuiltIn[] = {sounds::kDoor,  sounds::kChime, sounds::kHorn,  sounds::kAlarm,   sounds::kCheer,
                                 sounds::kClick, sounds::kLeft,  sounds::kRight, sounds::kSuccess, sounds::kFail,
-                                sounds::kMenuMusic};
+                                sounds::kMenuMusic, sounds::kImpact};
 
 }  // namespace
 
@@ -197,6 +219,7 @@ std::vector<float> synthesise_sound(const std::string& name, int rate) {
   if (name == sounds::kSuccess) return make_success(rate);
   if (name == sounds::kFail) return make_fail(rate);
   if (name == sounds::kMenuMusic) return synthesise_menu_music(rate);
+  if (name == sounds::kImpact) return make_impact(rate);
   return {};
 }
 

@@ -20,6 +20,7 @@ inline constexpr const char* kRight = "right";      ///< Turn prompt: rising pai
 inline constexpr const char* kSuccess = "success";  ///< Rising arpeggio.
 inline constexpr const char* kFail = "fail";        ///< Falling three-note phrase.
 inline constexpr const char* kMenuMusic = "menu_music";  ///< The menus' quiet tune; loops seamlessly.
+inline constexpr const char* kImpact = "impact";    ///< The bus hitting something: a body thud and a rattle.
 }  // namespace sounds
 
 /// Volume groups the settings screen sets apart: tunes and jingles, and everything else.

@@ -39,6 +39,11 @@ ShapeDesc shape_of(const Collider& c, Vec3 scale, Vec3 center, Quat rot) {
   return s;
 }
 
+/// Steps a touch may pause (a bump while grazing a wall) and still be the same hit.
+constexpr int kSameHitSteps = 30;
+/// A contact normal steeper than this (cosine from straight up) is the ground or a roof, not a hit.
+constexpr float kUprightNormal = 0.7f;
+
 /// The rigid body whose compound this collider belongs to (the nearest one above or on its object).
 Rigidbody* carrier_of(const Collider& c) { return c.game_object().get_component_in_parent<Rigidbody>(); }
 
@@ -220,6 +225,8 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
       }
     }
   }
+  for (auto& [rb, b] : bodies_)
+    if (b.vehicle) b.velocity_before = world_.get_velocity(b.id);
   events_.clear();
   world_.step(dt, events_);
   for (auto& [rb, b] : bodies_) {
@@ -227,6 +234,13 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
     if (o && rb->isKinematic && b.vehicle_component) {
       // A held bus stands still: its speedometer says so.
       b.vehicle_component->speed_kmh = b.vehicle_component->forward_kmh = 0;
+    }
+    if (Vehicle* v = b.vehicle_component) {
+      v->impact_kmh = rb->isKinematic ? 0 : new_impact(b);
+      if (v->impact_kmh > 0) {
+        ++v->hits;
+        v->last_hit_kmh = v->impact_kmh;
+      }
     }
     if (!o || rb->isKinematic) continue;
     Pose p = world_.get_pose(b.id);
@@ -253,6 +267,27 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
     int phase = ev.kind == TriggerEvent::enter ? 0 : ev.kind == TriggerEvent::stay ? 1 : 2;
     contacts.push_back({a, b, phase});
   }
+}
+
+float BulletPhysics::new_impact(BodyEntry& b) {
+  for (auto& t : b.touched) ++t.second;
+  world_.contacts_of(b.id, contacts_);
+  float strongest = 0;
+  for (const BodyContact& c : contacts_) {
+    if (c.normal.y > kUprightNormal || c.normal.y < -kUprightNormal) continue;
+    auto it = std::find_if(b.touched.begin(), b.touched.end(), [&](const auto& t) { return t.first == c.other; });
+    if (it == b.touched.end()) {
+      // Speed into the obstacle as the step began: along the normal, towards it.
+      const Vec3f v = b.velocity_before;
+      const float into = -(v.x * c.normal.x + v.y * c.normal.y + v.z * c.normal.z);
+      strongest = std::max(strongest, into * 3.6f);
+      b.touched.emplace_back(c.other, 0);
+    } else {
+      it->second = 0;
+    }
+  }
+  std::erase_if(b.touched, [](const auto& t) { return t.second > kSameHitSteps; });
+  return strongest;
 }
 
 bool BulletPhysics::raycast(Vec3 from, Vec3 to, Vec3* hit) const {

@@ -39,7 +39,12 @@ class BulletPhysics : public PhysicsWorld {
     Rigidbody* rigidbody = nullptr;
     unsigned written_version = 0;  ///< object transform version after our last write-back
     Vec3 ride_offset{};            ///< body origin above the object's origin, m (vehicles)
+    Vec3f velocity_before{};       ///< vehicles: the chassis's velocity as the last step began, m/s
+    /// Vehicles: solid bodies touched lately, with the steps since the last touch.
+    std::vector<std::pair<BodyId, int>> touched;
   };
+  /// How hard the vehicle of `b` ran into something it began touching in the last step, km/h.
+  float new_impact(BodyEntry& b);
   struct ColliderEntry {
     Collider* collider = nullptr;
     ObjRef object;
@@ -59,6 +64,7 @@ class BulletPhysics : public PhysicsWorld {
   std::unordered_map<const Collider*, ColliderEntry> colliders_;
   std::vector<ObjRef> users_;  ///< user value - 1 indexes this
   std::vector<TriggerEvent> events_;
+  std::vector<BodyContact> contacts_;
 };
 
 }  // namespace busline

@@ -582,6 +582,52 @@ void BulletWorld::step(double dt, std::vector<TriggerEvent>& out) {
   }
 }
 
+void BulletWorld::contacts_of(BodyId body, std::vector<BodyContact>& out) const {
+  out.clear();
+  const Impl::Entry* e = impl_->find(body);
+  if (!e || !e->in_world) return;
+  const btCollisionObject* me = e->object;
+  btDispatcher& d = const_cast<btCollisionDispatcher&>(impl_->dispatcher);
+  for (int m = 0; m < d.getNumManifolds(); ++m) {
+    const btPersistentManifold* pm = d.getManifoldByIndexInternal(m);
+    const bool first = pm->getBody0() == me;
+    if (!first && pm->getBody1() != me) continue;
+    const btCollisionObject* other = first ? pm->getBody1() : pm->getBody0();
+    if (!other->hasContactResponse()) continue;  // a trigger
+    BodyContact c;
+    float deepest = 0;
+    bool touching = false;
+    for (int p = 0; p < pm->getNumContacts(); ++p) {
+      const btManifoldPoint& pt = pm->getContactPoint(p);
+      if (pt.getDistance() > btScalar(0.01)) continue;
+      touching = true;
+      c.impulse += static_cast<float>(pt.getAppliedImpulse());
+      if (pt.getDistance() <= deepest) {
+        deepest = static_cast<float>(pt.getDistance());
+        // Bullet's normal points from body 1 towards body 0.
+        c.normal = from_bt(first ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB);
+      }
+    }
+    if (!touching) continue;
+    if (c.normal.x == 0 && c.normal.y == 0 && c.normal.z == 0)
+      c.normal = from_bt(first ? pm->getContactPoint(0).m_normalWorldOnB : -pm->getContactPoint(0).m_normalWorldOnB);
+    c.other = other->getUserIndex();
+    c.other_user = user(c.other);
+    out.push_back(c);
+  }
+  std::sort(out.begin(), out.end(), [](const BodyContact& a, const BodyContact& b) { return a.other < b.other; });
+  // A compound meets a body through one manifold per child shape: one contact per body.
+  size_t kept = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (kept > 0 && out[kept - 1].other == out[i].other) {
+      out[kept - 1].impulse += out[i].impulse;
+      continue;
+    }
+    out[kept++] = out[i];
+  }
+  out.resize(kept);
+}
+
 namespace {
 
 enum class SegmentAndBox { misses, enters, starts_inside };

@@ -66,6 +66,14 @@ struct RayHit {
   float fraction = 1.0f;   /// 0 at `from`, 1 at `to`
 };
 
+/// A solid body that a body touched in the last step.
+struct BodyContact {
+  BodyId other = kNoBody;
+  uint64_t other_user = 0;
+  Vec3f normal;          /// unit, from the other body towards this one (the deepest point's)
+  float impulse = 0;     /// N·s the solver pushed the two apart with in the step
+};
+
 class BulletWorld {
  public:
   BulletWorld();
@@ -130,6 +138,9 @@ class BulletWorld {
   /// Contacts are those of the step's collision pass, which sees the poses bodies had when the
   /// step began: a body teleported into a trigger enters on the very next step.
   void step(double dt, std::vector<TriggerEvent>& out);
+
+  /// The solid bodies (not triggers) `body` touched in the last step, ordered by their id.
+  void contacts_of(BodyId body, std::vector<BodyContact>& out) const;
 
   /// Closest non-trigger body on the segment, skipping `ignore`.
   RayHit raycast(Vec3f from, Vec3f to, BodyId ignore = kNoBody) const;

@@ -18,6 +18,9 @@ constexpr float kProbe = 30.0f;     ///< m above the camera the ground ray start
 constexpr float kRoof = 3.6f;       ///< m above the bus's origin: the obstacle ray starts over its roof
 constexpr float kStandOff = 0.6f;   ///< m the camera keeps in front of what it would pass through
 constexpr int kViews = 3;
+constexpr float kShakeSeconds = 0.45f;   ///< how long a hit shakes the camera
+constexpr float kShakeMetres = 0.35f;    ///< the strongest shake's reach
+constexpr float kShakeFullKmh = 40.0f;   ///< a hit this hard (km/h into the obstacle) shakes fully
 
 /// Where the ray from `a` along `d` (t in 0..1) first enters the box, or a value above 1.
 float ray_box(Vec3 a, Vec3 d, Vec3 lo, Vec3 hi) {
@@ -69,6 +72,22 @@ Vec3 ChaseCamera::clear_of_obstacles(Vec3 from, Vec3 p) {
   }
   if (t >= 1) return p;
   return from + d * std::max(0.0f, t - kStandOff / len);
+}
+
+Vec3 ChaseCamera::shake_offset(const GameObject& t) {
+  const Vehicle* v = t.get_component<Vehicle>();
+  if (!v) return {};
+  const double now = game_time();
+  if (hits_seen_ >= 0 && v->hits > hits_seen_) {
+    shake_start_ = now;
+    shake_amplitude_ = kShakeMetres * std::clamp(v->last_hit_kmh / kShakeFullKmh, 0.0f, 1.0f);
+  }
+  hits_seen_ = v->hits;
+  const float e = static_cast<float>(now - shake_start_);
+  if (shake_start_ < 0 || e >= kShakeSeconds) return {};
+  // A quick rattle from game time alone, so headless runs repeat it exactly.
+  const float fade = shake_amplitude_ * (1.0f - e / kShakeSeconds);
+  return {fade * std::sin(e * 71.0f), fade * 0.7f * std::sin(e * 53.0f + 1.3f), fade * 0.4f * std::sin(e * 37.0f + 2.1f)};
 }
 
 GameObject* ChaseCamera::followed() const {
@@ -149,12 +168,16 @@ void ChaseCamera::late_update() {
   }
   // The drawn track starts where the camera stands: at first, and when something else placed the
   // camera since the last frame (a level's set-up), rather than sweeping across from elsewhere.
-  if (!drawn_placed_ || game_object().position() != left_at_) drawn_position_ = game_object().position();
+  // Last frame's shake is taken off before easing, so a hit leaves the camera's track as it was.
+  const bool moved_by_others = game_object().position() != left_at_;
+  const Vec3 steady = moved_by_others ? game_object().position() : game_object().position() - shaken_by_;
+  if (!drawn_placed_ || moved_by_others) drawn_position_ = steady;
   const bool was_placed = placed_;
   // The camera the game knows follows the bus as physics left it.
-  const Aim a = aim({t->position(), t->rotation()}, game_object().position(), placed_);
+  const Aim a = aim({t->position(), t->rotation()}, steady, placed_);
   placed_ = true;
-  game_object().set_position(a.position);
+  shaken_by_ = shake_offset(*t);
+  game_object().set_position(a.position + shaken_by_);
   game_object().look_at(a.look, a.up);
   left_at_ = game_object().position();
   if (!Engine::has_current() || !Engine::current().interpolating()) {
@@ -168,7 +191,8 @@ void ChaseCamera::late_update() {
   drawn_placed_ = true;
   drawn_position_ = d.position;
   Vec3 dir = d.look - d.position;
-  poses.set_override(game_object(), {d.position, length(dir) < 1e-6f ? game_object().rotation() : Quat::look_rotation(dir, d.up)});
+  poses.set_override(game_object(), {d.position + shaken_by_,
+                                     length(dir) < 1e-6f ? game_object().rotation() : Quat::look_rotation(dir, d.up)});
 }
 
 }  // namespace busline

@@ -51,7 +51,13 @@ class ChaseCamera : public Component {
   Vec3 above_ground(Vec3 p) const;
   /// `p` pulled in towards `from` so no solid body or wall stands between them.
   Vec3 clear_of_obstacles(Vec3 from, Vec3 p);
+  /// The shake's offset this frame: it dies away over a moment after the followed bus hits something.
+  Vec3 shake_offset(const GameObject& followed);
   bool placed_ = false;
+  int32_t hits_seen_ = -1;    ///< the followed bus's hit count when last looked at (-1: not yet)
+  double shake_start_ = -1;   ///< game time the latest shake began, s
+  float shake_amplitude_ = 0; ///< m
+  Vec3 shaken_by_{};          ///< offset added to the camera's position last frame
   /// The drawn camera's own eased track while drawing blends between physics steps.
   Vec3 drawn_position_{};
   bool drawn_placed_ = false;

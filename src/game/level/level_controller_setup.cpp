@@ -6,6 +6,7 @@
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
 #include "engine/scene.h"
+#include "game/driving/driving_score.h"
 #include "game/level/level_controller.h"
 #include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
@@ -85,7 +86,11 @@ void LevelController::set_up_level(int32_t saved_bus) {
       bus->set_position(spot->position());
       bus->set_rotation(spot->rotation());
     }
-    if (bus) bus->set_active(true);
+    if (bus) {
+      bus->set_active(true);
+      // The driving score counts from the level's start.
+      DrivingScore::on(*bus).reset();
+    }
   }
 
   AdService& ad = ads();
