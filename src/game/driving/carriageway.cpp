@@ -7,13 +7,27 @@
 
 namespace busline {
 
-bool Carriageway::holds(Vec3 p, float margin) const {
+bool CarriagewayPiece::holds(float px, float pz, float margin) const {
+  const float dx = px - x, dz = pz - z;
+  const float along = dx * along_x + dz * along_z, across = dx * along_z - dz * along_x;
+  return std::fabs(across) <= half_width + margin && std::fabs(along) <= half_length + margin;
+}
+
+CarriagewayPiece Carriageway::piece() const {
   const GameObject& o = game_object();
-  const Vec3 d = p - o.position();
-  const Vec3 along = o.forward(), across = o.right();
+  CarriagewayPiece p;
+  p.x = o.position().x;
+  p.z = o.position().z;
+  const Vec3 f = o.forward();
+  const float len = std::hypot(f.x, f.z);
+  if (len > 1e-6f) {
+    p.along_x = f.x / len;
+    p.along_z = f.z / len;
+  }
   const Vec3 size = o.lossy_scale();
-  const float z = d.x * along.x + d.z * along.z, x = d.x * across.x + d.z * across.z;
-  return std::fabs(x) <= std::fabs(size.x) / 2 + margin && std::fabs(z) <= std::fabs(size.z) / 2 + margin;
+  p.half_width = std::fabs(size.x) / 2;
+  p.half_length = std::fabs(size.z) / 2;
+  return p;
 }
 
 }  // namespace busline

@@ -7,11 +7,19 @@
 
 namespace busline {
 
+/// A piece's footprint on the ground, taken once: road surfaces never move.
+struct CarriagewayPiece {
+  float x = 0, z = 0;            ///< centre, m
+  float along_x = 0, along_z = 1;  ///< unit vector along the piece
+  float half_width = 0, half_length = 0;  ///< m
+  /// Whether the ground point (px, pz) lies on the piece, within `margin` metres past its edges.
+  bool holds(float px, float pz, float margin) const;
+};
+
 class Carriageway : public Component {
  public:
-  /// Whether the ground point `p` lies on this piece, within `margin` metres past its sides and
-  /// ends (only the piece's heading counts: road surfaces lie flat).
-  bool holds(Vec3 p, float margin) const;
+  /// Where the piece lies now (only its heading counts: road surfaces lie flat).
+  CarriagewayPiece piece() const;
 };
 
 }  // namespace busline

@@ -82,8 +82,10 @@ DrivingScore& DrivingScore::on(GameObject& bus) {
 void DrivingScore::watch_kerbs(const Vehicle& v) {
   if (!carriageway_found_) {
     carriageway_.clear();
+    // The shown level's road, taken once: levels are not switched within a scene.
     for (const auto& o : scene().objects())
-      if (Carriageway* c = o->get_component<Carriageway>()) carriageway_.emplace_back(c);
+      if (const Carriageway* c = o->get_component<Carriageway>(); c && o->active_in_hierarchy())
+        carriageway_.push_back(c->piece());
     carriageway_found_ = true;
   }
   if (carriageway_.empty()) return;  // a scene without marked roads has no kerbs to strike
@@ -95,9 +97,8 @@ void DrivingScore::watch_kerbs(const Vehicle& v) {
     for (float side : {-1.0f, 1.0f}) {
       const Vec3 wheel = bus.position() + fwd * z + right * (side * d.wheel_half_track);
       bool on = false;
-      for (const CompRef<Carriageway>& c : carriageway_)
-        if (const Carriageway* piece = c.get(); piece && piece->game_object().active_in_hierarchy() &&
-                                                piece->holds(wheel, kKerbMargin)) {
+      for (const CarriagewayPiece& piece : carriageway_)
+        if (piece.holds(wheel.x, wheel.z, kKerbMargin)) {
           on = true;
           break;
         }

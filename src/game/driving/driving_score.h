@@ -63,7 +63,7 @@ class DrivingScore : public Component {
   void publish() const;
   /// Kerb strikes: counted when a wheel leaves the carriageway, once until all are back on it.
   void watch_kerbs(const Vehicle& v);
-  std::vector<CompRef<Carriageway>> carriageway_;
+  std::vector<CarriagewayPiece> carriageway_;
   bool carriageway_found_ = false;
   bool off_carriageway_ = false;
   /// Forward speed at each of the last steps (a ring), m/s: harsh braking is judged over a
