@@ -1,5 +1,6 @@
 // The whole game, level by level: from a fresh save the autopilot drives each of the forty
-// levels to the result screen on the real physics, and the save shows the win.
+// levels to the result screen on the real physics without hitting anything, and the save shows
+// the win.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -80,6 +81,8 @@ TEST(GameLevels, EveryLevelIsCompletedByTheAutopilotFromAFreshSave) {
     EXPECT_EQ(save.get_int(keys::level_unlock(n)), 1);
     EXPECT_EQ(save.get_int(keys::Points), reward[static_cast<size_t>(n)]);
     EXPECT_EQ(save.get_int(keys::Level), n + 1);
+    // Driven with care through a solid world: nothing hit, no wheel over a kerb.
+    EXPECT_NE(runs[n].output.find("driving score: collisions 0, kerb hits 0,"), std::string::npos);
     char line[64];
     std::snprintf(line, sizeof line, "%5d  %8.1f\n", n, seconds_in(runs[n].output));
     table += line;

@@ -1,6 +1,6 @@
 // The street furniture meshes: sound, where the scene generator expects them (the road's edge at
 // 4.5 m, the surface at 0.04 m), cheap, and lit at night where a lamp shines; and the generated
-// driving scene keeps its road free of anything solid it adds.
+// driving scene makes solid what stands, as drawn, and nothing that lies on the road.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +18,7 @@ namespace busline {
 namespace {
 
 using testing::bounds;
+using testing::MeshBounds;
 using testing::wrongly_wound;
 
 bool night_lit(const MeshVertex& v) { return v.color[3] == 128 && v.color[0] == 255; }
@@ -101,27 +102,75 @@ TEST(StreetModels, MarkingsLieOnTheAsphaltAndTheKerbStandsAtItsEdge) {
   EXPECT_GT(on_road, 0);
 }
 
-TEST(StreetModels, TheDrivingSceneAddsNothingSolidAndDrawsLampLightOnlyByNight) {
+/// The union of an object's solid colliders in its own unscaled frame, as the scene file gives them.
+bool collider_bounds(const nlohmann::json& o, MeshBounds& out) {
+  bool any = false;
+  for (const auto& c : o.value("components", nlohmann::json::array())) {
+    const std::string type = c.value("type", "");
+    if (type.find("Collider") == std::string::npos || c.value("isTrigger", false)) continue;
+    const auto v3 = [&](const char* key, Vec3 d) {
+      if (!c.contains(key)) return d;
+      return Vec3{c[key][0].get<float>(), c[key][1].get<float>(), c[key][2].get<float>()};
+    };
+    const Vec3 mid = v3("center", {0, 0, 0});
+    Vec3 half = v3("size", {1, 1, 1}) * 0.5f;
+    if (type == "CapsuleCollider") {
+      const float r = c.value("radius", 0.5f), h = c.value("height", 2.0f);
+      half = {r, h / 2, r};
+    } else if (type == "SphereCollider") {
+      const float r = c.value("radius", 0.5f);
+      half = {r, r, r};
+    }
+    out.lo = {std::fmin(out.lo.x, mid.x - half.x), std::fmin(out.lo.y, mid.y - half.y), std::fmin(out.lo.z, mid.z - half.z)};
+    out.hi = {std::fmax(out.hi.x, mid.x + half.x), std::fmax(out.hi.y, mid.y + half.y), std::fmax(out.hi.z, mid.z + half.z)};
+    any = true;
+  }
+  return any;
+}
+
+// What the scene draws standing on the ground is solid, and its colliders fill the mesh's own
+// extent (the generator builds them from the same numbers); what lies flat on the road is not.
+TEST(StreetModels, TheDrivingSceneMakesWhatStandsSolidAsDrawnAndDrawsLampLightOnlyByNight) {
   std::ifstream in(std::string(BUSLINE_ASSET_DIR) + "/scenes/gameplay.json");
   ASSERT_TRUE(in);
   const nlohmann::json scene = nlohmann::json::parse(in);
-  int tiles = 0, lamps = 0, shelters = 0, zebras = 0, signs = 0;
+  int tiles = 0, lamps = 0, shelters = 0, zebras = 0, signs = 0, buildings = 0, solid_boxes = 0;
   std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
-    bool furniture = false, pool = o.value("name", "") == "Pool" || o.value("name", "") == "Core";
+    bool flat = false, must_be_solid = false, pool = o.value("name", "") == "Pool" || o.value("name", "") == "Core";
+    std::string drawn;
     for (const auto& c : o.value("components", nlohmann::json::array())) {
-      const std::string mesh = c.value("mesh", "");
-      if (mesh.rfind("street", 0) == 0 && mesh != "street_lamp") ++tiles, furniture = true;
-      if (mesh == "street_lamp") ++lamps, furniture = true;
-      if (mesh == "bus_shelter") ++shelters, furniture = true;
-      if (mesh == "zebra") ++zebras, furniture = true;
-      if (mesh == "road_sign") ++signs, furniture = true;
+      if (c.value("type", "") != "MeshRenderer") continue;
+      drawn = c.value("mesh", "box");
+      if (drawn.rfind("street", 0) == 0 && drawn != "street_lamp") ++tiles, flat = true;
+      if (drawn == "zebra") ++zebras, flat = true;
+      if (drawn == "street_lamp") ++lamps, must_be_solid = true;
+      if (drawn == "bus_shelter") ++shelters, must_be_solid = true;
+      if (drawn == "road_sign") ++signs, must_be_solid = true;
+      if (drawn == "building" || drawn == "building_low") ++buildings, must_be_solid = true;
+    }
+    MeshBounds solid;
+    const bool is_solid = collider_bounds(o, solid);
+    if (flat) {
+      EXPECT_FALSE(is_solid) << o["name"] << ": the road's surface and kerbs block nothing";
+    }
+    if (must_be_solid) {
+      EXPECT_TRUE(is_solid) << o["name"] << ": a " << drawn << " the bus would pass through";
+    }
+    if (is_solid && !drawn.empty()) {
+      int kind = 0;
+      while (kind < kMeshKindCount && drawn != kMeshNames[kind]) ++kind;
+      ASSERT_LT(kind, kMeshKindCount) << drawn;
+      const MeshBounds mesh = bounds(make_mesh(static_cast<MeshKind>(kind)));
+      solid_boxes += drawn == "box";
+      for (int a = 0; a < 3; ++a) {
+        const float lo[3] = {solid.lo.x, solid.lo.y, solid.lo.z}, hi[3] = {solid.hi.x, solid.hi.y, solid.hi.z};
+        const float mlo[3] = {mesh.lo.x, mesh.lo.y, mesh.lo.z}, mhi[3] = {mesh.hi.x, mesh.hi.y, mesh.hi.z};
+        EXPECT_NEAR(lo[a], mlo[a], 0.03f) << o["name"] << " (" << drawn << "), axis " << a;
+        EXPECT_NEAR(hi[a], mhi[a], 0.03f) << o["name"] << " (" << drawn << "), axis " << a;
+      }
     }
     for (const auto& c : o.value("components", nlohmann::json::array())) {
-      const std::string type = c.value("type", "");
-      if (furniture) {
-        EXPECT_EQ(type.find("Collider"), std::string::npos) << o["name"] << ": blocks the road";
-      }
-      if (pool && type == "MeshRenderer") {
+      if (pool && c.value("type", "") == "MeshRenderer") {
         EXPECT_TRUE(c.value("emissive", false)) << o["name"];
       }
     }
@@ -129,6 +178,7 @@ TEST(StreetModels, TheDrivingSceneAddsNothingSolidAndDrawsLampLightOnlyByNight) 
       bool night_only = false;
       for (const auto& c : o["components"]) night_only |= c.value("type", "") == "NightOnly";
       EXPECT_TRUE(night_only) << "a lamp's pool of light shows by night only";
+      EXPECT_FALSE(is_solid) << "light stops nothing";
     }
     for (const auto& k : o.value("children", nlohmann::json::array())) walk(k);
   };
@@ -138,6 +188,8 @@ TEST(StreetModels, TheDrivingSceneAddsNothingSolidAndDrawsLampLightOnlyByNight) 
   EXPECT_GT(shelters, 10);
   EXPECT_GT(zebras, 10);
   EXPECT_GT(signs, 20);
+  EXPECT_GT(buildings, 300);
+  EXPECT_GT(solid_boxes, 300) << "fences, parked cars, containers, kiosks and signs";
 }
 
 }  // namespace

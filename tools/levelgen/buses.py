@@ -129,7 +129,9 @@ def bus(b, level_controller, stop_controller):
              dict(level_controller),
              # Turn prompts: the level's "LEFT"/"RIGHT" markers before bends play these while the bus is in them.
              {"type": "VOICES", "LEFT_TURN": "/Sounds/TurnLeft", "RIGHT_TURN": "/Sounds/TurnRight"}, lamps,
-             stop_controller(b)]
+             stop_controller(b),
+             # Collisions, kerbs, red lights and harsh brakes from the level's start.
+             {"type": "driving_score", "impact_sound": "/Sounds/Impact", "notice": "/HUD/CollisionNotice"}]
     # Boarding passengers walk to Door (outside the door), then to Seat; both ride with the bus.
     points = [obj("Door", pos=[1.9, 0, model.door_z]), obj("Seat", pos=[0.5, 0, 1.5])]
     # Headlamps: a spot light ahead of the bus, which is what lights the road at night.

@@ -97,6 +97,10 @@ def hud():
                                                          "raycast_target": False},
                            text("", 30, True)], active=False),
         seat,
+        # Shown for a moment when the bus hits something (the driving score on the bus shows it).
+        obj("CollisionNotice", [rect([0.5, 0.2], [420, 64]), {"type": "Image", "color": [0.75, 0.1, 0.05, 0.8],
+                                                               "corner_radius": 12, "raycast_target": False},
+                                text("COLLISION", 34, True)], active=False),
         obj("parkbtn", [rect([0.5, 0.5], [1280, 720])], park),
         controller_button("refuel_btn", "REFUEL", [0.5, 0.75], [260, 90], "gp_buttons", argument="refuel",
                           active=False, extra=[{"type": "Animator", "motion": "bob", "amount": 6, "enabled": False}])])

@@ -12,7 +12,7 @@ from .passengers import bus_bay, stop_clearance, stop_group, stop_table_group
 from .records import rec_of
 from .road import (Bounds, bend_signs, level_walls, road_objects, route_objects, turn_prompts, volume, walls_bounds,
                    zebra)
-from .scenery import Circle, car, landmarks
+from .scenery import CARRIAGEWAY, Circle, car, landmarks
 from .stops import Halt, approach_zones, check_finish_beyond_stops, halt_prompt, holds_the_bus, level_guide
 from .world import LANE, LEVEL_SPACING, MODE_LOOK, WHITE, YELLOW, level_x, mode_of
 
@@ -142,17 +142,18 @@ def parking_lot(level):
     lx0, lx1, lz0, lz1 = level.lot
     bz = ez + BAY_BEYOND_END
     slab = box("Lot", [(lx0 + lx1) / 2, 0.025, (lz0 + lz1) / 2], [lx1 - lx0, 0.05, lz1 - lz0], [0.26, 0.26, 0.28])
+    slab["components"].append(CARRIAGEWAY)
     lines = [box("Line%d" % k, [ex + LANE + dxl, 0.06, bz], [0.15, 0.02, 13], WHITE)
              for k, dxl in enumerate((-7.5, -2.5, 2.5, 7.5))]
     lines.append(box("BackLine", [ex + LANE, 0.06, bz + 6.5], [15, 0.02, 0.15], WHITE))
     lines.append(box("BayMark", [ex + LANE, 0.06, bz - 4], [2.4, 0.02, 2.4], YELLOW))
-    cars = [car("ParkedCar%d" % k, (ex + LANE + dxl, bz + 1.5), 0, CAR_COLOURS[(n + k) % 5], collider=True)
+    cars = [car("ParkedCar%d" % k, (ex + LANE + dxl, bz + 1.5), 0, CAR_COLOURS[(n + k) % 5])
             for k, dxl in enumerate((-5.0, 5.0))]
     # Cars parked along the approach on the lot's edge make the bay harder to see.
     for k in range(level.rec.get("kerb_cars", 0)):
         side = -1 if k % 2 == 0 else 1
         cars.append(car("KerbCar%d" % k, (ex + LANE + side * 8.5, ez + 3 + 4.5 * (k // 2)), 0,
-                        CAR_COLOURS[(n + 2 * k) % 5], collider=True))
+                        CAR_COLOURS[(n + 2 * k) % 5]))
     bay = trigger("ParkingBay", None, [ex + LANE, 1.5, bz], [4.6, 3, 13],
                   extra=[{"type": "stay", "parkbtn": "/HUD/parkbtn/Park_%d" % n}])
     level.final = {"wait": True, "press": "/HUD/parkbtn/Park_%d" % n}

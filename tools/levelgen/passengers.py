@@ -8,7 +8,7 @@ from .objects import mesh, obj
 from .world import LevelError
 from .records import rec_of, stop_levels
 from .road import volume
-from .scenery import Circle, shelter
+from .scenery import Circle, shelter, solid
 from .world import BUSES, LANE, LEVELS
 
 # Waiting passengers' boarding names (the stop answers compare object names).
@@ -162,7 +162,7 @@ def passengers():
     for i in range(1, 11):
         if i not in stop_levels():
             kids.append(drop_figure(i, 7, 146.5 + 3 * (i - 1), 0))
-    kids.append(obj("StopSign", [mesh("cylinder", [0.9, 0.9, 0.2])], pos=[5.2, 1.5, 49], scale=[0.2, 3, 0.2],
+    kids.append(obj("StopSign", [mesh("cylinder", [0.9, 0.9, 0.2])] + solid(), pos=[5.2, 1.5, 49], scale=[0.2, 3, 0.2],
                     tag="see1"))
     kids.append(shelter("Shelter", 8.3, 47, 0))
     paths = []
@@ -202,8 +202,8 @@ def stop_table_group(n, lay, ev, st, keepout):
     kids.append(waiting_figure(k, BOARDING_NAMES[k - 1], wx, wz, slide=((-right[0], -right[1]), 2.9),
                                heading=wh - 90))
     px, pz, _ = place(lay, s_pick, -5.0, 5.0)
-    kids.append(obj("StopPole", [mesh("cylinder", [0.9, 0.9, 0.2])], [
-        obj("Plate", [mesh("box", [0.1, 0.45, 0.85], emissive=True)], pos=[0, 0.45, 0], scale=[3, 0.2, 0.3])],
+    kids.append(obj("StopPole", [mesh("cylinder", [0.9, 0.9, 0.2])] + solid(), [
+        obj("Plate", [mesh("box", [0.1, 0.45, 0.85], emissive=True)] + solid(), pos=[0, 0.45, 0], scale=[3, 0.2, 0.3])],
         pos=[px, 1.5, pz], scale=[0.12, 3, 0.12], tag="see1"))
     sx, sz, _ = place(lay, s_pick, -4.0, 8.3)
     kids.append(shelter("Shelter", sx, sz, wh))

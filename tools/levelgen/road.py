@@ -4,7 +4,8 @@ import math
 from typing import NamedTuple
 
 from .layout import offset, place
-from .objects import box, mesh, obj, r3, trigger
+from .objects import mesh, obj, r3, trigger
+from .scenery import CARRIAGEWAY, solid, solid_box_object
 from .world import CATCH_HALF, LANE, MODE_LOOK, ROAD_HALF, STRIP_HALF, WALK_OUT, WHITE, YELLOW, mode_of
 
 STREET_TILE = 50.0   # m of the "street" meshes (kerbs, lines, paving slabs)
@@ -13,6 +14,8 @@ KERB_OUT = 4.6       # m: along the kerb, where a bend's side tiles should meet
 PROMPT_LEAD = 25.0   # m before the first bend: clear of a stop volume standing just before it
 HALT_CLEAR = 16.0    # m: a prompt stays this far from any place where the bus is held
 SIGN_LEAD = 20.0     # m before a bend where its warning sign stands
+FENCE_IN = 0.6       # m a fence stands inside its wall's line
+WALL_THICK = 1.6     # m: a boundary wall reaches FENCE_IN + 0.2 m inside its line, past the fence
 
 
 class Bounds(NamedTuple):
@@ -65,6 +68,7 @@ def road_objects(n, lay):
         turns = (_bend(heads[i - 1], heads[i]) if i > 0 else 0.0,
                  _bend(heads[i], heads[i + 1]) if i + 1 < len(pieces) else 0.0)
         road.append(slab("R%d" % i, x0, z0, x1, z1, -ROAD_HALF, ROAD_HALF, 0, 0.04, worn_c, turns, kind="asphalt"))
+        road[-1]["components"].append(CARRIAGEWAY)
         if arc:
             # Under a bend, one slab across both sides fills the wedges between its side tiles.
             walks.append(slab("W%d" % i, x0, z0, x1, z1, -WALK_OUT, WALK_OUT, 0, 0.03, under_c, turns))
@@ -114,18 +118,21 @@ def level_walls(n, lay, front=None):
     normal_front = z1 + 14
     back = -18
     cx, w, length = (left + right) / 2, right - left, normal_front - back
+    # The fences are solid and stand FENCE_IN inside the walls' lines: each wall reaches over its
+    # fence, so a bus running into a fence has touched the boundary first.
+    t = WALL_THICK
     walls = [
-        trigger("Wall_L", "boundry", [left, 3, (normal_front + back) / 2], [1, 6, length]),
-        trigger("Wall_R", "boundry", [right, 3, (normal_front + back) / 2], [1, 6, length]),
-        trigger("Wall_Back", "boundry", [cx, 3, back], [w, 6, 1]),
-        trigger("Wall_Front", "boundry", [cx, 3, normal_front], [w, 6, 1]),
+        trigger("Wall_L", "boundry", [left, 3, (normal_front + back) / 2], [t, 6, length]),
+        trigger("Wall_R", "boundry", [right, 3, (normal_front + back) / 2], [t, 6, length]),
+        trigger("Wall_Back", "boundry", [cx, 3, back], [w, 6, t]),
+        trigger("Wall_Front", "boundry", [cx, 3, normal_front], [w, 6, t]),
     ]
     fence_c = MODE_LOOK[mode_of(n)].fence
     fences = [
-        box("Fence_L", [left + 0.6, 0.8, (normal_front + back) / 2], [0.12, 1.6, length], fence_c),
-        box("Fence_R", [right - 0.6, 0.8, (normal_front + back) / 2], [0.12, 1.6, length], fence_c),
-        box("Fence_Back", [cx, 0.8, back + 0.6], [w, 1.6, 0.12], fence_c),
-        box("Fence_Front", [cx, 0.8, normal_front - 0.6], [w, 1.6, 0.12], fence_c),
+        solid_box_object("Fence_L", [left + FENCE_IN, 0.8, (normal_front + back) / 2], [0.12, 1.6, length], fence_c),
+        solid_box_object("Fence_R", [right - FENCE_IN, 0.8, (normal_front + back) / 2], [0.12, 1.6, length], fence_c),
+        solid_box_object("Fence_Back", [cx, 0.8, back + FENCE_IN], [w, 1.6, 0.12], fence_c),
+        solid_box_object("Fence_Front", [cx, 0.8, normal_front - FENCE_IN], [w, 1.6, 0.12], fence_c),
     ]
     if front is None:
         front = normal_front
@@ -201,7 +208,8 @@ def bend_signs(lay):
         if s < 10:
             continue
         x, z, h = place(lay, s, 0, 7.0)
-        out.append(obj("Bend%d" % len(out), [mesh("road_sign", [1, 1, 1])], pos=[x, 0, z], rot=[0, round(h + 180, 2), 0]))
+        out.append(obj("Bend%d" % len(out), [mesh("road_sign", [1, 1, 1])] + solid("road_sign"), pos=[x, 0, z],
+                       rot=[0, round(h + 180, 2), 0]))
     return out
 
 

@@ -11,7 +11,7 @@ from .objects import box, mesh, obj
 from .passengers import level1_figures, passenger_slots, passengers, riders
 from .world import LevelError
 from .records import rec_of
-from .scenery import environment
+from .scenery import environment, solid, solid_box_object
 from .world import LANE, START_Y, all_levels, level_x
 
 
@@ -100,9 +100,9 @@ def record_signs(scene):
     missing = [k for k in SIGN_LOOK if k not in signs]
     if missing:
         raise LevelError("no level record places the signs %s" % ", ".join(missing))
-    out = [box(k, signs[k], SIGN_LOOK[k][0], SIGN_LOOK[k][1], active=SIGN_LOOK[k][2]) for k in SIGN_LOOK]
+    out = [solid_box_object(k, signs[k], SIGN_LOOK[k][0], SIGN_LOOK[k][1], active=SIGN_LOOK[k][2]) for k in SIGN_LOOK]
     for o in out:
-        o["children"] = [obj("Pole", [mesh("cylinder", [0.5, 0.5, 0.52])], pos=[0, -1.0 / o["scale"][1] - 0.5, 0],
+        o["children"] = [obj("Pole", [mesh("cylinder", [0.5, 0.5, 0.52])] + solid(), pos=[0, -1.0 / o["scale"][1] - 0.5, 0],
                              scale=[0.08 / o["scale"][0], 2.0 / o["scale"][1], 0.5 / o["scale"][2]])]
     return obj("Signs", children=out)
 
@@ -122,7 +122,7 @@ def sounds(scene):
     return obj("Sounds", children=[
         obj(n, [{"type": "AudioSource", "clip": c, "play_on_awake": False}])
         for n, c in (("Welcome", "cheer"), ("Drop", "door"), ("Pick", "door"), ("Engine", "engine"),
-                     ("TurnLeft", "left"), ("TurnRight", "right"), ("Horn", "horn"))])
+                     ("TurnLeft", "left"), ("TurnRight", "right"), ("Horn", "horn"), ("Impact", "impact"))])
 
 
 # The scene's top-level objects, in file order.

@@ -4,10 +4,60 @@ import math
 from typing import NamedTuple
 
 from .layout import at_side, place
-from .objects import box, mesh, obj
+from .objects import box, mesh, obj, r3
 from .world import LevelError
 from .records import rec_of
 from .world import LEVEL_SPACING, MODE_LOOK, STRIP_HALF, WHITE, level_x, mode_of
+
+
+# ---------------------------------------------------------------------------
+# What is solid: one record a kind of drawn thing, its static colliders in the unscaled frame of the
+# object carrying its mesh, from the same numbers as the mesh (the unit box and block; the street
+# furniture as src/platform/models/street_models.cpp builds it). What is drawn is what stops the
+# bus, and the chase camera's pull-in ray sees the same shapes.
+
+
+def solid_box(size=None, center=None):
+    c = {"type": "BoxCollider"}
+    if size is not None:
+        c["size"] = r3(size)
+    if center is not None:
+        c["center"] = r3(center)
+    return c
+
+
+SOLIDS = {
+    # The unit box or block (a building, a car's body, a container, a kiosk, a fence, a sign):
+    # the object's own box. A cylinder (a trunk, a pole, a tower) stands in its box too.
+    "box": [solid_box()],
+    # A tree's crown, an ellipsoid: the capsule around it.
+    "crown": [{"type": "CapsuleCollider", "radius": 0.5, "height": 1.0}],
+    # Roof, glazed back, the two ends with their posts, and the sign on its post at the kerb.
+    "bus_shelter": [solid_box([1.8, 0.14, 4.2], [0, 2.57, 0]), solid_box([0.14, 2.5, 4.0], [0.72, 1.25, 0]),
+                    solid_box([1.52, 2.5, 0.08], [0, 1.25, -1.96]), solid_box([1.52, 2.5, 0.08], [0, 1.25, 1.96]),
+                    solid_box([0.08, 3.0, 0.08], [-0.6, 1.5, 2.6]), solid_box([0.6, 0.6, 0.06], [-0.6, 2.75, 2.6])],
+    # Foot, post, and the arm with the lamp's housing out over the road.
+    "street_lamp": [solid_box([0.3, 0.5, 0.3], [0, 0.25, 0]), solid_box([0.16, 5.5, 0.16], [0, 3.25, 0]),
+                    solid_box([1.6, 0.23, 0.4], [0.8, 5.835, 0])],
+    # Post and plate.
+    "road_sign": [solid_box([0.08, 2.2, 0.08], [0, 1.1, 0]), solid_box([0.9, 0.78, 0.03], [0, 2.29, 0.05])],
+}
+
+
+# Marks a road surface the bus may drive on: a wheel beyond every one of them is over a kerb.
+CARRIAGEWAY = {"type": "carriageway"}
+
+
+def solid(kind="box"):
+    """The colliders of a drawn `kind` (a key of SOLIDS), to add to the object carrying its mesh."""
+    return [dict(c) for c in SOLIDS[kind]]
+
+
+def solid_box_object(name, pos, scale, color, **kw):
+    """A drawn box that is solid (a fence, a sign, a canopy)."""
+    o = box(name, pos, scale, color, **kw)
+    o["components"] += solid()
+    return o
 
 
 class Circle(NamedTuple):
@@ -23,31 +73,32 @@ def building(name, pos, size, color, heading=0.0, roof=None, roof_kind="box"):
     kids = []
     if roof:
         if roof_kind == "wedge":
-            kids.append(obj("Roof", [mesh("wedge", roof)], pos=[0, 0.5 + 0.12, 0], scale=[1.02, 0.25, 1.02]))
+            kids.append(obj("Roof", [mesh("wedge", roof)] + solid(), pos=[0, 0.5 + 0.12, 0], scale=[1.02, 0.25, 1.02]))
         else:
-            kids.append(obj("Roof", [mesh("box", roof)], pos=[0, 0.5 + 0.02, 0], scale=[1.04, 0.04, 1.04]))
+            kids.append(obj("Roof", [mesh("box", roof)] + solid(), pos=[0, 0.5 + 0.02, 0], scale=[1.04, 0.04, 1.04]))
     # Window grids: tall blocks get five storeys over the shops, low ones two.
     kind = "building" if hgt >= 10 else "building_low"
-    return obj(name, [mesh(kind, color, shadow=True)], kids, pos=[pos[0], hgt / 2, pos[1]], rot=[0, round(heading, 2), 0],
-               scale=[w, hgt, d])
+    return obj(name, [mesh(kind, color, shadow=True)] + solid(), kids, pos=[pos[0], hgt / 2, pos[1]],
+               rot=[0, round(heading, 2), 0], scale=[w, hgt, d])
 
 
-def car(name, pos, heading, color, collider=False):
-    comps = [mesh("box", color)]
-    if collider:
-        comps.append({"type": "BoxCollider"})
-    return obj(name, comps, [box("Cabin", [0, 0.75, -0.1], [0.9, 0.6, 0.55], [0.15, 0.18, 0.22])],
+def car(name, pos, heading, color):
+    """A parked car: body and cabin, both solid."""
+    return obj(name, [mesh("box", color)] + solid(),
+               [solid_box_object("Cabin", [0, 0.75, -0.1], [0.9, 0.6, 0.55], [0.15, 0.18, 0.22])],
                pos=[pos[0], 0.42, pos[1]], rot=[0, round(heading, 2), 0], scale=[1.9, 0.8, 4.3])
 
 
 def coach(name, pos, heading, color):
-    return obj(name, [mesh("box", color)], [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])],
+    return obj(name, [mesh("box", color)] + solid(),
+               [solid_box_object("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])],
                pos=[pos[0], 1.52, pos[1]], rot=[0, round(heading, 2), 0], scale=[2.5, 3.0, 11])
 
 
 def shelter(name, x, z, h):
     """A glazed bus shelter on the pavement with its bus-stop sign at the kerb, open to the road."""
-    return obj(name, [mesh("bus_shelter", [0.3, 0.35, 0.4])], pos=[x, 0, z], rot=[0, round(h, 2), 0])
+    return obj(name, [mesh("bus_shelter", [0.3, 0.35, 0.4])] + solid("bus_shelter"), pos=[x, 0, z],
+               rot=[0, round(h, 2), 0])
 
 
 def street_lamp(name, x, z, road_heading, side):
@@ -58,7 +109,8 @@ def street_lamp(name, x, z, road_heading, side):
                [obj("Core", [mesh("cylinder", [1.0, 0.88, 0.6, 0.25], emissive=True), {"type": "NightOnly"}],
                     scale=[0.55, 1, 0.55])],
                pos=[1.8, 0.06, 0], scale=[7, 0.01, 7])
-    return obj(name, [mesh("street_lamp", [1, 1, 1])], [pool], pos=[x, 0, z], rot=[0, round(yaw, 2), 0])
+    return obj(name, [mesh("street_lamp", [1, 1, 1])] + solid("street_lamp"), [pool], pos=[x, 0, z],
+               rot=[0, round(yaw, 2), 0])
 
 
 # ---------------------------------------------------------------------------
@@ -68,15 +120,15 @@ def street_lamp(name, x, z, road_heading, side):
 def police_station(lay, sight, p, h, at):
     return obj("PoliceStation", children=[
         building("Block", (p[0], p[2]), [10, 7, 12], [0.85, 0.88, 0.95], h, roof=[0.1, 0.2, 0.6]),
-        box("Sign", [p[0], 7.6, p[2]], [6, 1.2, 0.3], [0.1, 0.25, 0.8])]), Circle(p[0], p[2], 10)
+        solid_box_object("Sign", [p[0], 7.6, p[2]], [6, 1.2, 0.3], [0.1, 0.25, 0.8])]), Circle(p[0], p[2], 10)
 
 
 def fuel_station(lay, sight, p, h, at):
-    pole = lambda k, dx, dz: obj("Pole%d" % k, [mesh("cylinder", [0.7, 0.7, 0.72])], pos=[p[0] + dx, 2.5, p[2] + dz],
-                                 scale=[0.4, 5, 0.4])
+    pole = lambda k, dx, dz: obj("Pole%d" % k, [mesh("cylinder", [0.7, 0.7, 0.72])] + solid(),
+                                 pos=[p[0] + dx, 2.5, p[2] + dz], scale=[0.4, 5, 0.4])
     return obj("FuelStation", children=[
-        box("Canopy", [p[0] + 3, 5.2, p[2]], [12, 0.4, 10], [0.9, 0.9, 0.92]),
-        box("CanopyEdge", [p[0] + 3, 4.8, p[2]], [12.2, 0.5, 10.2], [0.85, 0.15, 0.1]),
+        solid_box_object("Canopy", [p[0] + 3, 5.2, p[2]], [12, 0.4, 10], [0.9, 0.9, 0.92]),
+        solid_box_object("CanopyEdge", [p[0] + 3, 4.8, p[2]], [12.2, 0.5, 10.2], [0.85, 0.15, 0.1]),
         pole(1, 8.5, -4.5), pole(2, 8.5, 4.5), pole(3, -2.5, -4.5), pole(4, -2.5, 4.5),
         building("Shop", (p[0] + 16, p[2] + 2), [8, 4, 10], [0.95, 0.9, 0.8], 0, roof=[0.85, 0.15, 0.1])]), \
         Circle(p[0] + 6, p[2], 14)
@@ -89,7 +141,7 @@ def burning_house(lay, sight, p, h, at):
 
 def gym(lay, sight, p, h, at):
     return obj("Gym", children=[building("Hall", (p[0], p[2]), [12, 7, 16], [0.3, 0.6, 0.9], h, roof=[0.9, 0.9, 0.95]),
-                                box("Sign", [p[0] - 6.2, 5, p[2]], [0.3, 1.5, 8], [1.0, 0.45, 0.1])]), \
+                                solid_box_object("Sign", [p[0] - 6.2, 5, p[2]], [0.3, 1.5, 8], [1.0, 0.45, 0.1])]), \
         Circle(p[0], p[2], 12)
 
 
@@ -103,15 +155,17 @@ def coach_park(lay, sight, p, h, at):
                for k, (dx, c) in enumerate(((-5, [0.9, 0.9, 0.9]), (0, [0.2, 0.5, 0.8]), (5, [0.9, 0.6, 0.1])))]
     lines = [box("Bay%d" % k, [p[0] + dx, 0.03, p[2]], [0.15, 0.02, 13], WHITE)
              for k, dx in enumerate((-7.5, -2.5, 2.5, 7.5))]
-    return obj("CoachPark", children=[box("Apron", [p[0], 0.01, p[2]], [17, 0.02, 16],
-                                          [0.3, 0.3, 0.32])] + lines + coaches), Circle(p[0], p[2], 12)
+    apron = box("Apron", [p[0], 0.01, p[2]], [17, 0.02, 16], [0.3, 0.3, 0.32])
+    apron["components"].append(CARRIAGEWAY)
+    return obj("CoachPark", children=[apron] + lines + coaches), Circle(p[0], p[2], 12)
 
 
 def hospital(lay, sight, p, h, at):
     return obj("Hospital", children=[
         building("Block", (p[0], p[2]), [14, 12, 14], [0.95, 0.95, 0.95], h, roof=[0.7, 0.75, 0.8]),
-        obj("CrossV", [mesh("box", [0.9, 0.1, 0.1], emissive=True)], pos=[p[0], 13.5, p[2]], scale=[1, 3, 0.3]),
-        obj("CrossH", [mesh("box", [0.9, 0.1, 0.1], emissive=True)], pos=[p[0], 13.5, p[2]], scale=[3, 1, 0.3])]), \
+        obj("CrossV", [mesh("box", [0.9, 0.1, 0.1], emissive=True)] + solid(), pos=[p[0], 13.5, p[2]], scale=[1, 3, 0.3]),
+        obj("CrossH", [mesh("box", [0.9, 0.1, 0.1], emissive=True)] + solid(), pos=[p[0], 13.5, p[2]],
+            scale=[3, 1, 0.3])]), \
         Circle(p[0], p[2], 12)
 
 
@@ -134,8 +188,9 @@ def taxi_rank(lay, sight, p, h, at):
 def airport(lay, sight, p, h, at):
     return obj("Airport", children=[
         building("Terminal", (p[0], p[2]), [14, 9, 30], [0.75, 0.85, 0.95], h, roof=[0.4, 0.45, 0.5]),
-        obj("Tower", [mesh("cylinder", [0.85, 0.85, 0.85])], pos=[p[0] + 2, 11, p[2] - 22], scale=[2.5, 22, 2.5]),
-        obj("TowerCab", [mesh("cylinder", [0.2, 0.5, 0.7], emissive=True)], pos=[p[0] + 2, 23, p[2] - 22],
+        obj("Tower", [mesh("cylinder", [0.85, 0.85, 0.85])] + solid(), pos=[p[0] + 2, 11, p[2] - 22],
+            scale=[2.5, 22, 2.5]),
+        obj("TowerCab", [mesh("cylinder", [0.2, 0.5, 0.7], emissive=True)] + solid(), pos=[p[0] + 2, 23, p[2] - 22],
             scale=[5, 2.5, 5])]), Circle(p[0], p[2], 18)
 
 
@@ -237,7 +292,8 @@ def decor_building(mode, k, name, x, z, h, size, hgt, c):
     if mode == 2 and k % 3 == 1:
         return obj(name, children=[
             building("Shed", (x, z), [size * 1.3, hgt, size], c, h, roof=[0.3, 0.32, 0.35]),
-            obj("Chimney", [mesh("cylinder", [0.45, 0.4, 0.38])], pos=[x + 2, hgt + 4, z + 1], scale=[1.2, 8, 1.2])])
+            obj("Chimney", [mesh("cylinder", [0.45, 0.4, 0.38])] + solid(), pos=[x + 2, hgt + 4, z + 1],
+                scale=[1.2, 8, 1.2])])
     # Low blocks of the outskirts go without a cap: it would hardly show.
     return building(name, (x, z), [size, hgt, size], c, h,
                     roof=[c[0] * 0.6, c[1] * 0.6, c[2] * 0.6] if hgt > 9 else None)
@@ -265,8 +321,8 @@ def decor_trees_and_lamps(n, lay, room):
 
 def tree(name, x, z, mode):
     crown = [0.2, 0.5, 0.2] if mode != 4 else [0.25, 0.6, 0.2]
-    return obj(name, [mesh("cylinder", [0.4, 0.28, 0.18])],
-               [obj("Crown", [mesh("sphere", crown)], pos=[0, 0.75, 0], scale=[7, 1.2, 7])],
+    return obj(name, [mesh("cylinder", [0.4, 0.28, 0.18])] + solid(),
+               [obj("Crown", [mesh("sphere", crown)] + solid("crown"), pos=[0, 0.75, 0], scale=[7, 1.2, 7])],
                pos=[x, 1.25, z], scale=[0.35, 2.5, 0.35])
 
 
@@ -294,8 +350,9 @@ def decor_containers(n, lay, room):
         if room.free(x, z, 4, 7.5):
             room.take(x, z, 4)
             cols = CONTAINER_COLOURS
-            out.append(obj("C%d_%d" % (n, k), [mesh("box", cols[k % 4])],
-                           [obj("Top", [mesh("box", cols[(k + 1) % 4])], pos=[0.05, 1.0, 0], scale=[0.95, 1, 1])],
+            out.append(obj("C%d_%d" % (n, k), [mesh("box", cols[k % 4])] + solid(),
+                           [obj("Top", [mesh("box", cols[(k + 1) % 4])] + solid(), pos=[0.05, 1.0, 0],
+                                scale=[0.95, 1, 1])],
                            pos=[x, 1.3, z], rot=[0, round(h, 2), 0], scale=[2.4, 2.6, 6]))
     return out
 
@@ -332,9 +389,11 @@ def environment_group(name, lv, levels):
 
 def cross_street(levels):
     """The cross street behind the start line of the levels that show it."""
-    return obj("scene1road", children=[
-        box("Ring_%d" % n, [level_x(n), 0.02, -28], [LEVEL_SPACING, 0.04, 9], [0.22, 0.22, 0.24])
-        for n in sorted(levels) if rec_of(n).get("cross_street")])
+    rings = [box("Ring_%d" % n, [level_x(n), 0.02, -28], [LEVEL_SPACING, 0.04, 9], [0.22, 0.22, 0.24])
+             for n in sorted(levels) if rec_of(n).get("cross_street")]
+    for r in rings:
+        r["components"].append(CARRIAGEWAY)
+    return obj("scene1road", children=rings)
 
 
 def kiosks(levels):
@@ -343,7 +402,7 @@ def kiosks(levels):
     for n in [n for n in sorted(levels) if rec_of(n).get("kiosk")]:
         lay = levels[n].road
         x, z, h = place(lay, lay.length, 6, -11)
-        out.append(obj("Cube_%d" % n, [mesh("box", [0.9, 0.3, 0.5])],
-                       [box("Awning", [0, 0.55, -0.1], [1.2, 0.1, 1.3], [1, 1, 1])],
+        out.append(obj("Cube_%d" % n, [mesh("box", [0.9, 0.3, 0.5])] + solid(),
+                       [solid_box_object("Awning", [0, 0.55, -0.1], [1.2, 0.1, 1.3], [1, 1, 1])],
                        pos=[level_x(n) + x, 1.5, z], rot=[0, round(h, 2), 0], scale=[3, 3, 3]))
     return obj("cube", children=out)
