@@ -52,13 +52,14 @@ TEST_F(SolidWorld, TheBusAtTopSpeedStopsOutsideEachKindOfThing) {
     const char* target;
     Vec3 dir;     // the way the bus drives into it
     float reach;  // m from the target's origin to its face towards the bus, along dir
+    bool over_kerb;  // whether it crosses a kerb on the way (from the road onto the pavement; not in a lot)
   };
   const Case cases[] = {
-      {"building", 5, "/Environment/scene1/Around5/B5_8", {1, 0, 0}, 6.0f},
-      {"shelter", 5, "/Levels/Level_5/Stop/PickShelter", {1, 0, 0}, 0.9f},
-      {"lamp post", 5, "/Environment/scene1/Around5/L5_8", {1, 0, 0}, 0.15f},
-      {"tree", 5, "/Environment/scene1/Around5/T5_6_0", {1, 0, 0}, 1.225f},
-      {"parked car", 23, "/Levels/Level_23/ParkingLot/ParkedCar0", {0, 0, 1}, 2.15f},
+      {"building", 5, "/Environment/scene1/Around5/B5_8", {1, 0, 0}, 6.0f, true},
+      {"shelter", 5, "/Levels/Level_5/Stop/PickShelter", {1, 0, 0}, 0.9f, true},
+      {"lamp post", 5, "/Environment/scene1/Around5/L5_8", {1, 0, 0}, 0.15f, true},
+      {"tree", 5, "/Environment/scene1/Around5/T5_6_0", {1, 0, 0}, 1.225f, true},
+      {"parked car", 23, "/Levels/Level_23/ParkingLot/ParkedCar0", {0, 0, 1}, 2.15f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -83,6 +84,11 @@ TEST_F(SolidWorld, TheBusAtTopSpeedStopsOutsideEachKindOfThing) {
     EXPECT_LT(deepest, 0.3f) << "the bus's front went that far into it";
     EXPECT_LT(dot(bus()->position() - target->position(), c.dir), 0.0f) << "still on its side";
     EXPECT_GE(score()->collisions, 1);
+    if (c.over_kerb) {
+      EXPECT_GE(score()->kerb_hits, 1) << "wheels over the kerb";
+    } else {
+      EXPECT_EQ(score()->kerb_hits, 0) << "the lot is a carriageway too";
+    }
     EXPECT_GT(impact->play_count(), played) << "the impact sounds";
     EXPECT_TRUE(noticed) << "COLLISION shows";
     EXPECT_FALSE(shown("/HUD/CollisionNotice")) << "only for a moment";

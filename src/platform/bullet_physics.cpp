@@ -68,6 +68,7 @@ void BulletPhysics::remove_collider(Collider& c) {
   auto it = colliders_.find(&c);
   if (it == colliders_.end()) return;
   if (it->second.id != kNoBody) world_.remove(it->second.id);
+  std::erase(placed_, &it->second);
   colliders_.erase(it);
 }
 
@@ -176,7 +177,8 @@ void BulletPhysics::build_collider(Collider& c) {
     e.id = world_.add_static({s}, pose_of(g), user_for(g));
   }
   e.version = g.transform_version();
-  colliders_[&c] = e;
+  ColliderEntry& kept = colliders_[&c] = e;
+  if (!e.carrier) placed_.push_back(&kept);
 }
 
 void BulletPhysics::build_pending() {
@@ -212,17 +214,15 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
       b.vehicle->update(dt);
     }
   }
-  for (auto& [c, e] : colliders_) {
-    GameObject* o = e.object.get();
-    if (!o || e.id == kNoBody || e.carrier) continue;
-    if (o->transform_version() != e.version) {
-      world_.set_pose(e.id, pose_of(*o));
-      e.version = o->transform_version();
-      // Moving is also how an object changes parent: a trigger now under a body rides in it.
-      if (c->isTrigger) {
-        auto it = bodies_.find(carrier_of(*c));
-        world_.ride_with(e.id, it != bodies_.end() ? it->second.id : kNoBody);
-      }
+  for (ColliderEntry* e : placed_) {
+    GameObject* o = e->object.get();
+    if (!o || o->transform_version() == e->version) continue;
+    world_.set_pose(e->id, pose_of(*o));
+    e->version = o->transform_version();
+    // Moving is also how an object changes parent: a trigger now under a body rides in it.
+    if (e->collider->isTrigger) {
+      auto it = bodies_.find(carrier_of(*e->collider));
+      world_.ride_with(e->id, it != bodies_.end() ? it->second.id : kNoBody);
     }
   }
   for (auto& [rb, b] : bodies_)

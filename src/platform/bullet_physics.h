@@ -62,6 +62,10 @@ class BulletPhysics : public PhysicsWorld {
   std::vector<Collider*> pending_colliders_;
   std::unordered_map<const Rigidbody*, BodyEntry> bodies_;
   std::unordered_map<const Collider*, ColliderEntry> colliders_;
+  /// The entries with a body of their own standing in the level (static bodies and level
+  /// triggers), in the order built: each step looks whether the game moved one. A flat list, as
+  /// a level has hundreds of them. Entries of an unordered_map keep their address.
+  std::vector<ColliderEntry*> placed_;
   std::vector<ObjRef> users_;  ///< user value - 1 indexes this
   std::vector<TriggerEvent> events_;
   std::vector<BodyContact> contacts_;
