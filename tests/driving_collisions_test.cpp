@@ -96,6 +96,25 @@ TEST_F(SolidWorld, TheBusAtTopSpeedStopsOutsideEachKindOfThing) {
   }
 }
 
+TEST_F(SolidWorld, RunningIntoTheSolidFenceStillFailsTheLevelAtTheBoundary) {
+  load_level(5);
+  frames(2);
+  GameObject* fence = find("/Levels/Level_5/Fences/Fence_R");
+  ASSERT_NE(fence, nullptr);
+  const float face = fence->position().x - fence->lossy_scale().x / 2;
+  launch({face, 0, 111}, {1, 0, 0}, 6.0f);  // between two blocks that stand over the boundary
+  float furthest = -1e9f;
+  for (int i = 0; i < 180 && !LevelController::fail; ++i) {
+    vehicle()->autopilot = true;
+    vehicle()->input = DriveInput{1, 0, 0, false};
+    frames(1);
+    if (engine->scene_name() != "gameplay") break;  // failed: the result screen is on its way
+    furthest = std::max(furthest, bus()->position().x + vehicle()->tuning.half_extents.z);
+  }
+  EXPECT_TRUE(LevelController::fail) << "the boundary's wall reaches over its fence";
+  EXPECT_LT(furthest, face + 0.3f) << "and the fence holds the bus";
+}
+
 TEST_F(SolidWorld, ABusGrazingAWallSlidesAlongItAndCountsOneHit) {
   load_json("graze", R"({"objects": [
     {"name": "Ground", "position": [0, -0.5, 100], "scale": [100, 1, 300], "components": [{"type": "BoxCollider"}]},
