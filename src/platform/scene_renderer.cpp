@@ -42,6 +42,7 @@ constexpr float kFocusRingGap = 6;          ///< reference px between a focused 
 constexpr float kFocusRingWidth = 4;        ///< reference px
 constexpr Rgba kFocusRingColor{1.0f, 0.85f, 0.2f, 1};
 constexpr float kButtonCorner = 12;        ///< reference px, buttons without an Image of their own
+constexpr float kButtonTextMargin = 6;     ///< reference px a fitted label keeps from its button's sides
 constexpr float kPressedShade = 0.7f;      ///< colour factor while a button shows its press
 
 /// A button that cannot be pressed: its colour washed towards grey and half transparent.
@@ -246,8 +247,16 @@ CanvasText canvas_text(const Text& text, const std::string& shown, const Rect& r
   t.h_align = h_align(text.align);
   t.bold = text.bold;
   if (atlas) {
-    // A text longer than its box (in some language) shrinks, then wraps, never spilling out.
-    const TextFit fit = fit_text(*atlas, t.text, t.px, text.bold ? FontFace::bold : FontFace::regular, r.w, r.h);
+    // A text longer than its box (in some language) shrinks, then wraps, never spilling out; a
+    // button's centred label also keeps clear of the button's rounded sides.
+    const GameObject& o = text.game_object();
+    const bool on_button = o.get_component<Button>() || (o.parent() && o.parent()->get_component<Button>());
+    if (on_button && t.h_align == HAlign::centre) {
+      const float margin = std::min(kButtonTextMargin * s, r.w * 0.25f);
+      t.rect.x += margin;
+      t.rect.w -= 2 * margin;
+    }
+    const TextFit fit = fit_text(*atlas, t.text, t.px, text.bold ? FontFace::bold : FontFace::regular, t.rect.w, r.h);
     t.px = fit.px;
     t.wrap = fit.wrap;
   }
