@@ -287,6 +287,16 @@ class Geometry(unittest.TestCase):
                 self.assertFalse(any(inside(corners, p.x, p.z) for p in level.road.samples),
                                  "level %d: %s over the road" % (n, path))
 
+    def test_the_sights_buildings_keep_off_the_road(self):
+        # A fuel station's canopy spans the road, a school's crossing lies on it and taxis wait at
+        # the kerb: only their buildings must stand clear of it.
+        for n, level in self.scene.levels.items():
+            _, sights = self.level_scenery(n)
+            for path, kind, corners in sights:
+                if kind in ("building", "building_low"):
+                    gap = min(level.road.distance(x, z) for x, z in outline(corners))
+                    self.assertGreaterEqual(gap, world.ROAD_HALF, "level %d: %s on the road" % (n, path))
+
     def test_scenery_keeps_out_of_the_clear_circles(self):
         kept = 0
         for n, level in self.scene.levels.items():
