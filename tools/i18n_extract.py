@@ -2,7 +2,8 @@
 """Collects every text a player can see into po/busline.pot and checks the catalogues.
 
 English is the source language: the English text is the catalogue key. Texts come from
-  - the scenes (assets/scenes/*.json): every Text's `text` and the fields listed in SCENE_FIELDS;
+  - the scenes (assets/scenes/*.json): every Text's `text` and the fields listed in SCENE_FIELDS,
+    and the bus models' names in assets/buses.json;
     a run of digits in a scene text is {n} ("LEVEL 7" -> "LEVEL {n}", one entry for all levels);
   - the code (src/, web/): the literal in tr("..."), trf("...", ...) and TR_MARK("...");
   - the desktop entry's Name, GenericName and Comment and the AppStream metainfo's name and summary.
@@ -108,6 +109,13 @@ def collect():
                 walk(obj.get("children", []) or [], here)
 
         walk(scene.get("objects", []), "")
+
+    # The bus models' names, which the garage's cards show.
+    buses = os.path.join(ROOT, "assets", "buses.json")
+    if os.path.exists(buses):
+        with open(buses, encoding="utf-8") as f:
+            for bus in json.load(f).get("buses", []):
+                add(bus.get("name"), os.path.relpath(buses, ROOT))
 
     sources = sorted(glob.glob(os.path.join(ROOT, "src", "**", "*.cpp"), recursive=True) +
                      glob.glob(os.path.join(ROOT, "src", "**", "*.h"), recursive=True) +

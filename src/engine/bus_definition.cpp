@@ -1,11 +1,13 @@
 // The bus definition's derived values, and how a scene file sets it: the Vehicle component's
-// "tuning" object, one optional key per field, each checked against the range the vehicle can use.
+// "tuning" object, one optional key per field, each checked against the range the vehicle can use,
+// and "model", the record of a bus model in buses.json to start from.
 #include "engine/bus_definition.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "engine/bus_catalogue.h"
 #include "engine/physics.h"
 #include "engine/type_builder.h"
 
@@ -77,45 +79,67 @@ bool in_range(const NumberField& f, float v) {
 
 }  // namespace
 
+void apply_tuning(BusDefinition& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
+  if (!j.is_object()) return ctx.error("expected an object of tuning values");
+  const std::string base = ctx.field;
+  // A model first: its record's whole definition, which the other keys then adjust.
+  if (j.contains("model")) {
+    ctx.field = base + ".model";
+    const nlohmann::ordered_json& m = j["model"];
+    const BusCatalogue& catalogue = bus_catalogue();
+    if (!m.is_string()) {
+      ctx.error("expected the name of a bus model, got " + m.dump());
+    } else if (const BusRecord* r = catalogue.find(m.get<std::string>())) {
+      out = r->definition;
+    } else if (!catalogue.errors.empty()) {
+      ctx.error("no bus models: " + catalogue.errors.front());
+    } else {
+      std::string known;
+      for (const BusRecord& b : catalogue.buses) known += (known.empty() ? "" : ", ") + b.model;
+      ctx.error("no bus model \"" + m.get<std::string>() + "\" in buses.json (known: " + known + ")");
+    }
+  }
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "model") continue;
+    ctx.field = base + "." + key;
+    if (key == "half_extents") {
+      Vec3 v = out.half_extents;
+      const size_t before = ctx.errors().size();
+      FieldCodec<Vec3>::load(v, *it, ctx);
+      if (ctx.errors().size() != before) continue;
+      if (!(v.x > 0 && v.y > 0 && v.z > 0 && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)))
+        ctx.error("expected three sizes above 0, got " + FieldCodec<Vec3>::to_text(v));
+      else
+        out.half_extents = v;
+      continue;
+    }
+    const NumberField* f = std::find_if(std::begin(kNumbers), std::end(kNumbers),
+                                        [&](const NumberField& n) { return key == n.key; });
+    if (f == std::end(kNumbers)) {
+      ctx.error("unknown tuning value");
+      continue;
+    }
+    float v = out.*(f->member);
+    const size_t before = ctx.errors().size();
+    FieldCodec<float>::load(v, *it, ctx);
+    if (ctx.errors().size() != before) continue;
+    if (!in_range(*f, v))
+      ctx.error("expected a number " + range_text(*f) + ", got " + FieldCodec<float>::to_text(v));
+    else
+      out.*(f->member) = v;
+  }
+  ctx.field = base + ".front_axle_z";
+  if (!(out.front_axle_z > out.rear_axle_z))
+    ctx.error("the front axle must lie ahead of the rear axle (rear_axle_z " +
+              FieldCodec<float>::to_text(out.rear_axle_z) + ")");
+  ctx.field = base;
+}
+
 template <>
 struct FieldCodec<BusDefinition> {
   static void load(BusDefinition& out, const nlohmann::ordered_json& j, LoadContext& ctx) {
-    if (!j.is_object()) return ctx.error("expected an object of tuning values");
-    const std::string base = ctx.field;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& key = it.key();
-      ctx.field = base + "." + key;
-      if (key == "half_extents") {
-        Vec3 v = out.half_extents;
-        const size_t before = ctx.errors().size();
-        FieldCodec<Vec3>::load(v, *it, ctx);
-        if (ctx.errors().size() != before) continue;
-        if (!(v.x > 0 && v.y > 0 && v.z > 0 && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)))
-          ctx.error("expected three sizes above 0, got " + FieldCodec<Vec3>::to_text(v));
-        else
-          out.half_extents = v;
-        continue;
-      }
-      const NumberField* f = std::find_if(std::begin(kNumbers), std::end(kNumbers),
-                                          [&](const NumberField& n) { return key == n.key; });
-      if (f == std::end(kNumbers)) {
-        ctx.error("unknown tuning value");
-        continue;
-      }
-      float v = out.*(f->member);
-      const size_t before = ctx.errors().size();
-      FieldCodec<float>::load(v, *it, ctx);
-      if (ctx.errors().size() != before) continue;
-      if (!in_range(*f, v))
-        ctx.error("expected a number " + range_text(*f) + ", got " + FieldCodec<float>::to_text(v));
-      else
-        out.*(f->member) = v;
-    }
-    ctx.field = base + ".front_axle_z";
-    if (!(out.front_axle_z > out.rear_axle_z))
-      ctx.error("the front axle must lie ahead of the rear axle (rear_axle_z " +
-                FieldCodec<float>::to_text(out.rear_axle_z) + ")");
-    ctx.field = base;
+    apply_tuning(out, j, ctx);
   }
   static std::string to_text(const BusDefinition& v) { return FieldCodec<float>::to_text(v.top_speed_kmh); }
 };

@@ -20,7 +20,7 @@ Modules, from the bottom up (each imports only those above it):
     passengers   figures, walkers, the stop table's stops, passenger lists
     stops        halts, approach zones, the driving screen's goal list
     level        one level's root, built by the parts in LEVEL_PARTS
-    buses        the seven buses (BusModel), their wheels, tyre triggers and vehicle
+    buses        the seven buses from assets/buses.json: wheels, tyre triggers, collider, vehicle
     controllers  the level and stop controllers' components
     cutscenes    mission and stop cut scenes, placed by the records' "placements"
     hud          canvases: pedals, HUD, panels

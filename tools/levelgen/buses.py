@@ -1,16 +1,23 @@
 """The seven buses of the driving scene: their drawn parts (body, signs, doors, wheels, lamps),
-tyre triggers, collider and vehicle, and the stop controller each carries."""
+tyre triggers, collider and vehicle, and the stop controller each carries. What each bus is comes
+from its record in assets/buses.json, which the game's vehicle, models and garage read too."""
+import functools
+import json
+import math
+import os
 from typing import NamedTuple
 
 from .objects import mesh, obj
-from .world import BUSES, START_Y
+from .world import BUSES, ROOT, START_Y, LevelError
+
+BUS_RECORDS = os.path.join(ROOT, "assets", "buses.json")
 
 BUS_COLOURS = [[0.9, 0.75, 0.1], [0.85, 0.2, 0.15], [0.2, 0.45, 0.85], [0.2, 0.7, 0.3],
                [0.95, 0.95, 0.95], [0.6, 0.3, 0.7], [0.95, 0.5, 0.1]]
 
 
 class BusModel(NamedTuple):
-    """A modelled bus as the renderer builds it (metres, z forward from the bus's centre)."""
+    """A bus model's record (metres, z forward from the bus's centre)."""
     mesh: str
     length: float
     height: float         # roof height
@@ -18,20 +25,54 @@ class BusModel(NamedTuple):
     nose: float           # windscreen set-back from its foot to its top
     screen: float         # height of the windscreen's foot
     door_z: float         # front door hinge
+    mass: float           # kg
+    half_extents: list    # the vehicle's body box, half sizes
+    wheels: list          # (x, z) front left, front right, rear left, rear right
+    wheel_radius: float
 
 
-# In bus order.
-BUS_MODELS = [BusModel("bus_city", 11.0, 3.0, 0.0, 0.45, 1.2, 4.0),
-              BusModel("bus_lowfloor", 11.0, 2.95, 0.0, 0.25, 0.9, 4.0),
-              BusModel("bus_articulated", 12.0, 3.0, 0.0, 0.45, 1.2, 4.0),
-              BusModel("bus_doubledecker", 11.0, 4.2, 0.0, 0.15, 1.15, 4.0),
-              BusModel("bus_coach", 12.0, 3.45, 0.0, 0.9, 1.3, 4.0),
-              BusModel("bus_minibus", 8.6, 2.7, 0.9, 0.55, 1.2, 1.8),
-              BusModel("bus_school", 11.0, 3.05, 1.6, 0.1, 1.6, 2.65)]
-# (x, z) of the wheels: front left, front right, rear left, rear right.
-WHEELS = [(-1.1, 3.3), (1.1, 3.3), (-1.1, -2.7), (1.1, -2.7)]
-MASS = 12000
-COLLIDER = {"type": "BoxCollider", "center": [0, 1.6, 0], "size": [2.5, 3.0, 11.0]}
+# The vehicle's defaults (src/engine/bus_defaults.cpp) for what a record leaves out.
+DEFAULTS = {"mass": 12000, "half_extents": [1.25, 1.5, 5.5], "wheel_half_track": 1.05, "front_axle_z": 3.3,
+            "rear_axle_z": -2.7, "wheel_radius": 0.5}
+
+
+def read_bus_models(path=BUS_RECORDS):
+    """The bus models in bus order from the records file; a LevelError names what is wrong."""
+    name = os.path.relpath(path, ROOT)
+    try:
+        with open(path, encoding="utf-8") as fh:
+            buses = json.load(fh)["buses"]
+        models = [bus_model(b) for b in buses]
+    except (OSError, ValueError, KeyError, TypeError, AttributeError) as e:
+        raise LevelError("%s: %s" % (name, e or type(e).__name__))
+    if len(models) != BUSES:
+        raise LevelError("%s: %d bus records; the driving scene has %d buses" % (name, len(models), BUSES))
+    return models
+
+
+def bus_model(rec):
+    body, tuning = rec["body"], dict(DEFAULTS, **rec.get("tuning", {}))
+    numbers = [body[k] for k in ("length", "height", "bonnet", "nose", "screen", "door_z")] + \
+        [tuning[k] for k in ("mass", "wheel_half_track", "front_axle_z", "rear_axle_z", "wheel_radius")] + \
+        list(tuning["half_extents"])
+    if not all(isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v) for v in numbers):
+        raise ValueError("bus \"%s\": its measures must be numbers" % rec.get("model"))
+    track, front, rear = tuning["wheel_half_track"], tuning["front_axle_z"], tuning["rear_axle_z"]
+    return BusModel(rec["model"], body["length"], body["height"], body["bonnet"], body["nose"], body["screen"],
+                    body["door_z"], tuning["mass"], list(tuning["half_extents"]),
+                    [(-track, front), (track, front), (-track, rear), (track, rear)], tuning["wheel_radius"])
+
+
+@functools.lru_cache(maxsize=None)
+def bus_models():
+    """The records, read once (when the scene is first built, so a bad file is reported as one)."""
+    return tuple(read_bus_models())
+
+
+def collider(model):
+    """The body box standing 0.1 m off the ground."""
+    hx, hy, hz = model.half_extents
+    return {"type": "BoxCollider", "center": [0, round(hy + 0.1, 3), 0], "size": [2 * hx, 2 * hy, 2 * hz]}
 
 SEGMENTS = [(0, 1, True), (1, 0.5, False), (1, -0.5, False), (0, -1, True), (-1, -0.5, False), (-1, 0.5, False),
             (0, 0, True)]  # a to g: (x, y) in half widths and half heights, lying flat or standing
@@ -93,7 +134,7 @@ def bus_lamps(model, root):
 def bus_look(b, colour, root):
     """A bus model's drawn parts: body, lit destination sign, doors, wheels, lamps. `root` is the
     bus object's path (lamps and wheels are driven through it)."""
-    model = BUS_MODELS[b]
+    model = bus_models()[b]
     back = -model.length / 2
     body = obj("Body", [mesh(model.mesh, colour, shadow=True)])
     sign, numbers = route_signs(model, root)
@@ -104,27 +145,29 @@ def bus_look(b, colour, root):
     exhaust = obj("Exhaust", [dict(EXHAUST)], [obj("Puff%d" % k, [mesh("sphere", [0.72, 0.72, 0.74, 0])])
                                                for k in range(4)], pos=[-0.8, 0.35, back - 0.1])
     wheels = [obj("Wheel%d" % (k + 1), children=[
-                  obj("Rim", [mesh("wheel", [1, 1, 1])], rot=[0, 0, 90], scale=[1.0, 0.36, 1.0])], pos=[x, 0.5, z])
-              for k, (x, z) in enumerate(WHEELS)]
+                  obj("Rim", [mesh("wheel", [1, 1, 1])], rot=[0, 0, 90], scale=[1.0, 0.36, 1.0])],
+                  pos=[x, model.wheel_radius, z])
+              for k, (x, z) in enumerate(model.wheels)]
     lamps, lamps_component = bus_lamps(model, root)
     return [body, sign, doors] + wheels + lamps + numbers + [exhaust], lamps_component
 
 
-def tyre_triggers():
+def tyre_triggers(model):
     """A trigger sphere at each wheel, tagged "tyre1".."tyre4": the parking bay counts them."""
-    return [obj("Tyre%d" % (k + 1), [{"type": "SphereCollider", "isTrigger": True, "radius": 0.5}],
-                pos=[x, 0.5, z], tag="tyre%d" % (k + 1))
-            for k, (x, z) in enumerate(WHEELS)]
+    r = model.wheel_radius
+    return [obj("Tyre%d" % (k + 1), [{"type": "SphereCollider", "isTrigger": True, "radius": r}],
+                pos=[x, r, z], tag="tyre%d" % (k + 1))
+            for k, (x, z) in enumerate(model.wheels)]
 
 
 def bus(b, level_controller, stop_controller):
     """Bus b with the level controller's component (every bus carries a copy) and its stop controller."""
     root = "/Buses/Bus%d" % b
-    model = BUS_MODELS[b]
+    model = bus_models()[b]
     look, lamps = bus_look(b, BUS_COLOURS[b], root)
-    comps = [{"type": "Rigidbody", "mass": MASS}, dict(COLLIDER),
-             # The vehicle poses the wheel visuals (spin with speed, steer at the front).
-             {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"mass": MASS},
+    comps = [{"type": "Rigidbody", "mass": model.mass}, collider(model),
+             # The vehicle is its model's record; it poses the wheel visuals (spin with speed, steer at the front).
+             {"type": "Vehicle", "controls": "/rcc_convas_gp", "tuning": {"model": model.mesh},
               "wheels": [root + "/Wheel%d" % (k + 1) for k in range(4)]},
              dict(level_controller),
              # Turn prompts: the level's "LEFT"/"RIGHT" markers before bends play these while the bus is in them.
@@ -137,7 +180,7 @@ def bus(b, level_controller, stop_controller):
     # Headlamps: a spot light ahead of the bus, which is what lights the road at night.
     headlamps = [obj("Headlamps", [{"type": "Light", "kind": "spot", "color": [1, 0.95, 0.8, 1], "intensity": 1.6,
                                     "range": 45, "angle": 55}], pos=[0, 1.3, model.length / 2 + 0.2], rot=[12, 0, 0])]
-    return obj("Bus%d" % b, comps, look[:3] + tyre_triggers() + points + look[3:] + headlamps,
+    return obj("Bus%d" % b, comps, look[:3] + tyre_triggers(model) + points + look[3:] + headlamps,
                pos=[0, START_Y, 0], active=False)
 
 

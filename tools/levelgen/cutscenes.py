@@ -2,7 +2,7 @@
 each camera and actor standing where a level record's "placements" puts it."""
 import math
 
-from .buses import BUS_COLOURS, WHEELS
+from .buses import BUS_COLOURS, bus_models
 from .layout import place
 from .objects import box, look_rot, mesh, obj
 from .passengers import PEOPLE
@@ -95,12 +95,13 @@ def bus_copies(st):
     """Refuelling (32): a copy of each bus stands where the real one halts, beside the pump; each
     copy stands on four wheels (the body box's scale divided out of theirs)."""
     cp, ch = st.spot("BusCopies")
-    copy_wheels = [obj("Wheel%d" % (k + 1), [mesh("cylinder", [0.08, 0.08, 0.09])],
-                       pos=[x / 2.5, -1.4 / 2.7, z / 11], rot=[0, 0, 90], scale=[1 / 2.7, 0.36 / 2.5, 1 / 11])
-                   for k, (x, z) in enumerate(WHEELS)]
+    def copy_wheels(b):
+        return [obj("Wheel%d" % (k + 1), [mesh("cylinder", [0.08, 0.08, 0.09])],
+                    pos=[x / 2.5, -1.4 / 2.7, z / 11], rot=[0, 0, 90], scale=[1 / 2.7, 0.36 / 2.5, 1 / 11])
+                for k, (x, z) in enumerate(bus_models()[b].wheels)]
     return obj("BusCopies", children=[
         obj("BusCopy%d" % b, [mesh("box", BUS_COLOURS[b])],
-            [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])] + copy_wheels, pos=[0, 1.9, 0],
+            [box("Glass", [0, 0.22, 0], [1.02, 0.3, 0.86], [0.15, 0.2, 0.3])] + copy_wheels(b), pos=[0, 1.9, 0],
             scale=[2.5, 2.7, 11], active=False) for b in range(BUSES)], pos=cp, rot=[0, round(ch, 2), 0])
 
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/bus_catalogue.h"
 #include "platform/models/model_kit.h"
 #include "platform/models/models.h"
 
@@ -29,49 +30,58 @@ struct BusShape {
   Paint stripe = kWhite;      ///< band below the windows
   float stripe_lo = 1.15f, stripe_hi = 1.3f;
   bool door_glass_to_floor = true;
+  // From the model's record: where its wheels stand, so the wells sit over them.
+  float front_axle = 3.3f, rear_axle = -2.7f, wheel_radius = 0.5f;
 };
 
-// Wheels of every model stand at z 3.3 and -2.7, ±1.1 across, radius 0.5 (the vehicle's own).
-constexpr float kFrontAxle = 3.3f, kRearAxle = -2.7f, kWheelR = 0.5f;
+// The mesh kinds' order: model i is drawn for the mesh named kModelNames[i].
+constexpr const char* kModelNames[kBusModels] = {"bus_city",  "bus_lowfloor", "bus_articulated", "bus_doubledecker",
+                                                 "bus_coach", "bus_minibus",  "bus_school"};
+
+/// Model i's record in buses.json (its measures and wheels); bus 0's defaults when it has none.
+const BusRecord& record_of(int i) {
+  const BusRecord* r = bus_catalogue().find(kModelNames[std::clamp(i, 0, kBusModels - 1)]);
+  return r ? *r : bus_record(-1);
+}
 
 BusShape shape(int i) {
+  const BusRecord& r = record_of(i);
   BusShape s;
+  // Measures and wheels from the record; the rest is each model's look.
+  s.m = {kModelNames[std::clamp(i, 0, kBusModels - 1)], r.body.length, r.body.height, r.body.half_width,
+         r.body.door_z};
   switch (i) {
     case 0:  // city bus
-      s.m = {"bus_city", 11.0f, 3.0f, 1.25f, 4.0f};
       break;
     case 1:  // low-floor: glass low and tall, a short nose
-      s.m = {"bus_lowfloor", 11.0f, 2.95f, 1.25f};
-      s.band_lo = 1.05f, s.band_hi = 2.65f, s.screen_bottom = 0.9f, s.nose = 0.25f, s.skirt_top = 0.8f;
+      s.band_lo = 1.05f, s.band_hi = 2.65f, s.skirt_top = 0.8f;
       s.stripe_lo = 0.85f, s.stripe_hi = 0.95f, s.pitch = 1.6f;
       break;
     case 2:  // articulated: two sections and a bellows
-      s.m = {"bus_articulated", 12.0f, 3.0f, 1.25f};
       s.joint = -0.4f, s.pitch = 1.3f;
       break;
     case 3:  // double-decker
-      s.m = {"bus_doubledecker", 11.0f, 4.2f, 1.25f};
-      s.band_lo = 1.35f, s.band_hi = 2.25f, s.upper_lo = 2.75f, s.upper_hi = 3.75f, s.nose = 0.15f, s.tail = 0.1f;
-      s.screen_bottom = 1.15f, s.stripe_lo = 2.4f, s.stripe_hi = 2.6f;
+      s.band_lo = 1.35f, s.band_hi = 2.25f, s.upper_lo = 2.75f, s.upper_hi = 3.75f, s.tail = 0.1f;
+      s.stripe_lo = 2.4f, s.stripe_hi = 2.6f;
       s.stripe = fixed(0.95f, 0.85f, 0.25f);
       break;
     case 4:  // coach: tall, one long tinted band, raked screen
-      s.m = {"bus_coach", 12.0f, 3.45f, 1.25f};
-      s.band_lo = 1.9f, s.band_hi = 3.1f, s.nose = 0.9f, s.tail = 0.45f, s.screen_bottom = 1.3f, s.pitch = 1.9f;
+      s.band_lo = 1.9f, s.band_hi = 3.1f, s.tail = 0.45f, s.pitch = 1.9f;
       s.skirt_top = 1.3f, s.stripe = fixed(0.15f, 0.25f, 0.55f), s.stripe_lo = 1.45f, s.stripe_hi = 1.75f;
       s.door_glass_to_floor = false;
       break;
     case 5:  // minibus: short and low with a sloping bonnet
-      s.m = {"bus_minibus", 8.6f, 2.7f, 1.15f, 1.8f};
-      s.bonnet = 0.9f, s.bonnet_h = 1.2f, s.band_lo = 1.4f, s.band_hi = 2.3f, s.nose = 0.55f, s.pitch = 1.25f;
+      s.bonnet_h = 1.2f, s.band_lo = 1.4f, s.band_hi = 2.3f, s.pitch = 1.25f;
       s.stripe_lo = 1.1f, s.stripe_hi = 1.22f;
       break;
     default:  // school bus: square, a long bonnet, black rub rails
-      s.m = {"bus_school", 11.0f, 3.05f, 1.25f, 2.65f};
-      s.bonnet = 1.6f, s.bonnet_h = 1.5f, s.nose = 0.1f, s.tail = 0.05f, s.band_lo = 1.6f, s.band_hi = 2.45f;
-      s.pitch = 0.95f, s.stripe = kDark, s.stripe_lo = 1.2f, s.stripe_hi = 1.3f, s.screen_bottom = 1.6f;
+      s.bonnet_h = 1.5f, s.tail = 0.05f, s.band_lo = 1.6f, s.band_hi = 2.45f;
+      s.pitch = 0.95f, s.stripe = kDark, s.stripe_lo = 1.2f, s.stripe_hi = 1.3f;
       break;
   }
+  s.bonnet = r.body.bonnet, s.nose = r.body.nose, s.screen_bottom = r.body.screen;
+  s.front_axle = r.definition.front_axle_z, s.rear_axle = r.definition.rear_axle_z;
+  s.wheel_radius = r.definition.wheel_radius;
   return s;
 }
 
@@ -136,10 +146,10 @@ MeshData make_bus(int model) {
 
   // Lower body: sides with recessed wheel wells, front and back, underside.
   const float y0 = 0.32f, y1 = s.skirt_top;
-  const float well = kWheelR + 0.1f;
+  const float well = s.wheel_radius + 0.1f;
   for (float side : {-1.0f, 1.0f}) {
     std::vector<Kit::Opening> wells;
-    for (float axle : {kFrontAxle, kRearAxle})
+    for (float axle : {s.front_axle, s.rear_axle})
       wells.push_back({axle - well - zr, 0, std::min(axle + well, zf - 0.05f) - zr, y1 - y0 - 0.05f});
     k.panel(V3{side * W, y0, zr}, V3{0, 0, 1}, V3{0, 1, 0}, V3{side, 0, 0}, L, y1 - y0, wells, 0.42f, kTinted, kDark);
   }

@@ -4,7 +4,8 @@
 
 namespace busline::model {
 
-/// Outer measures of a bus model, metres; the scene generator places lamps and wheels to match.
+/// Outer measures of a bus model, metres, from its record in assets/buses.json (which the scene
+/// generator and the garage read too).
 struct BusMeasures {
   const char* mesh;   ///< the mesh renderer's name for it
   float length;       ///< along z, centred on the origin
