@@ -122,6 +122,7 @@ class LevelRecords(unittest.TestCase):
         (33, lambda r: r["volumes"][0].update(color=[1, 2, 0]), "level_33.json: volumes[0].color[1]: 2: must be"),
         (33, lambda r: r["volumes"][0].update(name="a/b"), 'level_33.json: volumes[0].name: "a/b": must be a name'),
         (33, lambda r: r.update(volumes={"x": 1}), 'level_33.json: volumes: {"x": 1}: must be a list'),
+        (33, lambda r: r["volumes"][0].pop("size"), 'level_33.json: volumes[0]: missing "size"'),
         (32, lambda r: r["sights"][0].update(kind="castle"), 'level_32.json: sights[0].kind: "castle": no such sight'),
         (32, lambda r: r["sights"][0].update(right=1e6), "level_32.json: sights[0].right: 1000000.0: must be"),
         (16, lambda r: r["stops"][0].update(stop=1), "level_16.json: stops[0].stop: 1: must be a whole number from 2"),

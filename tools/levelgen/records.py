@@ -93,6 +93,9 @@ def record_problems(rec, stops_seen, name):
         for key in ("pick", "drop"):
             if st.get(key) not in events:
                 problems.append("stops: \"%s\": no event %s" % (key, shown(st.get(key))))
+    for k, v in enumerate(rec.get("volumes") if isinstance(rec.get("volumes"), list) else []):
+        if isinstance(v, dict) and v.get("shape") != "arrow" and "size" not in v:
+            problems.append("volumes[%d]: missing \"size\" (or \"shape\": \"arrow\")" % k)
     slots, walkers = rec.get("passenger_slots"), rec.get("walkers", 0)
     if isinstance(slots, list) and isinstance(walkers, int) and len(slots) != walkers:
         problems.append("passenger_slots: %s: %d slots for %s walkers" % (shown(slots), len(slots), shown(walkers)))
