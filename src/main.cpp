@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs_store.h"
+#include "engine/replay.h"
+#include "engine/replay_session.h"
 #include "engine/script_runner.h"
 #include "engine/stop_signal.h"
 #include "engine/settings.h"
@@ -28,6 +31,7 @@
 #include "game/menus/mode_selection.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
+#include "game/replay/replay_keeper.h"
 #include "platform/bullet_physics.h"
 #include "platform/desktop_app.h"
 #include "platform/platform_components.h"
@@ -52,6 +56,7 @@ constexpr int kExitUsage = 2;         ///< bad command line
 constexpr int kExitSceneRefused = 3;  ///< a scene file did not load
 constexpr int kExitNotSaved = 4;      ///< progress could not be saved
 constexpr int kExitFolderInUse = 5;   ///< another running instance owns the data folder
+constexpr int kExitReplayRefused = 6; ///< a replay file was refused (damaged, too large, another version)
 
 constexpr long long kMaxFrames = 100'000'000;  ///< about 19 days at 60 frames a second
 constexpr double kMaxSeconds = 1'000'000;      ///< about 11 days
@@ -76,6 +81,8 @@ struct Options {
   bool no_vsync = false;
   int autopilot = 0;
   bool night = false;  ///< the autopilot's level starts by night
+  std::string replay;  ///< a replay file to play back
+  std::string record;  ///< with --autopilot: where to write the run's replay
 };
 
 /// "1280x720" as a width and height of 64..16384 pixels.
@@ -120,18 +127,23 @@ void keep_gl_driver_loaded() {
 #endif
 }
 
-/// What a run without a window needs: recording ads, a logging opener, Bullet physics.
+/// What a run without a window needs: recording ads, a logging opener, Bullet physics, and (when
+/// `record`) the replay recorder, which keeps each level's best run beside the save.
 struct HeadlessRuntime {
   busline::RecordingAdService ad_service;
   busline::LoggingUrlOpener opener;
   busline::Engine engine;
+  std::unique_ptr<busline::ReplayRecorder> recorder;
 
-  explicit HeadlessRuntime(busline::PrefsStore& store)
+  explicit HeadlessRuntime(busline::PrefsStore& store, bool record = true)
       : engine(services(store), busline::scene_directory(), busline::scenes::catalogue()) {
     // A stop signal ends the frame loops (frames, wait, drive) like a quit.
     engine.on_input = [this] {
       if (busline::stop_signal()) engine.request_quit();
     };
+    if (record)
+      recorder = std::make_unique<busline::ReplayRecorder>(
+          engine, busline::game_replay_hooks(store.path().parent_path()), busline::game_version());
   }
 
  private:
@@ -210,7 +222,7 @@ bool switch_to_night() {
 /// Plays level `level` as the level selection starts it, with the autopilot at the wheel, until the
 /// result screen: 0 when it was completed, 1 when it failed or ran out of time, 3 when it did not
 /// load, 4 when the result could not be saved.
-int run_autopilot(int level, bool night, busline::PrefsStore& store) {
+int run_autopilot(int level, bool night, const std::string& record, busline::PrefsStore& store) {
   using namespace busline;
   HeadlessRuntime runtime(store);
   Engine& engine = runtime.engine;
@@ -235,6 +247,57 @@ int run_autopilot(int level, bool night, busline::PrefsStore& store) {
     if (!why.empty()) std::printf("%s\n", why.c_str());
   }
   std::printf("driving score: %s\n", DrivingScore::last_summary().c_str());
+  if (!record.empty()) {
+    std::string error;
+    if (!last_replay()) {
+      std::fprintf(stderr, "busline: --record: the run left no replay\n");
+      if (rc == kExitOk) return kExitFailed;
+    } else if (!save_replay_file(record, *last_replay(), &error)) {
+      std::fprintf(stderr, "busline: --record: %s\n", error.c_str());
+      if (rc == kExitOk) return kExitFailed;
+    }
+  }
+  std::fflush(stdout);
+  return rc;
+}
+
+/// Plays a replay file back headless on a scratch save of its own (the player's is never
+/// touched) and checks that it ends as recorded: 0 the same, 1 it diverges, 6 the file was refused.
+int check_replay(const std::string& path) {
+  using namespace busline;
+  std::string error;
+  auto replay = load_replay_file(path, game_version(), &error);
+  if (!replay) {
+    std::fprintf(stderr, "busline: replay refused: %s\n", error.c_str());
+    return kExitReplayRefused;
+  }
+  std::error_code ec;
+  std::string scratch_template = (std::filesystem::temp_directory_path(ec) / "busline-replay-XXXXXX").string();
+  if (!mkdtemp(scratch_template.data())) {
+    std::fprintf(stderr, "busline: no scratch folder for the replay: %s\n", std::strerror(errno));
+    return kExitFailed;
+  }
+  const std::filesystem::path scratch = scratch_template;
+  int rc = kExitOk;
+  {
+    PrefsStore store(scratch / "prefs.txt");
+    HeadlessRuntime runtime(store, false);
+    ReplayPlayer player(runtime.engine, *replay, game_replay_hooks({}));
+    if (!player.begin(store, &error)) {
+      std::fprintf(stderr, "busline: replay refused: %s: %s\n", path.c_str(), error.c_str());
+      rc = kExitReplayRefused;
+    } else {
+      while (player.step() && !runtime.engine.quit_requested()) {
+      }
+      const std::vector<std::string> diffs = player.differences(store);
+      const char* outcome = replay->outcome == Replay::completed ? "completed" : replay->outcome == Replay::failed ? "failed" : "unfinished";
+      std::printf("replay %s: level %d %s, %d stars, %zu frames (%.1f s): %s\n", path.c_str(), replay->level, outcome,
+                  replay->stars, replay->frames.size(), replay->seconds(), diffs.empty() ? "the same result" : "DIVERGES");
+      for (const std::string& d : diffs) std::printf("  %s\n", d.c_str());
+      rc = diffs.empty() ? kExitOk : kExitFailed;
+    }
+  }
+  std::filesystem::remove_all(scratch, ec);
   std::fflush(stdout);
   return rc;
 }
@@ -252,6 +315,10 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   d.screenshot = opt.screenshot;
   if (!d.screenshot.empty() && d.frames < 0) d.frames = 120;  // a screenshot needs a last frame
   d.mute = opt.mute;
+  // Every level played in the window is recorded; its best run is kept beside the save.
+  d.make_tap = [data = store.path().parent_path()](Engine& engine) -> std::unique_ptr<EngineTap> {
+    return std::make_unique<ReplayRecorder>(engine, game_replay_hooks(data), game_version());
+  };
   d.vsync = !opt.no_vsync;
   d.max_fps = opt.no_vsync ? 0 : 60;  // --no-vsync asks for every frame the machine can draw
   // The settings' window, unless the command line asks for a size of its own.
@@ -330,9 +397,13 @@ int main(int argc, char** argv) {
   auto* autopilot = app.add_option("--autopilot", opt.autopilot_text, "Play level N (1..40) with the autopilot, headless (in the window with --fps or --screenshot); exit 0 when completed")
       ->type_name("N");
   app.add_flag("--night", opt.night, "With --autopilot: start the level by night")->needs(autopilot);
+  app.add_option("--record", opt.record, "With --autopilot: write the run's replay to FILE")->type_name("FILE")->needs(autopilot);
+  app.add_option("--replay", opt.replay, "Play a replay FILE back and check it ends as recorded (exit 0 the same, 1 it diverges)")
+      ->type_name("FILE");
   app.footer(
       "Exit status: 0 success; 1 a script step or the autopilot's level failed; 2 usage error;\n"
-      "3 a scene file was refused; 4 progress could not be saved; 5 another instance owns the data folder.\n"
+      "3 a scene file was refused; 4 progress could not be saved; 5 another instance owns the data folder;\n"
+      "6 a replay file was refused.\n"
       "See busline(6).");
   try {
     app.parse(argc, argv);
@@ -370,6 +441,14 @@ int main(int argc, char** argv) {
   if (app.count("--screenshot") && opt.screenshot.empty()) return usage_error("--screenshot: expected a file, got \"\"");
 
   busline::set_log_quiet(!opt.verbose);
+  if (app.count("--record") && opt.record.empty()) return usage_error("--record: expected a file, got \"\"");
+  if (app.count("--replay")) {
+    if (opt.replay.empty()) return usage_error("--replay: expected a file, got \"\"");
+    // Checked on a scratch save of its own: the player's data folder is not even opened.
+    busline::install_stop_handlers();
+    busline::link_platform_components();
+    return check_replay(opt.replay);
+  }
   // An empty folder would quietly mean the player's real save (a script with an unset variable).
   if (app.count("--data-dir") && opt.data_dir.empty()) return usage_error("--data-dir: expected a folder, got \"\"");
   std::filesystem::path prefs_file;
@@ -425,7 +504,7 @@ int main(int argc, char** argv) {
     busline::set_language(language_for(s));
   });
   busline::link_platform_components();
-  if (opt.autopilot > 0 && !window_run) return run_autopilot(opt.autopilot, opt.night, store);
+  if (opt.autopilot > 0 && !window_run) return run_autopilot(opt.autopilot, opt.night, opt.record, store);
   // Scripted runs are headless by nature: their time is the fixed frame.
   if (window_run) return run_window(opt, store);
   if (!opt.headless && opt.script.empty())

@@ -83,12 +83,20 @@ bool Engine::build(std::string_view name, std::optional<std::string_view> text, 
 
 bool Engine::load_now(std::string_view name) {
   if (!build(name, std::nullopt, catalogue_index(name))) return false;
+  if (tap_) tap_->scene_built(true);
   scene_->run_pending_starts();
+  return true;
+}
+
+bool Engine::build_now(std::string_view name) {
+  if (!build(name, std::nullopt, catalogue_index(name))) return false;
+  if (tap_) tap_->scene_built(false);
   return true;
 }
 
 bool Engine::load_text(std::string_view label, std::string_view json) {
   if (!build(label, json, catalogue_index(label))) return false;
+  if (tap_) tap_->scene_built(true);
   scene_->run_pending_starts();
   return true;
 }
@@ -129,6 +137,8 @@ void Engine::deliver_pointer() {
 }
 
 void Engine::frame(double real_seconds) {
+  if (tap_) tap_->frame_begin(real_seconds);
+  press_phase_ = -1;
   time_.unscaled_delta = real_seconds;
   time_.delta_time = real_seconds * time_.time_scale;
   time_.real_time += real_seconds;
@@ -140,8 +150,14 @@ void Engine::frame(double real_seconds) {
   clock.frame = time_.frame;
 
   scene_->run_pending_starts();
+  press_phase_ = 1;
   deliver_pointer();
+  press_phase_ = -1;
+  if (tap_) tap_->after_pointer();
+  press_phase_ = 2;
   if (on_input) on_input();
+  press_phase_ = -1;
+  if (tap_) tap_->after_input();
 
   // Drawing only: the poses are read, never written, so logic runs the same without them.
   const bool blend = interpolating();
@@ -166,14 +182,17 @@ void Engine::frame(double real_seconds) {
   scene_->run_scheduled();
   scene_->late_update();
   if (services_.render) services_.render(*scene_);
+  if (tap_) tap_->frame_end();
 
   scene_->end_of_frame();
   if (services_.prefs) services_.prefs->end_of_frame(time_.real_time);
   if (pending_load_) {
     std::string name = std::move(*pending_load_);
     pending_load_.reset();
-    build(name, std::nullopt, catalogue_index(name));
+    if (build(name, std::nullopt, catalogue_index(name)) && tap_) tap_->scene_built(false);
   }
+  // Whatever happens until the next frame (a script's steps) comes from outside the game.
+  press_phase_ = 0;
 }
 
 void Engine::run_for(double game_seconds) {

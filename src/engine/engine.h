@@ -23,6 +23,26 @@
 namespace busline {
 
 class PrefsStore;
+class Button;
+
+/// Watches (or feeds) the frames of an engine: the replay recorder and player. Each call comes at
+/// a fixed point of the frame, so what is recorded there can be given back at the same point.
+class EngineTap {
+ public:
+  virtual ~EngineTap() = default;
+  /// A scene was built; its starts run next (`starts_now`: inside the load, before any frame).
+  virtual void scene_built(bool starts_now) { (void)starts_now; }
+  /// Top of a frame, before its clocks move.
+  virtual void frame_begin(double real_seconds) { (void)real_seconds; }
+  /// After the pointer and menu keys were delivered.
+  virtual void after_pointer() {}
+  /// After the frame's input hook (the autopilot), just before the physics steps.
+  virtual void after_input() {}
+  /// After drawing, before the end of frame (destroys, a pending scene load).
+  virtual void frame_end() {}
+  /// A button acted on a press that came from outside the game's logic (see Engine::press_phase).
+  virtual void button_pressed(Button& button, int phase) { (void)button; (void)phase; }
+};
 
 struct EngineServices {
   PrefsStore* prefs = nullptr;
@@ -81,6 +101,16 @@ class Engine {
   /// Called after the input phase of each frame (autopilot, scripted input).
   std::function<void()> on_input;
 
+  /// The recorder or player watching the frames (nullptr: none).
+  EngineTap* tap() const { return tap_; }
+  void set_tap(EngineTap* tap) { tap_ = tap; }
+  /// Where a button press now comes from: 0 between frames (a script), 1 the pointer and menu
+  /// keys, 2 the input hook, -1 the game's own logic (which a replay reproduces by itself).
+  int press_phase() const { return press_phase_; }
+  /// Builds a scene without running its starts (they run in the next frame, as after a
+  /// requested load); false when it is refused.
+  bool build_now(std::string_view name);
+
  private:
   bool build(std::string_view name, std::optional<std::string_view> text, int index);
   void deliver_pointer();
@@ -98,6 +128,8 @@ class Engine {
   std::vector<std::string> load_errors_;
   std::vector<TriggerContact> contacts_;
   RenderPoses render_poses_;
+  EngineTap* tap_ = nullptr;
+  int press_phase_ = 0;
 };
 
 // What the game calls; each goes to the current engine.

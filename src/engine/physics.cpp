@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/replay.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
 
@@ -43,7 +44,8 @@ void Collider::on_disable() {
 }
 
 DriveInput Vehicle::capped_input() const {
-  DriveInput d = input;
+  // On the replay grid: a recording then holds exactly the forces this run applied.
+  DriveInput d = drive_input_quantized(input);
   if (speed_cap_kmh <= 0 || forward_kmh <= speed_cap_kmh) return d;
   // About 3 m/s² from town speed, easing to nothing at the cap: firm but not a jolt.
   constexpr float kFullBrakeOver = 8;  // km/h over the cap that ask for the strongest braking

@@ -343,6 +343,13 @@ bool PrefsStore::has_key(std::string_view key) const {
   return values_.find(key) != values_.end() || (group_ && group_->find(key) != group_->end());
 }
 
+PrefsMap PrefsStore::values() const {
+  PrefsMap all = values_;
+  if (group_)
+    for (const auto& [k, v] : *group_) all[k] = v;
+  return all;
+}
+
 void PrefsStore::begin_group() {
   if (group_) return;
   group_.emplace();

@@ -73,6 +73,8 @@ class PrefsStore {
   /// Writes in memory only; the file changes on the next flush.
   void set_int(std::string_view key, int32_t value);
   bool has_key(std::string_view key) const;
+  /// Every key with the value get_int() reads (an open group's writes included).
+  PrefsMap values() const;
 
   /// Writes that belong together (a level's unlock, its reward and the next level) reach the
   /// file in one flush. From begin_group() on, writes are read back at once but no flush, the

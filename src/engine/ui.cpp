@@ -17,6 +17,9 @@ bool Button::press() {
     log_error("button " + game_object().path() + ": no " + component + " to call");
     return false;
   }
+  // A press from outside the game's logic is part of a run's input; a replay gives it back.
+  if (Engine::has_current())
+    if (Engine& e = Engine::current(); e.tap() && e.press_phase() >= 0) e.tap()->button_pressed(*this, e.press_phase());
   pressed_until = real_time() + 0.15;
   // Every press is heard; one voice for all of them, so a quick double tap restarts the click.
   constexpr int kClickVoice = -2;

@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
+#include "engine/replay.h"
 #include "engine/stop_signal.h"
 #include "engine/settings.h"
 #include "platform/frame_pacer.h"
@@ -289,6 +290,8 @@ int DesktopApp::run() {
   Engine engine(std::move(services), options_.scene_dir, options_.catalogue);
   // Bodies and the chase camera are drawn between physics steps, so motion is even at any frame rate.
   scene_renderer.poses = &engine.render_poses();
+  // Declared after the engine, so it goes first; it sees the first scene's load.
+  std::unique_ptr<EngineTap> tap = options_.make_tap ? options_.make_tap(engine) : nullptr;
   if (!engine.load_now(options_.scene)) return 3;
 
   const bool fixed_step = options_.frames >= 0;
@@ -298,6 +301,7 @@ int DesktopApp::run() {
   FramePacer pacer(options_.max_fps);
 #endif
   WindowInput in;
+  FrameUnits frame_units;
   bool engine_running = false;
   MenuMusic music(options_.music_scenes);
   using clock = std::chrono::steady_clock;
@@ -323,6 +327,9 @@ int DesktopApp::run() {
     auto t = clock::now();
     double dt = fixed_step ? 1.0 / 60 : std::min(std::chrono::duration<double>(t - last).count(), kMaxFrameSeconds);
     last = t;
+    // Frames last whole replay time units (a quarter of a millisecond), the remainder carried to
+    // the next frame, so a recorded run's frames are exact and play back as they were.
+    dt = frame_units.units(dt) * kReplayTimeUnit;
     if (options_.before_frame && !options_.before_frame(engine)) return false;
     engine.frame(dt);
     ++stats_.frames;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace busline {
 
 class Engine;
+class EngineTap;
 class PrefsStore;
 class Scene;
 class Vehicle;
@@ -37,6 +39,9 @@ struct DesktopOptions {
   std::vector<std::string> music_scenes;
   /// Called before each frame (the window autopilot); false ends the run.
   std::function<bool(Engine&)> before_frame;
+  /// Makes what watches the engine's frames (the replay recorder), once the engine exists; it is
+  /// dropped before the engine.
+  std::function<std::unique_ptr<EngineTap>(Engine&)> make_tap;
 };
 
 struct DesktopStats {
