@@ -32,6 +32,7 @@
 #include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
 #include "game/replay/replay_keeper.h"
+#include "game/score/comfort_rules.h"
 #include "platform/bullet_physics.h"
 #include "platform/desktop_app.h"
 #include "platform/platform_components.h"
@@ -245,6 +246,13 @@ int run_autopilot(int level, bool night, const std::string& record, busline::Pre
     std::printf("level %d %s in %.1f s; Points %d -> %d; level key %d\n", level, why.empty() ? "completed" : "FAILED",
                 seconds, points_before, store.get_int(keys::Points), store.get_int(keys::Level));
     if (!why.empty()) std::printf("%s\n", why.c_str());
+    const ComfortTally& comfort = current_comfort();
+    const ComfortPeaks& peaks = current_peaks();
+    std::printf("comfort %d / 100, %d stars; strongest: %.2f m/s² speeding up, %.2f braking, %.2f sideways, "
+                "jerk %.1f m/s³, door %.2f m from a stop's marker\n",
+                comfort.score(), why.empty() ? comfort.stars() : 0, peaks.acceleration, peaks.deceleration,
+                peaks.lateral, peaks.jerk, peaks.stop_m);
+    if (comfort.score() < 100) std::printf("  %s\n", comfort.breakdown().c_str());
   }
   std::printf("driving score: %s\n", DrivingScore::last_summary().c_str());
   if (!record.empty()) {

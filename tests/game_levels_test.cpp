@@ -79,6 +79,8 @@ TEST(GameLevels, EveryLevelIsCompletedByTheAutopilotFromAFreshSave) {
     EXPECT_EQ(runs[n].exit_code, 0);
     PrefsStore save(dir.path() / std::to_string(n) / "prefs.txt");
     EXPECT_EQ(save.get_int(keys::level_unlock(n)), 1);
+    // Careful driving earns every star, saved with the win.
+    EXPECT_EQ(save.get_int(keys::level_stars(n)), 3);
     EXPECT_EQ(save.get_int(keys::Points), reward[static_cast<size_t>(n)]);
     EXPECT_EQ(save.get_int(keys::Level), n + 1);
     // Driven with care through a solid world: nothing hit, no wheel over a kerb.

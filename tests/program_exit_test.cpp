@@ -298,3 +298,44 @@ TEST(ProgramCrash, KillsDuringWinsAndPurchasesNeverSaveHalfOfEither) {
 
 }  // namespace
 }  // namespace busline::testing
+
+namespace busline::testing {
+namespace {
+
+TEST(ProgramCrash, KillsDuringTheResultScreenNeverSaveStarsWithoutTheWinOrTheWinWithoutStars) {
+  // A win of level 1 without a penalty (three stars), then a long stay on the result screen:
+  // the unlock, the reward, the next level and the stars go to disk together or not at all.
+  TempDir dir;
+  const fs::path script = write_script(dir.path(), "win.txt",
+                                       "set flag modeselection.m1 true\nset flag levelselection.lvl1 true\n"
+                                       "set key level 1\nload gameplay\nframes 2\nset flag gameplay.complete true\n"
+                                       "frames 1\nexpect key stars1 3\nsay result\nframes 20000\n");
+  std::mt19937 rng(0x57A5);
+  int with_win = 0, without = 0;
+  for (int k = 0; k < 6; ++k) {
+    const fs::path data = dir.path() / ("k" + std::to_string(k));
+    fs::create_directories(data);
+    std::ofstream(data / "prefs.txt", std::ios::binary) << serialize_prefs({{keys::Points, 100}});
+    int ready = -1;
+    const pid_t child = start({"--headless", "--script", script.string(), "--data-dir", data.string()}, dir.path(), &ready);
+    ASSERT_TRUE(wait_for(ready, "result"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(rng)));
+    kill(child, SIGKILL);
+    close(ready);
+    finish(child, dir.path());
+    Tally t;
+    auto v = strict_read(data / "prefs.txt", t);
+    ASSERT_TRUE(v);
+    const bool won = get(*v, keys::level_unlock(1)) == 1;
+    const int32_t stars = get(*v, keys::level_stars(1));
+    (won ? with_win : without) += 1;
+    EXPECT_EQ(stars, won ? 3 : 0) << "l1 " << won << ", stars1 " << stars;
+    if (won) EXPECT_EQ(get(*v, keys::Level), 2);
+    EXPECT_EQ(get(*v, keys::Points) > 100, won);
+  }
+  RecordProperty("kills_after_the_win_was_saved", with_win);
+  RecordProperty("kills_before_it", without);
+}
+
+}  // namespace
+}  // namespace busline::testing

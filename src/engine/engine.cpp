@@ -163,8 +163,10 @@ void Engine::frame(double real_seconds) {
   const bool blend = interpolating();
   if (blend) render_poses_.begin_frame(*scene_);
   time_.fixed_accumulator += time_.delta_time;
+  steps_this_frame_ = 0;
   while (time_.fixed_accumulator + kStepEpsilon >= time_.fixed_delta) {
     time_.fixed_accumulator -= time_.fixed_delta;
+    ++steps_this_frame_;
     if (blend) render_poses_.before_step();
     contacts_.clear();
     if (PhysicsWorld* world = scene_->physics()) world->step(time_.fixed_delta, contacts_);

@@ -107,6 +107,8 @@ class Engine {
   /// Where a button press now comes from: 0 between frames (a script), 1 the pointer and menu
   /// keys, 2 the input hook, -1 the game's own logic (which a replay reproduces by itself).
   int press_phase() const { return press_phase_; }
+  /// Physics steps the frame under way has run so far (all of them by the end of the frame).
+  int steps_this_frame() const { return steps_this_frame_; }
   /// Builds a scene without running its starts (they run in the next frame, as after a
   /// requested load); false when it is refused.
   bool build_now(std::string_view name);
@@ -130,6 +132,7 @@ class Engine {
   RenderPoses render_poses_;
   EngineTap* tap_ = nullptr;
   int press_phase_ = 0;
+  int steps_this_frame_ = 0;
 };
 
 // What the game calls; each goes to the current engine.

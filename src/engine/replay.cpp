@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -22,10 +23,13 @@ constexpr std::size_t kMaxText = 256;     ///< longest key, flag, scene or versi
 constexpr std::size_t kMaxEntries = 4096;  ///< most keys or flags a replay lists
 constexpr uint32_t kMaxFrames = 10'000'000;
 
-// A frame byte with the top bit set is a run of 1..128 frames like the one before.
+// A frame byte with the top bit set is a run of 1..128 frames like the one before. Otherwise its
+// low two bits say how the frame's length changed (the window's lengths wander by a unit or so)
+// and the next bits what else follows.
 constexpr uint8_t kRunBit = 0x80;
-constexpr uint8_t kDtChanged = 0x01, kDriveChanged = 0x02, kKeysChanged = 0x04, kPresses = 0x08;
-constexpr uint8_t kFrameFlags = kDtChanged | kDriveChanged | kKeysChanged | kPresses;
+constexpr uint8_t kDtMask = 0x03, kDtUp = 0x01, kDtDown = 0x02, kDtExplicit = 0x03;
+constexpr uint8_t kDriveChanged = 0x04, kKeysChanged = 0x08, kPresses = 0x10;
+constexpr uint8_t kFrameFlags = kDtMask | kDriveChanged | kKeysChanged | kPresses;
 // What changed in the pedals and wheel.
 constexpr uint8_t kDrivingToggled = 0x01, kThrottle = 0x02, kBrake = 0x04, kSteer = 0x08, kHandbrakeToggled = 0x10;
 constexpr uint8_t kDriveFlags = kDrivingToggled | kThrottle | kBrake | kSteer | kHandbrakeToggled;
@@ -185,7 +189,9 @@ void ReplayEncoder::flush_run() {
 void ReplayEncoder::add(const ReplayFrame& f, const ReplayPress* presses) {
   ++frames_;
   uint8_t flags = 0;
-  if (f.dt_units != last_.dt_units) flags |= kDtChanged;
+  if (f.dt_units == last_.dt_units + 1) flags |= kDtUp;
+  else if (f.dt_units + 1 == last_.dt_units) flags |= kDtDown;
+  else if (f.dt_units != last_.dt_units) flags |= kDtExplicit;
   if (!same_drive(f, last_)) flags |= kDriveChanged;
   if (key_bits(f) != key_bits(last_)) flags |= kKeysChanged;
   if (f.presses > 0) flags |= kPresses;
@@ -195,7 +201,7 @@ void ReplayEncoder::add(const ReplayFrame& f, const ReplayPress* presses) {
   }
   flush_run();
   bytes_.push_back(static_cast<char>(flags));
-  if (flags & kDtChanged) put_varint(bytes_, zigzag(static_cast<int64_t>(f.dt_units) - last_.dt_units));
+  if ((flags & kDtMask) == kDtExplicit) put_varint(bytes_, zigzag(static_cast<int64_t>(f.dt_units) - last_.dt_units));
   if (flags & kDriveChanged) {
     uint8_t d = 0;
     if (f.driving != last_.driving) d |= kDrivingToggled;
@@ -240,8 +246,12 @@ bool decode_replay_frames(std::string_view bytes, uint32_t frame_count, std::vec
     if (b == 0 || (b & ~kFrameFlags)) return bad("an unknown frame mark");
     if (frames.size() + 1 > frame_count) return bad("more frames than it says");
     ReplayFrame f = last;
-    if (b & kDtChanged) {
-      const int64_t dt = static_cast<int64_t>(last.dt_units) + unzigzag(r.varint());
+    if (b & kDtMask) {
+      const uint8_t how = b & kDtMask;
+      const int64_t dt = static_cast<int64_t>(last.dt_units) +
+                         (how == kDtUp ? 1 : how == kDtDown ? -1 : unzigzag(r.varint()));
+      if (how == kDtExplicit && std::llabs(dt - static_cast<int64_t>(last.dt_units)) < 2)
+        return bad("a frame length written in a long form");
       if (dt < 0 || dt > 65535) return bad("a frame length out of range");
       f.dt_units = static_cast<uint32_t>(dt);
     }

@@ -14,7 +14,11 @@
 //   varint n, n × str                       process-wide flags set at the start
 //   u8 outcome, u8 stars, f32 × 3 final bus position, u8 position known
 //   varint n, n × (str key, zigzag value)   saved keys at the end
-//   varint frame count, varint n, n bytes   the frames (ReplayEncoder)
+//   varint frame count, varint n, n bytes   the frames (ReplayEncoder): a byte 1xxxxxxx is a run of
+//                                           1..128 frames like the one before; else bits 0-1 say how
+//                                           its length changed (same, +1, -1, a zigzag difference
+//                                           follows), bit 2 a pedal byte and zigzag differences
+//                                           follow, bit 3 a key byte, bit 4 the presses
 //   u32 CRC-32 of every byte above
 // Strings are a varint length and the bytes. A reader accepts exactly this and nothing else.
 #include <cstddef>

@@ -121,7 +121,7 @@ void ReplayRecorder::scene_built(bool starts_now) {
   if (hooks_.set_flags) replay_.start_flags = hooks_.set_flags();
   if (hooks_.begin) hooks_.begin(replay_);
   encoder_.clear();
-  frame_ = {};
+  frame_ = last_ = {};
   presses_.clear();
   dropped_.clear();
   state_ = State::recording;
@@ -164,6 +164,15 @@ void ReplayRecorder::after_input() {
 void ReplayRecorder::frame_end() {
   if (state_ == State::idle) return;
   frame_.presses = static_cast<uint32_t>(presses_.size());
+  // Pedals and wheel only matter to a physics step: a frame without one (a fast display's frame
+  // between two steps) keeps the values before, which costs nothing to write.
+  if (engine_.steps_this_frame() == 0) {
+    frame_.throttle = last_.throttle;
+    frame_.brake = last_.brake;
+    frame_.steer = last_.steer;
+    frame_.handbrake = last_.handbrake;
+  }
+  last_ = frame_;
   encoder_.add(frame_, presses_.data());
   presses_.clear();
   if (encoder_.bytes().size() > kMaxReplayFrameBytes) {

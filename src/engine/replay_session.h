@@ -63,6 +63,7 @@ class ReplayRecorder : public EngineTap {
   Replay replay_;
   ReplayEncoder encoder_;
   ReplayFrame frame_{};
+  ReplayFrame last_{};  ///< the frame recorded before this one
   std::vector<ReplayPress> presses_;  ///< this frame's, so far
   std::string dropped_;
 };

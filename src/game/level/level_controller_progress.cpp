@@ -3,6 +3,7 @@
 #include "engine/input.h"
 #include "engine/prefs_store.h"
 #include "game/level/level_controller.h"
+#include "game/score/passenger_comfort.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
 
@@ -24,6 +25,7 @@ void LevelController::update() {
     // own flush, a few frames earlier, never saves the unlock without what the win pays.
     prefs().begin_group();
     prefs().set_int(keys::level_unlock(n), 1);
+    save_level_stars(n);
     if (n == 10 || n == 20 || n == 30) ml1 = true;
   }
 }

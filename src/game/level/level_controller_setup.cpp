@@ -8,6 +8,7 @@
 #include "engine/scene.h"
 #include "game/driving/driving_score.h"
 #include "game/level/level_controller.h"
+#include "game/score/passenger_comfort.h"
 #include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/tags.h"
@@ -90,6 +91,7 @@ void LevelController::set_up_level(int32_t saved_bus) {
       bus->set_active(true);
       // The driving score counts from the level's start.
       DrivingScore::on(*bus).reset();
+      PassengerComfort::on(*bus).reset();  // the run's comfort and stars start here
     }
   }
 

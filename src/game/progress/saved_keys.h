@@ -17,6 +17,12 @@ inline std::string level_unlock(int level) {
   key += std::to_string(level);
   return key;
 }
+/// "starsN": the most stars a win of level N earned, 0 to 3 (saved with the win).
+inline std::string level_stars(int level) {
+  std::string key = "stars";
+  key += std::to_string(level);
+  return key;
+}
 /// The garage bus object's name followed by "IsUnlock".
 inline std::string bus_unlock(const std::string& bus_object_name) { return bus_object_name + BusUnlockSuffix; }
 
