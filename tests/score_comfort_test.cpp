@@ -6,9 +6,11 @@
 #include <set>
 #include <string>
 
+#include "engine/physics.h"
 #include "game/score/comfort_rules.h"
 #include "game/score/passenger_comfort.h"
 #include "game/score/star_displays.h"
+#include "test_support.h"
 
 namespace busline::testing {
 namespace {
@@ -138,6 +140,43 @@ TEST(ComfortGauge, TheBusMotionBecomesTheEventsPassengersFeelEachCountedOnce) {
   EXPECT_EQ(back.count(ComfortEvent::hard_start), 1);
   EXPECT_EQ(back.count(ComfortEvent::harsh_brake), 0);
   EXPECT_NEAR(g.peak_acceleration, 4.0f, 0.05f);
+}
+
+TEST(ComfortOnTheBus, SpeedingAndAStopOffItsMarkerCostWhatTheTableSays) {
+  TempDir dir;
+  PrefsStore store(dir.path() / "prefs.txt");
+  RecordingAdService ads;
+  LoggingUrlOpener urls;
+  Engine engine(EngineServices{&store, &ads, &urls, nullptr, {}, {}}, dir.path(), {"bus"});
+  // A bus at the origin facing +z: its front door is at (1.25, 0, 3.3).
+  ASSERT_TRUE(engine.load_text("bus", R"({"objects": [
+    {"name": "Bus", "components": [{"type": "Rigidbody"}, {"type": "Vehicle"},
+                                   {"type": "passenger_comfort", "speed_limit_kmh": 50}]},
+    {"name": "Near", "tag": "stop", "position": [1.25, 0, 5.3]},
+    {"name": "Far", "tag": "pickpoint1", "position": [1.25, 0, 13.3]}]})"));
+  Scene& s = engine.scene();
+  PassengerComfort& comfort = *s.find_component<PassengerComfort>();
+  comfort.reset();
+  comfort.speed_limit_kmh = 50;
+  Vehicle& bus = *s.find_component<Vehicle>();
+  // 54 km/h is within the 5 km/h allowed over the limit; 70 is not.
+  bus.forward_kmh = 54;
+  engine.run_for(3);
+  EXPECT_EQ(comfort.speeding_seconds, 0);
+  bus.forward_kmh = 70;
+  engine.run_for(3);  // the first second of it counts once it is whole
+  EXPECT_GE(comfort.speeding_seconds, 2);
+  EXPECT_LE(comfort.speeding_seconds, 3);
+  EXPECT_EQ(current_comfort().count(ComfortEvent::speeding), comfort.speeding_seconds);
+  const int32_t after_speeding = 100 - comfort.speeding_seconds * comfort_rule(ComfortEvent::speeding).penalty;
+  EXPECT_EQ(comfort.score, after_speeding);
+
+  comfort.on_trigger_enter(*s.find("/Near"));  // 2 m from the door: a good stop
+  EXPECT_EQ(comfort.stops_off_marker, 0);
+  EXPECT_NEAR(comfort.worst_stop_m, 2.0f, 0.01f);
+  comfort.on_trigger_enter(*s.find("/Far"));  // 10 m: off the marker
+  EXPECT_EQ(comfort.stops_off_marker, 1);
+  EXPECT_EQ(comfort.score, after_speeding - comfort_rule(ComfortEvent::stop_accuracy).penalty);
 }
 
 }  // namespace

@@ -66,8 +66,11 @@ def level_root(level):
     """The level's root object, filled in by the parts in order."""
     for part in LEVEL_PARTS:
         level.kids += part(level) or []
-    guide = level_guide(level_goals(level))
-    return obj("Level_%d" % level.n, [guide], pos=[level_x(level.n), 0, 0], children=level.kids, active=False)
+    components = [level_guide(level_goals(level))]
+    if "speed_limit_kmh" in level.rec:
+        # The game marks down every second driven more than a little over it.
+        components.append({"type": "speed_limit", "kmh": level.rec["speed_limit_kmh"]})
+    return obj("Level_%d" % level.n, components, pos=[level_x(level.n), 0, 0], children=level.kids, active=False)
 
 
 def ground_road_and_walls(level):

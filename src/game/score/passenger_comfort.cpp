@@ -125,20 +125,22 @@ void PassengerComfort::reset() {
   score = 100;
   hard_starts = hard_corners = jolts = speeding_seconds = stops_off_marker = 0;
   worst_stop_m = 0;
+  speed_limit_kmh = 0;
   shown_score_ = 100;
   over_limit_s_ = 0;
   gauge_ = {};
   was_held_ = true;
   seen_.fill(0);
-  // The shown level's limit, when its record gives one.
-  speed_limit_kmh = 0;
+}
+
+void PassengerComfort::start() {
+  // The shown level's limit, when its record gives one (the level is shown by now).
   if (LevelController* level = LevelController::instance.get())
     for (int n = 1; n <= 40; ++n)
       if (GameObject* root = level->level_root(n).get(); root && root->active_in_hierarchy())
         if (SpeedLimit* limit = root->get_component<SpeedLimit>()) speed_limit_kmh = limit->kmh;
+  build_meter();
 }
-
-void PassengerComfort::start() { build_meter(); }
 
 void PassengerComfort::counted(ComfortEvent event, int32_t times) {
   if (times <= 0) return;
@@ -259,6 +261,7 @@ void PassengerComfort::build_meter() {
   GameObject* label = element("Label", panel, {0, 0, 0}, {0, 0, 0}, {10, 4, 0}, {216, 22, 0});
   Text* t = label->add_component<Text>();
   t->text = "COMFORT";
+  if (speed_limit_kmh > 0) t->text += "  \u00b7  LIMIT " + std::to_string(static_cast<int>(std::lround(speed_limit_kmh))) + " km/h";
   t->font_size = 16;
   t->bold = true;
   t->align = "left";
