@@ -310,6 +310,48 @@ int check_replay(const std::string& path) {
   return rc;
 }
 
+/// Plays a replay file in the window (on a scratch save of its own) until its end or Escape.
+int watch_replay_window(const Options& opt) {
+  using namespace busline;
+  std::string error;
+  auto replay = load_replay_file(opt.replay, game_version(), &error);
+  if (!replay) {
+    std::fprintf(stderr, "busline: replay refused: %s\n", error.c_str());
+    return kExitReplayRefused;
+  }
+  std::error_code ec;
+  std::string scratch = (std::filesystem::temp_directory_path(ec) / "busline-replay-XXXXXX").string();
+  if (!mkdtemp(scratch.data())) {
+    std::fprintf(stderr, "busline: no scratch folder for the replay: %s\n", std::strerror(errno));
+    return kExitFailed;
+  }
+  int rc = kExitOk;
+  {
+    PrefsStore store(std::filesystem::path(scratch) / "prefs.txt");
+    keep_gl_driver_loaded();
+    DesktopOptions d;
+    d.scene_dir = scene_directory();
+    d.catalogue = scenes::catalogue();
+    d.scene = scenes::FailComplete;  // a quiet scene behind the replay
+    d.mute = opt.mute;
+    d.vsync = !opt.no_vsync;
+    d.max_fps = opt.no_vsync ? 0 : 60;
+    if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
+    d.frames = opt.frames >= 0 ? opt.frames : -1;
+    d.screenshot = opt.screenshot;
+    d.quit_after_watch = true;
+    d.take_watch = [&replay, given = false]() mutable -> std::optional<WatchPlan> {
+      if (given) return std::nullopt;
+      given = true;
+      return WatchPlan{*replay, game_replay_hooks({}), keep_game_state()};
+    };
+    DesktopApp app(store, d);
+    rc = app.run();
+  }
+  std::filesystem::remove_all(scratch, ec);
+  return rc;
+}
+
 int run_window(const Options& opt, busline::PrefsStore& store) {
   using namespace busline;
   keep_gl_driver_loaded();
@@ -326,6 +368,11 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   // Every level played in the window is recorded; its best run is kept beside the save.
   d.make_tap = [data = store.path().parent_path()](Engine& engine) -> std::unique_ptr<EngineTap> {
     return std::make_unique<ReplayRecorder>(engine, game_replay_hooks(data), game_version());
+  };
+  // The result screen's WATCH REPLAY: the run just played, in the window.
+  d.take_watch = []() -> std::optional<WatchPlan> {
+    if (!take_watch_request() || !last_replay()) return std::nullopt;
+    return WatchPlan{*last_replay(), game_replay_hooks({}), keep_game_state()};
   };
   d.vsync = !opt.no_vsync;
   d.max_fps = opt.no_vsync ? 0 : 60;  // --no-vsync asks for every frame the machine can draw
@@ -406,7 +453,8 @@ int main(int argc, char** argv) {
       ->type_name("N");
   app.add_flag("--night", opt.night, "With --autopilot: start the level by night")->needs(autopilot);
   app.add_option("--record", opt.record, "With --autopilot: write the run's replay to FILE")->type_name("FILE")->needs(autopilot);
-  app.add_option("--replay", opt.replay, "Play a replay FILE back and check it ends as recorded (exit 0 the same, 1 it diverges)")
+  app.add_option("--replay", opt.replay,
+                 "Play a replay FILE: in the window, or with --headless check that it ends as recorded (exit 0 the same, 1 it diverges)")
       ->type_name("FILE");
   app.footer(
       "Exit status: 0 success; 1 a script step or the autopilot's level failed; 2 usage error;\n"
@@ -452,9 +500,11 @@ int main(int argc, char** argv) {
   if (app.count("--record") && opt.record.empty()) return usage_error("--record: expected a file, got \"\"");
   if (app.count("--replay")) {
     if (opt.replay.empty()) return usage_error("--replay: expected a file, got \"\"");
-    // Checked on a scratch save of its own: the player's data folder is not even opened.
+    // Played on a scratch save of its own: the player's data folder is not even opened. With a
+    // display it plays in the window; headless (or without one) it is checked.
     busline::install_stop_handlers();
     busline::link_platform_components();
+    if (!opt.headless && busline::SdlWindow::has_display()) return watch_replay_window(opt);
     return check_replay(opt.replay);
   }
   // An empty folder would quietly mean the player's real save (a script with an unset variable).

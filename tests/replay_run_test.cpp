@@ -61,7 +61,7 @@ TEST(ReplayRun, AScriptedRunPlaysBackToTheSameKeysAndBusPositionAndAChangedOneDi
   ASSERT_TRUE(fs::exists(kept));
   EXPECT_LT(fs::file_size(kept), 64u * 1024);
 
-  const ProgramRun same = run("--replay " + kept.string());
+  const ProgramRun same = run("--headless --replay " + kept.string());
   EXPECT_EQ(same.exit_code, 0) << same.output;
   EXPECT_NE(same.output.find("level 1 completed"), std::string::npos) << same.output;
   EXPECT_NE(same.output.find("the same result"), std::string::npos) << same.output;
@@ -79,7 +79,7 @@ TEST(ReplayRun, AScriptedRunPlaysBackToTheSameKeysAndBusPositionAndAChangedOneDi
     if (replay->frames[i].driving) replay->frames[i].steer = 2000;
   const fs::path changed = dir.path() / "changed.replay";
   ASSERT_TRUE(save_replay_file(changed.string(), *replay, &why)) << why;
-  const ProgramRun diverged = run("--replay " + changed.string());
+  const ProgramRun diverged = run("--headless --replay " + changed.string());
   EXPECT_EQ(diverged.exit_code, 1) << diverged.output;
   EXPECT_NE(diverged.output.find("DIVERGES"), std::string::npos) << diverged.output;
 
@@ -88,7 +88,7 @@ TEST(ReplayRun, AScriptedRunPlaysBackToTheSameKeysAndBusPositionAndAChangedOneDi
   bytes[bytes.size() / 3] ^= 1;
   const fs::path damaged = dir.path() / "damaged.replay";
   std::ofstream(damaged, std::ios::binary) << bytes;
-  const ProgramRun refused = run("--replay " + damaged.string());
+  const ProgramRun refused = run("--headless --replay " + damaged.string());
   EXPECT_EQ(refused.exit_code, 6) << refused.output;
   EXPECT_NE(refused.output.find("replay refused: " + damaged.string() + ": it is damaged"), std::string::npos) << refused.output;
 }
@@ -102,7 +102,7 @@ TEST(ReplayRun, TheShippedRunsOfEachModesFirstLevelStillReproduce) {
     SCOPED_TRACE(file.string());
     if (!fs::exists(file)) continue;
     ++seen;
-    const ProgramRun r = run("--replay " + file.string());
+    const ProgramRun r = run("--headless --replay " + file.string());
     EXPECT_EQ(r.exit_code, 0) << r.output << "\n(if the change is meant to alter this level's run: scripts/record_replays)";
   }
   EXPECT_EQ(seen, 4);

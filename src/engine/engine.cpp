@@ -1,4 +1,5 @@
 #include "engine/engine.h"
+#include "engine/engine_current.h"
 
 #include <cassert>
 #if defined(__GLIBC__)
@@ -43,6 +44,8 @@ Engine& Engine::current() {
 }
 
 bool Engine::has_current() { return g_current != nullptr; }
+
+void make_engine_current(Engine& engine) { g_current = &engine; }
 
 const std::string& Engine::scene_name() const { return scene_->name(); }
 

@@ -272,7 +272,7 @@ void ReplayPlayer::frame_begin(double) {
   const ReplayFrame& f = replay_.frames[next_];
   InputState& in = engine_.input();
   in.keys_held.clear();
-  if (f.key_view) in.keys_held.insert("c");
+  if (f.key_view && recorded_view) in.keys_held.insert("c");
   if (f.key_horn) in.keys_held.insert("h");
   in.key_pressed.clear();
   in.pointer_down = in.pointer_pressed = in.pointer_released = false;

@@ -83,8 +83,15 @@ class ReplayPlayer : public EngineTap {
   size_t frame_index() const { return next_; }
   size_t frame_count() const { return replay_.frames.size(); }
   bool done() const { return next_ >= replay_.frames.size(); }
+  /// Length of recorded frame `i`, s (0 past the end).
+  double frame_seconds(size_t i) const {
+    return i < replay_.frames.size() ? replay_.frames[i].dt_units * kReplayTimeUnit : 0;
+  }
   /// What differs between the recorded result and this playback's, one line each (empty: the same).
   std::vector<std::string> differences(const PrefsStore& store);
+
+  /// Whether the recorded view key ("c") is given back (off while a viewer picks the camera).
+  bool recorded_view = true;
 
   void frame_begin(double real_seconds) override;
   void after_pointer() override;

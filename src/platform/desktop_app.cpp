@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "engine/engine_current.h"
 #include "engine/i18n.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -152,6 +153,19 @@ void fill_input(const WindowInput& w, InputState& out, bool driving) {
   add(w.pressed(Key::escape) || g.start_pressed, NavAction::back);
 }
 
+void append_watch_status(FrameDrawList& out, const std::string& text, float width, float height) {
+  const float s = std::min(width / 1280.0f, height / 720.0f);
+  const CanvasRect r{width * 0.5f - 520 * s, 12 * s, 1040 * s, 44 * s};
+  out.add_fill({r, {0.05f, 0.07f, 0.1f, 0.7f}, 10 * s, 0, {0, 0, 0, 0}});
+  CanvasText t;
+  t.text = text;
+  t.rect = r;
+  t.px = 20 * s;
+  t.color = {1, 0.85f, 0.3f, 1};
+  t.bold = true;
+  out.add_text(t);
+}
+
 bool finish_saving(Engine& engine, PrefsStore& store) {
   if (store.group_open()) {
     // The frames below must not deliver the last poll's tap a second time.
@@ -272,10 +286,11 @@ int DesktopApp::run() {
   services.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
   SdlWindow* win = window.get();
   SaveNotice notice;
+  std::string watch_status;  // the line over a replay being watched
   FrameDrawList draw_list;  // reused between frames
   std::string warmed_for;  // the scene whose first frames also warmed the smaller buffer
   long long drawn = 0;
-  services.render = [&scene_renderer, &gl, &notice, &draw_list, win, &warmed_for, &drawn,
+  services.render = [&scene_renderer, &gl, &notice, &draw_list, win, &warmed_for, &drawn, &watch_status,
                      dynamic = !fixed_scale](Scene& scene) {
     const double now = real_time();
     // Each scene's first frame, except the program's very first (on screen soonest without it).
@@ -285,6 +300,7 @@ int DesktopApp::run() {
     }
     scene_renderer.build_into(scene, win->width(), win->height(), now, draw_list);
     notice.append_canvas(draw_list, static_cast<float>(win->width()), static_cast<float>(win->height()), now);
+    if (!watch_status.empty()) append_watch_status(draw_list, watch_status, static_cast<float>(win->width()), static_cast<float>(win->height()));
     gl.render(draw_list, win->width(), win->height());
   };
   Engine engine(std::move(services), options_.scene_dir, options_.catalogue);
@@ -302,6 +318,13 @@ int DesktopApp::run() {
 #endif
   WindowInput in;
   FrameUnits frame_units;
+  std::unique_ptr<ReplayWatch> watch;  // a replay being watched, in an engine of its own
+  auto end_watch = [&] {
+    watch.reset();
+    watch_status.clear();
+    make_engine_current(engine);
+    scene_renderer.poses = &engine.render_poses();
+  };
   bool engine_running = false;
   MenuMusic music(options_.music_scenes);
   using clock = std::chrono::steady_clock;
@@ -317,6 +340,7 @@ int DesktopApp::run() {
     if (in.focus_lost) {
       // The player may not come back: keep what they reached, and stop the noise.
       mixer.pause(true);
+      make_engine_current(engine);  // a replay's engine may be the current one
       finish_saving(engine, prefs_);
     }
     if (in.focus_gained) mixer.pause(false);
@@ -330,14 +354,33 @@ int DesktopApp::run() {
     // Frames last whole replay time units (a quarter of a millisecond), the remainder carried to
     // the next frame, so a recorded run's frames are exact and play back as they were.
     dt = frame_units.units(dt) * kReplayTimeUnit;
-    if (options_.before_frame && !options_.before_frame(engine)) return false;
-    engine.frame(dt);
+    if (!watch && options_.take_watch)
+      if (std::optional<WatchPlan> plan = options_.take_watch()) {
+        watch = std::make_unique<ReplayWatch>(std::move(*plan), engine.services(), options_.scene_dir, options_.catalogue);
+        scene_renderer.poses = &watch->engine().render_poses();
+      }
+    if (watch) {
+      watch_status = watch->status();
+      if (!watch->frame(dt, in)) {
+        const bool refused = !watch->error().empty();
+        if (refused) log_error("replay refused: " + watch->error());
+        end_watch();
+        if (options_.quit_after_watch) {
+          exit_code_ = refused ? 6 : 0;
+          return false;
+        }
+      }
+    } else {
+      if (options_.before_frame && !options_.before_frame(engine)) return false;
+      engine.frame(dt);
+    }
     ++stats_.frames;
-    music.update(mixer, engine.scene_name(), dt);
+    Engine& shown_engine = watch ? watch->engine() : engine;
+    music.update(mixer, shown_engine.scene_name(), dt);
 
     // The engine note follows the bus being driven, idles while a stop holds it, and stops where
     // no bus is shown.
-    const Vehicle* driven = heard_vehicle(engine.scene());
+    const Vehicle* driven = heard_vehicle(shown_engine.scene());
     if ((driven != nullptr) != engine_running) {
       engine_running = driven != nullptr;
       mixer.set_engine_running(engine_running);
@@ -380,6 +423,8 @@ int DesktopApp::run() {
     return !engine.quit_requested();
   });
   stats_.seconds = std::chrono::duration<double>(clock::now() - loop_start).count();
+  end_watch();
+  if (exit_code_ != 0) return exit_code_;
   if (!finish_saving(engine, prefs_)) {
     log_error("progress could not be saved: " + prefs_.last_error());
     return 4;

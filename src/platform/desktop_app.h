@@ -5,11 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/input.h"
+#include "platform/replay_watch.h"
 
 namespace busline {
 
@@ -42,6 +44,11 @@ struct DesktopOptions {
   /// Makes what watches the engine's frames (the replay recorder), once the engine exists; it is
   /// dropped before the engine.
   std::function<std::unique_ptr<EngineTap>(Engine&)> make_tap;
+  /// Asked each frame whether a replay is to be watched (the result screen's WATCH REPLAY); it
+  /// then plays in the window until the viewer leaves, and the game goes on where it was.
+  std::function<std::optional<WatchPlan>()> take_watch;
+  /// The run ends when the first watched replay does (`busline --replay FILE` in the window).
+  bool quit_after_watch = false;
 };
 
 struct DesktopStats {
@@ -63,6 +70,8 @@ struct DesktopStats {
 /// The engine's view of one poll of the window: held keys by name, pointer, touches, gamepad, size,
 /// and menu navigation (`driving`: the arrows, Enter and the pad's A and B drive the bus instead).
 void fill_input(const WindowInput& window, InputState& out, bool driving = false);
+/// The line over a replay being watched, at the top of the window.
+void append_watch_status(FrameDrawList& out, const std::string& text, float width, float height);
 /// The bus whose engine is heard: the driven one, else a shown one held at a stop (it idles); null
 /// when no bus is shown.
 const Vehicle* heard_vehicle(const Scene& scene);
@@ -78,6 +87,7 @@ class DesktopApp {
   PrefsStore& prefs_;
   DesktopOptions options_;
   DesktopStats stats_;
+  int exit_code_ = 0;  ///< set when the run ends for a reason of its own (a refused replay)
 };
 
 /// The end of a run's saving: a win half-way to its result screen (its unlock waits for the

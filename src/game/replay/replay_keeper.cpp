@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -10,6 +11,7 @@
 #include "game/progress/process_flags.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
+#include "game/score/comfort_rules.h"
 
 namespace busline {
 
@@ -46,6 +48,28 @@ bool better_run(const Replay& candidate, const Replay& kept) {
   if (kept.outcome != Replay::completed) return true;
   if (candidate.stars != kept.stars) return candidate.stars > kept.stars;
   return candidate.seconds() < kept.seconds();
+}
+
+namespace {
+bool g_watch_requested = false;
+}  // namespace
+
+void request_watch() { g_watch_requested = last().has_value(); }
+bool take_watch_request() { return std::exchange(g_watch_requested, false); }
+
+std::function<void()> keep_game_state() {
+  std::vector<std::pair<bool*, bool>> flags;
+  for (const std::string& name : ProcessFlags::names())
+    if (bool* f = ProcessFlags::find(name)) flags.emplace_back(f, *f);
+  const ComfortTally tally = current_comfort();
+  const ComfortPeaks peaks = current_peaks();
+  const int stars = run_stars();
+  return [flags, tally, peaks, stars] {
+    for (const auto& [f, v] : flags) *f = v;
+    current_comfort() = tally;
+    current_peaks() = peaks;
+    run_stars() = stars;
+  };
 }
 
 int stars_of_this_run() { return run_stars(); }

@@ -12,6 +12,7 @@
 #include "game/level/level_controller.h"
 #include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
+#include "game/replay/replay_keeper.h"
 #include "game/score/comfort_rules.h"
 
 namespace busline {
@@ -59,6 +60,7 @@ void ResultStars::start() {
   const bool won = LevelController::complete;
   stars.set_active(won);
   breakdown.set_active(won);
+  watch_button.set_active(won && last_replay().has_value());
   if (!won) return;
   const ComfortTally& run = current_comfort();
   say(stars, star_text(run.stars()) + "   " + std::to_string(run.score()) + " / 100");
@@ -68,6 +70,8 @@ void ResultStars::start() {
   for (char c : lines) spaced += c == ';' ? std::string("    ") : std::string(1, c);
   say(breakdown, spaced);
 }
+
+void ResultStars::watch() { request_watch(); }
 
 int LevelStars::mode_total(int mode) {
   int total = 0;
@@ -103,6 +107,8 @@ using namespace busline;
 BUSLINE_COMPONENT_AS(ResultStars, "result_stars") {
   t.field("stars", &ResultStars::stars);
   t.field("breakdown", &ResultStars::breakdown);
+  t.field("watch_button", &ResultStars::watch_button);
+  t.handler("watch", &ResultStars::watch);
 }
 
 BUSLINE_COMPONENT_AS(LevelStars, "level_stars") {}

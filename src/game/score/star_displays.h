@@ -17,8 +17,11 @@ class ResultStars : public Component {
  public:
   ObjRef stars;      ///< text label: "★★☆   82 / 100"
   ObjRef breakdown;  ///< text label: the penalties, "Harsh braking 1 (-8)   Kerb strikes 1 (-5)"
+  ObjRef watch_button;  ///< WATCH REPLAY, shown when the run was recorded
 
   void start() override;
+  /// WATCH REPLAY: the run just played, in the window.
+  void watch();
 };
 
 /// In the level selection: puts each level's best stars on its button and each mode's total under
