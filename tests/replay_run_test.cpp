@@ -74,9 +74,14 @@ TEST(ReplayRun, AScriptedRunPlaysBackToTheSameKeysAndBusPositionAndAChangedOneDi
   for (const auto& [key, value] : replay->end_keys) EXPECT_EQ(save.get_int(key), value) << key;
   EXPECT_EQ(save.get_int("l1"), 1);
 
-  // A nudge of the wheel half-way through plays a different run.
-  for (size_t i = replay->frames.size() / 2; i < replay->frames.size() / 2 + 30; ++i)
-    if (replay->frames[i].driving) replay->frames[i].steer = 2000;
+  // A second of full lock where the bus is under way half-way through plays a different run.
+  int turned = 0;
+  for (size_t i = replay->frames.size() / 2; i < replay->frames.size() && turned < 60; ++i)
+    if (replay->frames[i].driving && replay->frames[i].throttle > 0) {
+      replay->frames[i].steer = 4096;
+      ++turned;
+    }
+  ASSERT_EQ(turned, 60);
   const fs::path changed = dir.path() / "changed.replay";
   ASSERT_TRUE(save_replay_file(changed.string(), *replay, &why)) << why;
   const ProgramRun diverged = run("--headless --replay " + changed.string());

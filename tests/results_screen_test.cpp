@@ -78,8 +78,8 @@ TEST_F(ResultScreenTest, EveryButtonIsBoundToTheScreen) {
   };
   visit(find("/Canvas"));
   EXPECT_EQ(bound, (std::vector<std::string>{"/Canvas/complete/Next:next", "/Canvas/complete/Restart:restart",
-                                             "/Canvas/complete/Home:home", "/Canvas/fail/Restart:restart",
-                                             "/Canvas/fail/Home:home"}));
+                                             "/Canvas/complete/Home:home", "/Canvas/complete/Watch:watch",
+                                             "/Canvas/fail/Restart:restart", "/Canvas/fail/Home:home"}));
   // The advertisement panel covers the whole screen and swallows touches.
   GameObject* ad = find("/Canvas/Advertisement_Panel");
   EXPECT_TRUE(ad->get_component<UiRect>()->stretch);

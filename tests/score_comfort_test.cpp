@@ -81,15 +81,16 @@ TEST(ComfortScore, TheScoreGivesOneToThreeStarsAndNeverGoesBelowNothing) {
 
 /// Feeds the gauge `seconds` of a bus whose velocity `at(t)` gives; returns the tally.
 template <class F>
-ComfortTally drive(float seconds, F at, bool count_braking = true, ComfortGauge* out = nullptr) {
+ComfortTally drive(float seconds, F at, bool count_braking = true, ComfortGauge* out = nullptr, bool reversing = false) {
   ComfortGauge g;
   ComfortTally t;
   constexpr float dt = 1.0f / 60;
   for (int i = 0; i * dt < seconds; ++i) {
-    // The bus points where it goes (backwards when reversing along -z).
+    // The bus points where it goes (its tail first when reversing).
     const Vec3 v = at(i * dt);
     const float speed = std::sqrt(v.x * v.x + v.z * v.z);
-    Vec3 forward = speed > 1e-3f && v.z >= 0 ? Vec3{v.x / speed, 0, v.z / speed} : Vec3{0, 0, 1};
+    Vec3 forward = speed > 1e-3f ? Vec3{v.x / speed, 0, v.z / speed} : Vec3{0, 0, 1};
+    if (reversing) forward = -forward;
     g.step(v, forward, {forward.z, 0, -forward.x}, dt, count_braking, t);
   }
   if (out) *out = g;
@@ -136,7 +137,7 @@ TEST(ComfortGauge, TheBusMotionBecomesTheEventsPassengersFeelEachCountedOnce) {
   EXPECT_EQ(drive(8, cases[0].velocity, false).count(ComfortEvent::harsh_brake), 0);
   // Reversing: speeding up backwards is a start, not braking.
   ComfortGauge g;
-  const ComfortTally back = drive(5, [](float t) { return Vec3{0, 0, -std::min(8.0f, 4 * t)}; }, true, &g);
+  const ComfortTally back = drive(5, [](float t) { return Vec3{0, 0, -std::min(8.0f, 4 * t)}; }, true, &g, true);
   EXPECT_EQ(back.count(ComfortEvent::hard_start), 1);
   EXPECT_EQ(back.count(ComfortEvent::harsh_brake), 0);
   EXPECT_NEAR(g.peak_acceleration, 4.0f, 0.05f);

@@ -11,6 +11,7 @@
 #include "game/menus/mode_selection.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
+#include "game/replay/replay_keeper.h"
 
 namespace busline {
 
@@ -80,6 +81,8 @@ void ResultScreen::restart() {
   load_scene(scenes::Gameplay);
 }
 
+void ResultScreen::watch() { request_watch(); }
+
 void ResultScreen::home() {
   load_scene(scenes::MainMenu);
   // The load happens at the end of the frame, so clearing after the request is safe.
@@ -100,4 +103,5 @@ BUSLINE_COMPONENT_AS(ResultScreen, "failcomplete") {
   t.handler("next", &ResultScreen::next);
   t.handler("restart", &ResultScreen::restart);
   t.handler("home", &ResultScreen::home);
+  t.handler("watch", &ResultScreen::watch);
 }

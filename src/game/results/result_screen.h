@@ -33,6 +33,8 @@ class ResultScreen : public Component {
   void restart();
   /// Back to the main menu, forgetting the chosen mode.
   void home();
+  /// WATCH REPLAY: the run just played, in the window (the game waits here meanwhile).
+  void watch();
 
   /// The reward for `level`; 0 for a level number with no entry.
   int32_t reward_for(int32_t level) const;

@@ -71,8 +71,6 @@ void ResultStars::start() {
   say(breakdown, spaced);
 }
 
-void ResultStars::watch() { request_watch(); }
-
 int LevelStars::mode_total(int mode) {
   int total = 0;
   for (int n = 10 * mode - 9; n <= 10 * mode; ++n) total += saved_stars(n);
@@ -108,7 +106,6 @@ BUSLINE_COMPONENT_AS(ResultStars, "result_stars") {
   t.field("stars", &ResultStars::stars);
   t.field("breakdown", &ResultStars::breakdown);
   t.field("watch_button", &ResultStars::watch_button);
-  t.handler("watch", &ResultStars::watch);
 }
 
 BUSLINE_COMPONENT_AS(LevelStars, "level_stars") {}

@@ -20,8 +20,6 @@ class ResultStars : public Component {
   ObjRef watch_button;  ///< WATCH REPLAY, shown when the run was recorded
 
   void start() override;
-  /// WATCH REPLAY: the run just played, in the window.
-  void watch();
 };
 
 /// In the level selection: puts each level's best stars on its button and each mode's total under
