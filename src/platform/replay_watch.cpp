@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/engine_current.h"
+#include "engine/i18n.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
@@ -143,12 +144,13 @@ bool ReplayWatch::frame(double real_seconds, const WindowInput& in) {
 }
 
 std::string ReplayWatch::status() const {
-  if (!error_.empty()) return "Replay refused: " + error_;
+  if (!error_.empty()) return trf("Replay refused: {why}", {{"why", error_}});
   char speed[16];
   std::snprintf(speed, sizeof speed, "%gx", speed_);
   const double at = player_ ? static_cast<double>(player_->frame_index()) / std::max<size_t>(1, player_->frame_count()) : 0;
-  return std::string("REPLAY ") + (paused_ ? "PAUSED" : speed) + "  " + std::to_string(static_cast<int>(at * 100)) +
-         "%   P pause  1 2 4 speed  R restart  C camera  O orbit  Esc back";
+  return tr("REPLAY") + " " + (paused_ ? tr("PAUSED") : std::string(speed)) + "  " +
+         std::to_string(static_cast<int>(at * 100)) + "%   " +
+         trf("P pause  {speeds} speed  R restart  C camera  O orbit  Esc back", {{"speeds", "1 2 4"}});
 }
 
 }  // namespace busline

@@ -28,9 +28,9 @@ std::string ComfortTally::breakdown() const {
     const int32_t n = count(r.event);
     if (n == 0) continue;
     if (!out.empty()) out += "\n";
-    out += std::string(r.name) + " " + std::to_string(n) + " (-" + std::to_string(static_cast<long long>(n) * r.penalty) + ")";
+    out += tr(r.name) + " " + std::to_string(n) + " (-" + std::to_string(static_cast<long long>(n) * r.penalty) + ")";
   }
-  return out.empty() ? "No penalties" : out;
+  return out.empty() ? tr("No penalties") : out;
 }
 
 ComfortPeaks& current_peaks() {

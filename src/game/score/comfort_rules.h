@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/i18n.h"
+
 namespace busline {
 
 enum class ComfortEvent {
@@ -23,8 +25,8 @@ inline constexpr int kComfortEventCount = 9;
 
 struct ComfortRule {
   ComfortEvent event;
-  const char* name;    ///< the result screen's breakdown line
-  const char* notice;  ///< the driving screen's short notice
+  const char* name;    ///< the result screen's breakdown line (English; shown through tr())
+  const char* notice;  ///< the driving screen's short notice (English; shown through tr())
   float threshold;     ///< from where it counts, in `unit`
   const char* unit;
   int32_t penalty;     ///< points off the run's 100 for each time it counts
@@ -35,15 +37,15 @@ struct ComfortRule {
 /// its strongest are 1.7 m/s² speeding up, 1.9 m/s² braking (5.8 in the last metre into a parking
 /// bay, one harsh brake), 3.1 m/s² sideways, 19.5 m/s³ of jerk and the door 5.1 m from a marker.
 inline constexpr std::array<ComfortRule, kComfortEventCount> kComfortRules = {{
-    {ComfortEvent::harsh_brake, "Harsh braking", "HARSH BRAKING", 3.5f, "m/s² deceleration", 8},
-    {ComfortEvent::hard_start, "Hard starts", "HARD START", 3.0f, "m/s² acceleration", 4},
-    {ComfortEvent::hard_corner, "Hard cornering", "HARD CORNER", 3.5f, "m/s² sideways", 6},
-    {ComfortEvent::jolt, "Jolts", "JOLT", 25.0f, "m/s³ jerk", 3},
-    {ComfortEvent::kerb, "Kerb strikes", "KERB", 0.25f, "m of a wheel past the kerb", 5},
-    {ComfortEvent::collision, "Collisions", "COLLISION", 1.0f, "km/h into what was hit", 15},
-    {ComfortEvent::red_light, "Red lights", "RED LIGHT", 0.0f, "lights passed at red", 15},
-    {ComfortEvent::speeding, "Speeding", "SPEEDING", 5.0f, "km/h over the limit, each second", 2},
-    {ComfortEvent::stop_accuracy, "Stops off the marker", "MISSED THE MARKER", 6.5f, "m from door to marker", 5},
+    {ComfortEvent::harsh_brake, TR_MARK("Harsh braking"), TR_MARK("HARSH BRAKING"), 3.5f, "m/s² deceleration", 8},
+    {ComfortEvent::hard_start, TR_MARK("Hard starts"), TR_MARK("HARD START"), 3.0f, "m/s² acceleration", 4},
+    {ComfortEvent::hard_corner, TR_MARK("Hard cornering"), TR_MARK("HARD CORNER"), 3.5f, "m/s² sideways", 6},
+    {ComfortEvent::jolt, TR_MARK("Jolts"), TR_MARK("JOLT"), 25.0f, "m/s³ jerk", 3},
+    {ComfortEvent::kerb, TR_MARK("Kerb strikes"), TR_MARK("KERB"), 0.25f, "m of a wheel past the kerb", 5},
+    {ComfortEvent::collision, TR_MARK("Collisions"), TR_MARK("COLLISION"), 1.0f, "km/h into what was hit", 15},
+    {ComfortEvent::red_light, TR_MARK("Red lights"), TR_MARK("RED LIGHT"), 0.0f, "lights passed at red", 15},
+    {ComfortEvent::speeding, TR_MARK("Speeding"), TR_MARK("SPEEDING"), 5.0f, "km/h over the limit, each second", 2},
+    {ComfortEvent::stop_accuracy, TR_MARK("Stops off the marker"), TR_MARK("MISSED THE MARKER"), 6.5f, "m from door to marker", 5},
 }};
 
 /// The rule of `event`.
@@ -63,7 +65,8 @@ struct ComfortTally {
   int32_t score() const;
   /// Stars a win with this score earns, 1 to 3.
   int32_t stars() const;
-  /// "Harsh braking 2 (-16)" lines of the events that happened, one a line; "No penalties" when none.
+  /// "Harsh braking 2 (-16)" lines of the events that happened, one a line; "No penalties" when
+  /// none; in the language in effect.
   std::string breakdown() const;
 };
 

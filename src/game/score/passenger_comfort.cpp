@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/i18n.h"
 #include "engine/physics.h"
 #include "engine/prefs_store.h"
 #include "engine/reflection.h"
@@ -154,7 +155,7 @@ void PassengerComfort::counted(ComfortEvent event, int32_t times) {
   }
   score = current_comfort().score();
   if (notice_) {
-    notice_->text = comfort_rule(event).notice;
+    notice_->text = tr(comfort_rule(event).notice);
     notice_until_ = game_time() + notice_seconds;
   }
 }
@@ -260,8 +261,9 @@ void PassengerComfort::build_meter() {
   back->raycast_target = false;  // the controls beneath stay touchable
   GameObject* label = element("Label", panel, {0, 0, 0}, {0, 0, 0}, {10, 4, 0}, {216, 22, 0});
   Text* t = label->add_component<Text>();
-  t->text = "COMFORT";
-  if (speed_limit_kmh > 0) t->text += "  \u00b7  LIMIT " + std::to_string(static_cast<int>(std::lround(speed_limit_kmh))) + " km/h";
+  t->text = tr("COMFORT");
+  if (speed_limit_kmh > 0)
+    t->text += "  \u00b7  " + trf("LIMIT {limit} km/h", {{"limit", std::to_string(static_cast<int>(std::lround(speed_limit_kmh)))}});
   t->font_size = 16;
   t->bold = true;
   t->align = "left";
