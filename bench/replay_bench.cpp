@@ -1,11 +1,12 @@
 // Replays: what recording costs each step (goal: under 1 µs), and how big a 10-minute run is and
-// how long it takes to load (goals: at most 200 KB, under 50 ms). The recorder is timed through
-// its frame hooks on a scene with a driven bus, against the cheapest correct record of the same
-// input: the raw frame appended to a vector.
+// how long it takes to load (goals: at most 200 KB, under 50 ms). Recording is timed as the
+// difference between a frame of a scene with a driven bus with the recorder watching and the same
+// frame without it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -47,44 +48,38 @@ void drive_at(Vehicle& v, uint64_t i) {
   v.input.brake = (i / 300) % 3 == 0 ? 0.3f : 0;
 }
 
-void BM_RecordStep(benchmark::State& state) {
+/// One frame (one physics step) of a scene with a driven bus whose pedals and wheel move every
+/// step, with the recorder watching (`record`) or without it: the difference is what recording
+/// costs a step.
+void frame_with(benchmark::State& state, bool record) {
   Fixture f;
   ReplayHooks hooks;
   hooks.records = [](const Scene&) { return true; };
-  ReplayRecorder recorder(f.engine, hooks, "bench");
-  recorder.scene_built(true);
+  std::unique_ptr<ReplayRecorder> recorder;
+  if (record) {
+    recorder = std::make_unique<ReplayRecorder>(f.engine, hooks, "bench");
+    recorder->scene_built(true);
+  }
   uint64_t i = 0;
+  size_t bytes = 0;
   for (auto _ : state) {
     drive_at(*f.bus, i++);
-    recorder.frame_begin(1.0 / 60);
-    recorder.after_input();
-    recorder.frame_end();
+    f.engine.frame();
     // A 10-minute level at a time, as a level would be: the recording starts over.
-    if (i % 36000 == 0) recorder.scene_built(true);
+    if (recorder && i % 36000 == 0) {
+      bytes = recorder->frame_bytes();
+      recorder->scene_built(true);
+    }
   }
-  if (i % 36000 != 0)
-    state.counters["bytes_per_step"] = static_cast<double>(recorder.frame_bytes()) / static_cast<double>(i % 36000);
+  if (recorder && bytes) state.counters["bytes_per_step"] = static_cast<double>(bytes) / 36000.0;
 }
-BENCHMARK(BM_RecordStep);
 
-void BM_RecordStepBaselineRawFrames(benchmark::State& state) {
-  Fixture f;
-  std::vector<ReplayFrame> frames;
-  frames.reserve(36000);
-  uint64_t i = 0;
-  for (auto _ : state) {
-    drive_at(*f.bus, i++);
-    ReplayFrame r;
-    r.driving = true;
-    r.throttle = static_cast<int16_t>(f.bus->input.throttle * kDriveInputSteps);
-    r.brake = static_cast<int16_t>(f.bus->input.brake * kDriveInputSteps);
-    r.steer = static_cast<int16_t>(f.bus->input.steer * kDriveInputSteps);
-    frames.push_back(r);
-    if (frames.size() == 36000) frames.clear();
-    benchmark::DoNotOptimize(frames.data());
-  }
-}
-BENCHMARK(BM_RecordStepBaselineRawFrames);
+void BM_FrameRecorded(benchmark::State& state) { frame_with(state, true); }
+BENCHMARK(BM_FrameRecorded);
+
+/// The baseline: the same frame, nothing recorded.
+void BM_FrameNotRecorded(benchmark::State& state) { frame_with(state, false); }
+BENCHMARK(BM_FrameNotRecorded);
 
 /// A 10-minute run of a player at `hz` frames a second: the wheel and pedals move every frame
 /// (the heaviest kind of input), window frame lengths jitter.
