@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -104,8 +103,8 @@ class Reader {
     for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<uint64_t>(byte()) << (8 * i);
     return static_cast<T>(v);
   }
-  double f64() { return std::bit_cast<double>(le<uint64_t>()); }
-  float f32() { return std::bit_cast<float>(le<uint32_t>()); }
+  double f64() { return bits_as<double>(le<uint64_t>()); }
+  float f32() { return bits_as<float>(le<uint32_t>()); }
   std::string text() {
     const uint64_t n = varint();
     if (!ok()) return {};
@@ -314,17 +313,17 @@ std::string serialize_replay(const Replay& r) {
   put_le<uint32_t>(out, r.seed);
   put_le<uint16_t>(out, r.level);
   out.push_back(r.starts_at_load ? 1 : 0);
-  put_le<uint64_t>(out, std::bit_cast<uint64_t>(r.time));
-  put_le<uint64_t>(out, std::bit_cast<uint64_t>(r.real_time));
-  put_le<uint64_t>(out, std::bit_cast<uint64_t>(r.step_accumulator));
-  put_le<uint64_t>(out, std::bit_cast<uint64_t>(r.time_scale));
+  put_le<uint64_t>(out, bits_as<uint64_t>(r.time));
+  put_le<uint64_t>(out, bits_as<uint64_t>(r.real_time));
+  put_le<uint64_t>(out, bits_as<uint64_t>(r.step_accumulator));
+  put_le<uint64_t>(out, bits_as<uint64_t>(r.time_scale));
   put_le<uint64_t>(out, static_cast<uint64_t>(r.frame));
   put_keys(out, r.start_keys);
   put_varint(out, r.start_flags.size());
   for (const std::string& f : r.start_flags) put_text(out, f);
   out.push_back(static_cast<char>(r.outcome));
   out.push_back(static_cast<char>(r.stars));
-  for (float p : r.final_position) put_le<uint32_t>(out, std::bit_cast<uint32_t>(p));
+  for (float p : r.final_position) put_le<uint32_t>(out, bits_as<uint32_t>(p));
   out.push_back(r.position_known ? 1 : 0);
   put_keys(out, r.end_keys);
   ReplayEncoder enc;

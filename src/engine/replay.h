@@ -23,6 +23,7 @@
 // Strings are a varint length and the bytes. A reader accepts exactly this and nothing else.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,16 @@
 #include "engine/physics.h"
 
 namespace busline {
+
+/// The bits of `from` read as a `To` of the same size (std::bit_cast, which the browser build's
+/// standard library lacks).
+template <class To, class From>
+To bits_as(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
 
 /// Frame lengths are whole multiples of this (1/60 s is 64 of them), so a recorded frame length
 /// is exact and the window's frames can be played back as they were.

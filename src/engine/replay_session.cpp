@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -337,9 +336,9 @@ std::vector<std::string> ReplayPlayer::differences(const PrefsStore& store) {
     }
   }
   const bool same_position = position_known_ == replay_.position_known &&
-                             (!position_known_ || (std::bit_cast<uint32_t>(position_[0]) == std::bit_cast<uint32_t>(replay_.final_position[0]) &&
-                                                   std::bit_cast<uint32_t>(position_[1]) == std::bit_cast<uint32_t>(replay_.final_position[1]) &&
-                                                   std::bit_cast<uint32_t>(position_[2]) == std::bit_cast<uint32_t>(replay_.final_position[2])));
+                             (!position_known_ || (bits_as<uint32_t>(position_[0]) == bits_as<uint32_t>(replay_.final_position[0]) &&
+                                                   bits_as<uint32_t>(position_[1]) == bits_as<uint32_t>(replay_.final_position[1]) &&
+                                                   bits_as<uint32_t>(position_[2]) == bits_as<uint32_t>(replay_.final_position[2])));
   if (!same_position)
     out.push_back("bus ended at " + (position_known_ ? position_text(position_) : std::string("(unknown)")) +
                   ", recorded " + (replay_.position_known ? position_text(replay_.final_position) : std::string("(unknown)")));
