@@ -418,10 +418,15 @@ int main(int argc, char** argv) {
     return kExitFolderInUse;
   }
 
+  if (lock.status() == PrefsLock::Status::no_folder)
+    std::fprintf(stderr, "busline: warning: %s; progress cannot be saved\n", lock.message().c_str());
+
   busline::install_stop_handlers();
   PrefsStore store(prefs_file);
-  store.guard_with(&lock);
-  store.remove_stale_temp_files();
+  if (lock.status() == PrefsLock::Status::owned) {
+    store.guard_with(&lock);
+    store.remove_stale_temp_files();
+  }
   // Settings live apart from the progress (a --data-dir run keeps both in its folder; without a
   // config folder they sit beside the progress rather than under the current folder).
   std::filesystem::path settings_file =

@@ -114,6 +114,11 @@ TEST(PrefsLockOwner, ALockFileThisAccountMayOnlyReadStillLocks) {
   }
   // With nobody else running the player's game owns the folder, through the read-only file.
   EXPECT_EQ(lock_status_as(kNobody, file), static_cast<int>(PrefsLock::Status::owned));
+  // A folder this account may not even open, with a lock file it may not read: no lock at all,
+  // and the game does not start (it says why).
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(dir.path() / "prefs.txt.lock", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(lock_status_as(kNobody, file), static_cast<int>(PrefsLock::Status::unavailable));
 }
 
 TEST(PrefsLockOwner, ADeletedDataFolderIsLockedAndSavedAgain) {

@@ -280,6 +280,17 @@ TEST(ProgramExit, ALockFileOfAnotherAccountDoesNotLetASecondGameIn) {
   close(ready);
   finish(first, dir.path());
   EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int(keys::Points), 125);
+  // No lock to be had at all (a folder it may not open, a lock file it may not read): refused too.
+  fs::permissions(data, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(data / "prefs.txt.lock", fs::perms::owner_read | fs::perms::owner_write);
+  const RunResult locked_out = run_as(65534, {"--headless", "--script", empty.string(), "--data-dir", data.string()},
+                                      second_dir.path());
+  EXPECT_EQ(locked_out.exit_code(), 5) << locked_out.err;
+  EXPECT_NE(locked_out.err.find("cannot be locked for this game alone (the folder " + data.string() +
+                                " cannot be opened: Permission denied; the lock file " + data.string() +
+                                "/prefs.txt.lock cannot be opened: Permission denied)"),
+            std::string::npos)
+      << locked_out.err;
 }
 
 TEST(ProgramExit, ASettingsChangeThatCannotBeSavedExitsFour) {

@@ -60,13 +60,13 @@ TEST(SceneLoaderFile, HostileShapesAreRefusedCheaplyAndNamedForWhatTheyAre) {
     std::string text;
     std::string message;  ///< part of the one error; empty: no nesting error
   } cases[] = {
-      {"arrays", "{\"objects\": [" + std::string(4'000'000, '[') + "]}", "line 1: arrays and objects nested more than 512 deep"},
+      {"arrays", "{\"objects\": [" + std::string(4'000'000, '[') + "]}", "line 1: arrays and objects nested more than 50000 deep"},
       {"objects on their own lines", "{\"objects\": []" + [] {
          std::string t;
-         for (int i = 0; i < 600; ++i) t += ",\n\"k\": {";
+         for (int i = 0; i < 50'100; ++i) t += ",\n\"k\": {";
          return t;
        }() + "}",
-       "line 513: arrays and objects nested more than 512 deep"},
+       "line 50001: arrays and objects nested more than 50000 deep"},
       {"brackets inside texts do not count",
        "{\"objects\": [{\"name\": \"" + std::string(2000, '[') + "\\\"" + std::string(2000, '{') + "\"}]}", ""},
   };

@@ -710,6 +710,7 @@ void PrefsLock::acquire() {
   std::string folder_why, file_why;
   bool held = false;
   dir_fd_ = open_lock_folder(folder_);
+  const bool no_folder = dir_fd_ < 0 && (errno == ENOENT || errno == ENOTDIR);
   if (dir_fd_ < 0) {
     folder_why = "the folder " + folder_.string() + " cannot be opened: " + std::strerror(errno);
   } else if (const int e = try_lock(dir_fd_); e != 0) {
@@ -735,6 +736,12 @@ void PrefsLock::acquire() {
     message_ = "another busline" + (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
                " is using the saved progress in " + folder_.string();
     release();
+    return;
+  }
+  if (dir_fd_ < 0 && file_fd_ < 0 && no_folder) {
+    // Nothing there to share, nor to lose: the saves fail, and say so.
+    status_ = Status::no_folder;
+    message_ = folder_why;
     return;
   }
   if (dir_fd_ < 0 && file_fd_ < 0) {

@@ -49,6 +49,7 @@ class PrefsLock {
     owned,           ///< this process owns the folder
     held_elsewhere,  ///< another running process owns it
     unavailable,     ///< no lock could be taken at all (message() says why): the game does not start
+    no_folder,       ///< the folder is not there and cannot be made: nothing to share, saving fails
   };
   /// Creates the folder when missing and tries to take the lock; never waits.
   explicit PrefsLock(const std::filesystem::path& prefs_file);

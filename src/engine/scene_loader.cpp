@@ -179,8 +179,9 @@ struct Builder {
 namespace {
 
 // Arrays and objects nested deeper than this are refused before any tree is built: a file of a
-// few megabytes of "[[[[" would otherwise cost gigabytes and seconds. Scenes nest a few dozen.
-constexpr int kMaxJsonNesting = 512;
+// few megabytes of "[[[[" would otherwise cost gigabytes and seconds. Scenes nest a few dozen
+// levels; objects nested too deeply (two levels each) are refused later, by object, with their path.
+constexpr int kMaxJsonNesting = 50'000;
 
 /// The line of the first bracket that opens level kMaxJsonNesting + 1, or 0 when none does.
 /// Brackets inside strings do not count.
