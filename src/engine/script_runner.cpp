@@ -99,6 +99,17 @@ const StepShape kSteps[] = {
 };
 
 
+/// A finite number of at least 0 (a distance's bound).
+bool parse_number(const std::string& s, double& out) {
+  try {
+    size_t used = 0;
+    out = std::stod(s, &used);
+    return used == s.size() && std::isfinite(out) && out >= 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool parse_int(const std::string& s, long long& out) {
   try {
     size_t used = 0;
