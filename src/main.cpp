@@ -166,6 +166,11 @@ int finish_headless(busline::Engine& engine, busline::PrefsStore& store, int rc)
     std::fprintf(stderr, "busline: progress could not be saved: %s\n", store.last_error().c_str());
     return kExitNotSaved;
   }
+  // A settings change is the player's too: one that could not be saved is told the same way.
+  if (SettingsStore* settings = settings_store(); settings && !settings->flush()) {
+    std::fprintf(stderr, "busline: settings could not be saved: %s\n", settings->last_error().c_str());
+    return kExitNotSaved;
+  }
   if (const int sig = stop_signal()) {
     std::fprintf(stderr, "busline: stopped by %s; progress saved\n", signal_name(sig));
     return 128 + sig;
@@ -238,7 +243,7 @@ int run_autopilot(int level, bool night, const std::string& record, busline::Pre
   std::string why = drive_level(engine, 600, &seconds);
   // Let the result screen start (it pays the points and advances the level), then save.
   for (int i = 0; i < 3 && !engine.quit_requested(); ++i) engine.frame();
-  const int rc = finish_headless(engine, store, why.empty() ? kExitOk : kExitFailed);
+  const int rc = finish_headless(engine, store, engine.any_load_failed() ? kExitSceneRefused : why.empty() ? kExitOk : kExitFailed);
   if (rc == kExitNotSaved) {
     std::printf("level %d %s in %.1f s, but the result was NOT saved\n", level, why.empty() ? "completed" : "failed",
                 seconds);
@@ -390,7 +395,7 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
     d.scene = scenes::Gameplay;
     pilot = std::make_unique<Autopilot>();
     d.before_frame = [&pilot, night_pending = opt.night](Engine& engine) mutable {
-      if (engine.scene_name() == scenes::FailComplete) return false;
+      if (engine.scene_name() == scenes::FailComplete || engine.any_load_failed()) return false;
       // The level pauses when its window loses focus, for a player to come back to; the autopilot
       // plays on (another window opening on the same display once held it paused for good).
       engine.input().focus_lost = false;
@@ -519,7 +524,13 @@ int main(int argc, char** argv) {
         "no folder for the saved progress: XDG_DATA_HOME and HOME are unset (or not absolute paths) and the "
         "account has no home directory; give one with --data-dir DIR");
   }
-  prefs_file = PrefsStore::resolve(prefs_file);
+  // The lock sits beside the file the save really is; beside a link whose target's folder is
+  // missing (a drive not mounted) it stays in the link's own folder, and no folder is created
+  // for the target (the store then saves nothing).
+  if (const std::filesystem::path target = PrefsStore::resolve(prefs_file); target != prefs_file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(target.parent_path(), ec)) prefs_file = target;
+  }
   // The autopilot plays headless unless a window run is asked for (--fps or --screenshot without --headless).
   const bool autopilot_in_window = opt.autopilot > 0 && (opt.fps || !opt.screenshot.empty());
   const bool window_run = (opt.autopilot == 0 || autopilot_in_window) && !opt.headless && opt.script.empty() &&
@@ -535,12 +546,24 @@ int main(int argc, char** argv) {
     if (window_run) busline::show_error_box("Busline is already running", text);
     return kExitFolderInUse;
   }
-  if (lock.status() == PrefsLock::Status::unavailable)
-    std::fprintf(stderr, "busline: warning: %s; progress may not be saved\n", lock.message().c_str());
+  if (lock.status() == PrefsLock::Status::unavailable) {
+    // Without the lock a second game could start on this folder and undo this one's progress.
+    const std::string text = lock.message() + ". Busline does not start without it; check the folder's owner and "
+                             "permissions (or give another --data-dir).";
+    std::fprintf(stderr, "busline: %s\n", text.c_str());
+    if (window_run) busline::show_error_box("Busline cannot lock its saved progress", text);
+    return kExitFolderInUse;
+  }
+
+  if (lock.status() == PrefsLock::Status::no_folder)
+    std::fprintf(stderr, "busline: warning: %s; progress cannot be saved\n", lock.message().c_str());
 
   busline::install_stop_handlers();
   PrefsStore store(prefs_file);
-  if (lock.status() == PrefsLock::Status::owned) store.remove_stale_temp_files();
+  if (lock.status() == PrefsLock::Status::owned) {
+    store.guard_with(&lock);
+    store.remove_stale_temp_files();
+  }
   // Settings live apart from the progress (a --data-dir run keeps both in its folder; without a
   // config folder they sit beside the progress rather than under the current folder).
   std::filesystem::path settings_file =

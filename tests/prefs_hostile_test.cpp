@@ -357,8 +357,9 @@ TEST(PrefsLockTest, ALinkAtTheLockFileIsNotFollowed) {
   put(dir.path() / "victim", "x");
   fs::create_symlink(dir.path() / "victim", dir.path() / "prefs.txt.lock");
   PrefsLock lock(file);
-  EXPECT_EQ(lock.status(), PrefsLock::Status::unavailable);
-  EXPECT_NE(lock.message().find("cannot open the lock file"), std::string::npos) << lock.message();
+  // The folder's own lock holds instead, so the link neither lets a second owner in nor is written through.
+  EXPECT_EQ(lock.status(), PrefsLock::Status::owned) << lock.message();
+  EXPECT_EQ(PrefsLock(file).status(), PrefsLock::Status::held_elsewhere);
   EXPECT_EQ(slurp(dir.path() / "victim"), "x");
 }
 

@@ -214,6 +214,121 @@ TEST(ProgramExit, StopSignalsSaveAndExitCleanly) {
   }
 }
 
+TEST(ProgramExit, AClosedOutputStopsTheRunSavedLikeAStopSignal) {
+  // `busline ... | head -1`: the reader is gone before the next line.
+  TempDir dir;
+  const fs::path data = dir.path() / "data";
+  const fs::path script = write_script(dir.path(), "s.txt",
+                                       "set key Points 5\nframes 1\nset key Points 6\nsay one\nsay two\nwait 100000\n");
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);  // nobody reads
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    const int err = ::open((dir.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+    execl(BUSLINE_BINARY, BUSLINE_BINARY, "--headless", "--script", script.c_str(), "--data-dir", data.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << slurp(dir.path() / "err");
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int(keys::Points), 6) << "the final save happened";
+}
+
+/// Runs the program as another account (the player, after a `sudo busline` run left files).
+RunResult run_as(uid_t uid, const std::vector<std::string>& args, const fs::path& dir) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (setgid(uid) != 0 || setuid(uid) != 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(BUSLINE_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(BUSLINE_BINARY, argv.data());
+    _exit(127);
+  }
+  return finish(child, dir);
+}
+
+TEST(ProgramExit, ALockFileOfAnotherAccountDoesNotLetASecondGameIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play two accounts";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path data = dir.path() / "data";
+  const fs::path script = write_script(dir.path(), "hold.txt", "set key Points 125\nflush\nsay ready\nwait 100000\n");
+  int ready = -1;
+  const pid_t first = start({"--headless", "--script", script.string(), "--data-dir", data.string()}, dir.path(), &ready);
+  ASSERT_TRUE(wait_for(ready, "ready"));
+  TempDir second_dir;
+  fs::permissions(second_dir.path(), fs::perms::all);
+  const fs::path empty = write_script(second_dir.path(), "s.txt", "set key Points 1\n");
+  fs::permissions(empty, fs::perms::all);
+  const RunResult second = run_as(65534, {"--headless", "--script", empty.string(), "--data-dir", data.string()},
+                                  second_dir.path());
+  EXPECT_EQ(second.exit_code(), 5) << second.err;
+  EXPECT_NE(second.err.find("is using the saved progress in " + data.string()), std::string::npos) << second.err;
+  kill(first, SIGTERM);
+  close(ready);
+  finish(first, dir.path());
+  EXPECT_EQ(PrefsStore(data / "prefs.txt").get_int(keys::Points), 125);
+  // No lock to be had at all (a folder it may not open, a lock file it may not read): refused too.
+  fs::permissions(data, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(data / "prefs.txt.lock", fs::perms::owner_read | fs::perms::owner_write);
+  const RunResult locked_out = run_as(65534, {"--headless", "--script", empty.string(), "--data-dir", data.string()},
+                                      second_dir.path());
+  EXPECT_EQ(locked_out.exit_code(), 5) << locked_out.err;
+  EXPECT_NE(locked_out.err.find("cannot be locked for this game alone (the folder " + data.string() +
+                                " cannot be opened: Permission denied; the lock file " + data.string() +
+                                "/prefs.txt.lock cannot be opened: Permission denied)"),
+            std::string::npos)
+      << locked_out.err;
+}
+
+TEST(ProgramExit, ASettingsChangeThatCannotBeSavedExitsFour) {
+  TempDir dir;
+  const fs::path data = dir.path() / "data";
+  fs::create_directories(data);
+  // The settings file links to a drive that is not mounted: the change cannot be saved there.
+  fs::create_symlink(dir.path() / "usb" / "settings.txt", data / "settings.txt");
+  const fs::path script =
+      write_script(dir.path(), "s.txt", "load settings\nframes 2\npress /Canvas/Panel/MusicDown\nframes 90\n");
+  const RunResult r = run({"--headless", "--script", script.string(), "--data-dir", data.string()}, dir.path());
+  EXPECT_EQ(r.exit_code(), 4) << r.err;
+  EXPECT_NE(r.err.find("settings could not be saved: cannot save the settings to"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "usb"));
+}
+
+TEST(ProgramExit, ARefusedResultScreenIsAskedForOnceAndExitsThree) {
+  TempDir dir;
+  const fs::path assets = dir.path() / "assets";
+  fs::copy(fs::path(BUSLINE_TEST_DIR) / ".." / "assets", assets, fs::copy_options::recursive);
+  std::ofstream(assets / "scenes" / "failcomplete.json", std::ios::trunc) << "{\"objects\": [";
+  const fs::path data = dir.path() / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "prefs.txt", std::ios::binary) << serialize_prefs({{keys::Points, 100}});
+  setenv("BUSLINE_ASSETS", assets.c_str(), 1);
+  const RunResult r = run({"--autopilot", "1", "--data-dir", data.string()}, dir.path());
+  unsetenv("BUSLINE_ASSETS");
+  EXPECT_EQ(r.exit_code(), 3) << r.out << r.err;
+  std::size_t asked = 0;
+  for (std::size_t at = r.err.find("scene \"failcomplete\" refused"); at != std::string::npos;
+       at = r.err.find("scene \"failcomplete\" refused", at + 1))
+    ++asked;
+  EXPECT_EQ(asked, 1u) << r.err.substr(0, 2000);
+  const PrefsStore saved(data / "prefs.txt");
+  EXPECT_EQ(saved.get_int(keys::level_unlock(1)), 0) << "no unlock without its reward";
+  EXPECT_EQ(saved.get_int(keys::Points), 100);
+}
+
 // ---------------------------------------------------------------- kills of the real program
 
 /// What a strict read of the file found, after a kill.

@@ -74,6 +74,31 @@ TEST_F(ScriptRunnerTest, FailuresNameTheLine) {
   for (auto& c : cases) EXPECT_EQ(script(c.script), c.failure) << c.script;
 }
 
+TEST_F(ScriptRunnerTest, SecondsAreFiniteDecimalsInRangeAsOnTheCommandLine) {
+  load(scenes::Startup);
+  const std::string range = "expected seconds from 0 to 1000000 as a plain decimal, got ";
+  struct Case {
+    const char* script;
+    std::string failure;
+  } cases[] = {
+      {"wait inf\n", "inline:1: " + range + "\"inf\""},
+      {"wait nan\n", "inline:1: " + range + "\"nan\""},
+      {"wait 0x10\n", "inline:1: " + range + "\"0x10\""},
+      {"wait 1e300\n", "inline:1: " + range + "\"1e300\""},
+      {"wait 1000001\n", "inline:1: " + range + "\"1000001\""},
+      {"wait -1\n", "inline:1: " + range + "\"-1\""},
+      {"frames 1\nhold up inf\n", "inline:2: " + range + "\"inf\""},
+      {"hold space 1e9\n", "inline:1: " + range + "\"1e9\""},
+      {"drive inf\n", "inline:1: " + range + "\"inf\""},
+      {"\ndrive nan\n", "inline:2: " + range + "\"nan\""},
+      {"drive 1e300\n", "inline:1: " + range + "\"1e300\""},
+      {"drive 0x10\n", "inline:1: " + range + "\"0x10\""},
+      {"drive 0\n", "inline:1: expected seconds above 0, got \"0\""},
+      {"wait 0.25\nwait 1e-1\nwait 0\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(script(c.script), c.failure) << c.script;
+}
+
 TEST_F(ScriptRunnerTest, NamingFormsAndKeysAndFlags) {
   load(scenes::Startup);
   EXPECT_EQ(script("expect shown @SplashAds.Adsvrtsmnt_Panel\nexpect hidden @SplashAds.Loadin_Panel\n"

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <fstream>
+#include <sstream>
 
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -118,6 +122,160 @@ TEST(SettingsStore, ConfigFolderFollowsXdg) {
   setenv("XDG_CONFIG_HOME", "relative", 1);  // ignored, as the XDG rules say
   EXPECT_NE(SettingsStore::default_path(), fs::path("relative/busline/settings.txt"));
   if (old) setenv("XDG_CONFIG_HOME", keep.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+}
+
+/// Fails chosen calls of the settings store's file system with a chosen errno.
+class SettingsFaults : public FileOps {
+ public:
+  int open_error = 0;  ///< e.g. ENOSPC: the temporary file cannot be made
+  int read_error = 0;  ///< e.g. EACCES: the file cannot be read
+  int open(const fs::path& f, int flags, mode_t mode) override {
+    if (open_error) {
+      errno = open_error;
+      return -1;
+    }
+    return FileOps::open(f, flags, mode);
+  }
+  int read_file(const fs::path& f, std::string& out, std::size_t max_bytes) override {
+    if (read_error && f.filename() == "settings.txt") {
+      errno = read_error;
+      return -1;
+    }
+    return FileOps::read_file(f, out, max_bytes);
+  }
+};
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(SettingsSaving, AFailedSaveIsToldAndTriedAgain) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.txt";
+  auto ops = std::make_shared<SettingsFaults>();
+  SettingsStore store(file, ops);
+  std::vector<std::string> warnings;
+  LogSink old = set_log_sink([&](LogLevel level, std::string_view text) {
+    if (level != LogLevel::info) warnings.emplace_back(text);
+  });
+  ops->open_error = ENOSPC;
+  Settings s;
+  s.music_volume = 30;
+  EXPECT_FALSE(store.set(s));
+  EXPECT_TRUE(store.pending());
+  EXPECT_NE(store.last_error().find("cannot save the settings to " + file.string()), std::string::npos)
+      << store.last_error();
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings[0].find("progress"), std::string::npos) << "speaks of the settings: " << warnings[0];
+  EXPECT_FALSE(store.flush()) << "still full";
+  ops->open_error = 0;
+  store.end_of_frame(100.0);  // the next try, without another change
+  set_log_sink(old);
+  EXPECT_FALSE(store.pending());
+  EXPECT_TRUE(store.last_error().empty());
+  EXPECT_EQ(SettingsStore(file).get().music_volume, 30);
+}
+
+TEST(SettingsSaving, AnUnreadableFileIsNeverWrittenOver) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.txt";
+  {
+    SettingsStore first(file);
+    Settings s;
+    s.music_volume = 10;
+    ASSERT_TRUE(first.set(s));
+  }
+  const std::string before = slurp(file);
+  auto ops = std::make_shared<SettingsFaults>();
+  ops->read_error = EACCES;
+  std::vector<std::string> warnings;
+  LogSink old = set_log_sink([&](LogLevel level, std::string_view text) {
+    if (level != LogLevel::info) warnings.emplace_back(text);
+  });
+  SettingsStore store(file, ops);
+  Settings s;
+  s.music_volume = 90;
+  EXPECT_FALSE(store.set(s));
+  set_log_sink(old);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_NE(warnings[0].find("settings " + file.string() + ": cannot read it: Permission denied"), std::string::npos)
+      << warnings[0];
+  EXPECT_EQ(warnings[0].find("damaged ("), std::string::npos) << warnings[0];
+  EXPECT_EQ(slurp(file), before);
+  EXPECT_FALSE(fs::exists(dir.path() / "settings.txt.damaged"));
+}
+
+TEST(SettingsSaving, TwoGamesOnOneConfigFolderKeepEachOthersChanges) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.txt";
+  SettingsStore a(file), b(file);  // two games, started before either changed anything
+  Settings sa = a.get();
+  sa.music_volume = 30;
+  sa.keys[0] = "i";
+  ASSERT_TRUE(a.set(sa));
+  Settings sb = b.get();
+  sb.effects_volume = 20;
+  ASSERT_TRUE(b.set(sb));
+  sa.music_volume = 35;  // a's later change keeps b's too
+  ASSERT_TRUE(a.set(sa));
+  const Settings now = SettingsStore(file).get();
+  EXPECT_EQ(now.music_volume, 35);
+  EXPECT_EQ(now.keys[0], "i");
+  EXPECT_EQ(now.effects_volume, 20);
+}
+
+TEST(SettingsSaving, AtStartLeftoversAreRemovedAndADamagedFileIsSetAside) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.txt";
+  for (const char* name : {"settings.txt.tmp.123-0", "settings.txt.tmp.99-7", "settings.txt.tmp"})
+    std::ofstream(dir.path() / name) << "half a save";
+  std::ofstream(file) << "busline-prefs 1\n\"music_volume\" 5\nend 1 0000";  // damaged
+  int warned = 0;
+  LogSink old = set_log_sink([&](LogLevel level, std::string_view) { warned += level != LogLevel::info; });
+  { SettingsStore first(file); }
+  EXPECT_EQ(warned, 1);
+  { SettingsStore second(file); }
+  set_log_sink(old);
+  EXPECT_EQ(warned, 1) << "reported at one start only";
+  EXPECT_TRUE(fs::exists(dir.path() / "settings.txt.damaged"));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("settings.txt.tmp")) << e.path();
+}
+
+TEST(SettingsStore, EveryDrivingKeyIsOneActionsAndNoneIsAnArrow) {
+  struct Case {
+    const char* what;
+    std::array<std::string, kDriveActionCount> file_keys;  // throttle, brake, left, right, handbrake
+    std::array<std::string, kDriveActionCount> used;
+  } cases[] = {
+      {"an arrow as the handbrake", {"w", "s", "a", "d", "up"}, {"w", "s", "a", "d", "space"}},
+      {"arrows everywhere", {"down", "up", "right", "left", "space"}, {"w", "s", "a", "d", "space"}},
+      {"one key for two actions", {"w", "w", "a", "d", "space"}, {"w", "s", "a", "d", "space"}},
+      {"the later one's default taken too", {"s", "s", "a", "d", "space"}, {"s", "b", "a", "d", "space"}},
+      {"three on one key", {"k", "k", "k", "d", "space"}, {"k", "s", "a", "d", "space"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path file = dir.path() / "settings.txt";
+    {
+      PrefsStore raw(file);  // a hand-edited file
+      for (int i = 0; i < kDriveActionCount; ++i) {
+        const auto& keys = bindable_keys();
+        const auto at = std::find(keys.begin(), keys.end(), c.file_keys[static_cast<size_t>(i)]) - keys.begin();
+        raw.set_int(std::string("key_") + drive_action_name(static_cast<DriveAction>(i)), static_cast<int32_t>(at));
+      }
+      ASSERT_TRUE(raw.flush());
+    }
+    EXPECT_EQ(SettingsStore(file).get().keys, c.used);
+  }
+  // The settings screen refuses an arrow for an action the same way.
+  EXPECT_FALSE(drive_key_bindable("up"));
+  EXPECT_FALSE(drive_key_bindable("left"));
+  EXPECT_TRUE(drive_key_bindable("keypad 8"));
 }
 
 class SettingsEffect : public GameFixture {

@@ -11,6 +11,7 @@
 #include "engine/prefs_store.h"
 #include "engine/render_components.h"
 #include "engine/scene_loader.h"
+#include "engine/settings.h"
 #include "engine/ui.h"
 #include "engine/ui_focus.h"
 
@@ -191,6 +192,8 @@ void Engine::frame(double real_seconds) {
 
   scene_->end_of_frame();
   if (services_.prefs) services_.prefs->end_of_frame(time_.real_time);
+  // A settings change whose save failed is tried again like pending progress.
+  if (SettingsStore* settings = settings_store()) settings->end_of_frame(time_.real_time);
   if (pending_load_) {
     std::string name = std::move(*pending_load_);
     pending_load_.reset();

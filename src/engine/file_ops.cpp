@@ -111,10 +111,11 @@ int read_regular_file(const std::filesystem::path& file, std::string& out, std::
   return 0;
 }
 
-std::string describe_read_error(int error, std::size_t max_bytes) {
+std::string describe_read_error(int error, std::size_t max_bytes, bool links_followed) {
   switch (error) {
     case EISDIR: return "it is a directory";
-    case ELOOP: return "it is a symbolic link";
+    case ELOOP:
+      return links_followed ? "its symbolic links loop (or nest too deeply) and lead to no file" : "it is a symbolic link";
     case EINVAL: return "it is not a regular file";
     case EFBIG: {
       std::string limit = max_bytes % (1024 * 1024) == 0 ? std::to_string(max_bytes / (1024 * 1024)) + " MiB"

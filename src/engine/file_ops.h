@@ -40,7 +40,9 @@ class FileOps {
 /// (EISDIR, ELOOP, EINVAL for not a regular file, EFBIG for too large) on failure.
 int read_regular_file(const std::filesystem::path& file, std::string& out, std::size_t max_bytes, bool no_follow);
 /// A one-line reason for a failed read_regular_file, e.g. "it is not a regular file".
-std::string describe_read_error(int error, std::size_t max_bytes);
+/// `links_followed`: the read followed symbolic links, so ELOOP means a loop of links (or too
+/// many in a row) rather than a link at the name itself.
+std::string describe_read_error(int error, std::size_t max_bytes, bool links_followed = false);
 
 /// The process-wide real implementation.
 std::shared_ptr<FileOps> real_file_ops();

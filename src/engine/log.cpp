@@ -1,6 +1,9 @@
 #include "engine/log.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#include "engine/stop_signal.h"
 
 namespace busline {
 namespace {
@@ -29,7 +32,8 @@ void log_line(LogLevel level, std::string_view text) {
   }
   if (level == LogLevel::info && quiet()) return;
   const char* prefix = level == LogLevel::error ? "error: " : level == LogLevel::warn ? "warning: " : "";
-  std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+  if (std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data()) < 0)
+    check_output_error(errno);
 }
 
 }  // namespace busline

@@ -146,12 +146,17 @@ std::string describe_key(std::string_view key) {
   return out;
 }
 
-enum class ReadStatus { ok, absent, damaged };
+enum class ReadStatus { ok, absent, damaged, unreadable };
 struct ReadResult {
   ReadStatus status = ReadStatus::absent;
   PrefsMap values;
-  std::string reason;  ///< why the file is damaged
+  std::string reason;  ///< why the file is damaged or cannot be read
 };
+
+/// Whether a failed read means that what is at the name is no save (a directory, a FIFO, a link,
+/// a huge file: set aside and replaced) rather than a file this process cannot read (permission
+/// denied, an I/O error): that one may be a good save, and is never written over.
+bool not_a_save(int error) { return error == EISDIR || error == ELOOP || error == EINVAL || error == EFBIG; }
 
 ReadResult read_prefs_file(FileOps& ops, const std::filesystem::path& file) {
   ReadResult result;
@@ -159,7 +164,7 @@ ReadResult read_prefs_file(FileOps& ops, const std::filesystem::path& file) {
   if (ops.read_file(file, text, kMaxPrefsFileBytes) != 0) {
     const int e = errno;
     if (e == ENOENT) return result;
-    result.status = ReadStatus::damaged;
+    result.status = not_a_save(e) ? ReadStatus::damaged : ReadStatus::unreadable;
     result.reason = describe_read_error(e, kMaxPrefsFileBytes);
     return result;
   }
@@ -284,8 +289,9 @@ std::optional<PrefsMap> parse_prefs(std::string_view text, std::string* error) {
   return values;
 }
 
-PrefsStore::PrefsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops)
-    : file_(std::move(file)), ops_(ops ? std::move(ops) : real_file_ops()) {
+PrefsStore::PrefsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops, StoreWords words)
+    : file_(std::move(file)), ops_(ops ? std::move(ops) : real_file_ops()), words_(std::move(words)) {
+  given_ = file_;
   file_ = resolve(file_);
   tmp_prefix_ = file_.string() + ".tmp.";
   backup_ = file_;
@@ -298,28 +304,74 @@ PrefsStore::PrefsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops)
 void PrefsStore::load() {
   values_.clear();
   dirty_ = false;
+  if (file_ != given_) {
+    // A link whose target is not there: with its folder missing too it most likely points at a
+    // drive that is not mounted, and a fresh save made there (folders and all) would hide the
+    // real one once the drive is back. Nothing is written then.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) {
+      const std::filesystem::path folder = file_.parent_path();
+      if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        unreadable_why_ = "it is a symbolic link to " + file_.string() + ", whose folder " + folder.string() +
+                          " does not exist (a drive that is not mounted?)";
+      } else {
+        log_warn(words_.name + " " + given_.string() + " is a symbolic link to " + file_.string() +
+                 ", which does not exist yet; a new one is written there");
+      }
+    }
+  }
+  if (!unreadable_why_.empty()) {
+    main_file_ = MainFile::unreadable;
+    last_error_ = "cannot save " + words_.what + " to " + file_.string() + ": " + unreadable_why_;
+    log_warn(words_.name + " " + given_.string() + ": " + unreadable_why_ + "; nothing is saved in this run");
+    return;
+  }
   ReadResult main = read_prefs_file(*ops_, file_);
+  ReadResult backup;
+  if (main.status != ReadStatus::ok) backup = read_prefs_file(*ops_, backup_);
+  if (main.status == ReadStatus::unreadable || backup.status == ReadStatus::unreadable) {
+    // Not damaged, only out of reach: it may hold the player's progress, so it stays exactly as
+    // it is, and so does the other copy (a save would replace or remove them).
+    const bool main_bad = main.status == ReadStatus::unreadable;
+    const std::filesystem::path& which = main_bad ? file_ : backup_;
+    unreadable_why_ = which.string() + " is there but " + (main_bad ? main.reason : backup.reason);
+    std::string message = words_.name + " " + file_.string() + ": " + (main_bad ? "" : "the backup " + backup_.string() + ": ") +
+                          (main_bad ? main.reason : backup.reason) +
+                          "; it is not damaged, so it is left as it is and nothing is saved in this run";
+    if (main.status == ReadStatus::ok) {
+      values_ = std::move(main.values);
+    } else if (backup.status == ReadStatus::ok) {
+      values_ = std::move(backup.values);
+      message += "; using the backup " + backup_.string();
+    } else {
+      message += "; " + words_.fresh;
+    }
+    main_file_ = MainFile::unreadable;
+    last_error_ = "cannot save " + words_.what + " to " + file_.string() + ": " + unreadable_why_ +
+                  "; make it readable (or move it away) and start again";
+    log_warn(message);
+    return;
+  }
   if (main.status == ReadStatus::ok) {
     values_ = std::move(main.values);
     main_file_ = MainFile::good;
     return;
   }
   main_file_ = main.status == ReadStatus::absent ? MainFile::absent : MainFile::damaged;
-  ReadResult backup = read_prefs_file(*ops_, backup_);
   if (main.status == ReadStatus::absent && backup.status == ReadStatus::absent) return;  // fresh install
 
-  std::string message = "saved progress " + file_.string();
+  std::string message = words_.name + " " + file_.string();
   message += main.status == ReadStatus::absent ? " is missing" : " is damaged (" + main.reason + ")";
   switch (backup.status) {
     case ReadStatus::ok:
       values_ = std::move(backup.values);
       message += "; using the backup " + backup_.string();
       break;
-    case ReadStatus::absent: message += "; there is no backup, starting with no saved progress"; break;
+    case ReadStatus::absent: message += "; there is no backup, " + words_.fresh; break;
     case ReadStatus::damaged:
-      message += "; the backup " + backup_.string() + " is damaged too (" + backup.reason +
-                 "), starting with no saved progress";
+      message += "; the backup " + backup_.string() + " is damaged too (" + backup.reason + "), " + words_.fresh;
       break;
+    case ReadStatus::unreadable: break;  // handled above
   }
   log_warn(message);
   // Pending, so the next flush writes a good file again (setting the damaged one aside).
@@ -328,6 +380,8 @@ void PrefsStore::load() {
 
 void PrefsStore::reload() {
   group_.reset();
+  if (main_file_ == MainFile::unreadable) main_file_ = MainFile::absent;  // looked at afresh
+  unreadable_why_.clear();
   load();
 }
 
@@ -363,6 +417,8 @@ void PrefsStore::commit_group() {
   for (const auto& [key, value] : staged) set_int(key, value);
 }
 
+void PrefsStore::abandon_group() { group_.reset(); }
+
 void PrefsStore::set_int(std::string_view key, int32_t value) {
   if (group_) {
     (*group_)[std::string(key)] = value;
@@ -384,6 +440,13 @@ void PrefsStore::end_of_frame(double real_seconds) {
     log_warn("saved progress: a group of writes was never completed; saving it as it is");
     commit_group();
   }
+  if (lock_ && !lock_lost_ &&
+      (!last_lock_check_ || real_seconds < *last_lock_check_ || real_seconds - *last_lock_check_ >= 1.0)) {
+    // Also when nothing is pending: a deleted data folder is locked again before a second game
+    // could start on it.
+    last_lock_check_ = real_seconds;
+    still_owner();
+  }
   if (!dirty_) return;
   // A clock that went backwards (a new run's clock) counts as time passed.
   if (last_auto_flush_ && real_seconds >= *last_auto_flush_ && real_seconds - *last_auto_flush_ < 1.0) return;
@@ -391,9 +454,40 @@ void PrefsStore::end_of_frame(double real_seconds) {
   flush();
 }
 
+bool PrefsStore::fail_flush(const std::string& why) {
+  ++failed_flushes_;
+  last_error_ = "cannot save " + words_.what + " to " + file_.string() + ": " + why;
+  if (why != last_logged_failure_) {
+    log_warn(last_error_);
+    last_logged_failure_ = why;
+  }
+  return false;
+}
+
+bool PrefsStore::still_owner() {
+  if (!lock_ || lock_lost_) return !lock_lost_;
+  switch (lock_->check()) {
+    case PrefsLock::Check::kept: return true;
+    case PrefsLock::Check::renewed: {
+      // The folder (or its lock) was deleted: whatever went with it is written again.
+      std::error_code ec;
+      if (!std::filesystem::exists(file_, ec)) main_file_ = MainFile::absent;
+      dirty_ = true;
+      log_warn("the folder of the " + words_.name + " " + file_.parent_path().string() +
+               " was deleted or replaced while the game ran; it is locked and saved again");
+      return true;
+    }
+    case PrefsLock::Check::lost:
+      lock_lost_ = true;
+      log_warn(lock_->message() + "; this game saves no more");
+      return false;
+  }
+  return true;
+}
+
 bool PrefsStore::fail_flush(const char* operation, int error) {
   ++failed_flushes_;
-  last_error_ = "cannot save progress to " + file_.string() + ": " + operation + ": " + std::strerror(error);
+  last_error_ = "cannot save " + words_.what + " to " + file_.string() + ": " + operation + ": " + std::strerror(error);
   std::string kind = std::string(operation) + ":" + std::to_string(error);
   if (kind != last_logged_failure_) {
     log_warn(last_error_);
@@ -404,6 +498,8 @@ bool PrefsStore::fail_flush(const char* operation, int error) {
 
 bool PrefsStore::flush() {
   if (!dirty_) return true;
+  if (main_file_ == MainFile::unreadable) return fail_flush(unreadable_why_ + ", so it is not written over");
+  if (!still_owner()) return fail_flush(lock_->message());
   const std::string text = serialize_prefs(values_);
   std::filesystem::path dir = file_.parent_path();
   if (dir.empty()) dir = ".";
@@ -546,54 +642,156 @@ std::filesystem::path PrefsStore::resolve(const std::filesystem::path& file) {
   return p;  // a loop of links: reading it fails (ELOOP) and it counts as damaged
 }
 
-PrefsLock::PrefsLock(const std::filesystem::path& prefs_file) {
-  const std::filesystem::path lock_file = prefs_file.string() + ".lock";
-  std::error_code ec;
-  if (prefs_file.has_parent_path()) std::filesystem::create_directories(prefs_file.parent_path(), ec);
+namespace {
+
+int open_lock_folder(const std::filesystem::path& folder) {
+  int fd;
   do {
-    fd_ = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) {
-    message_ = "cannot open the lock file " + lock_file.string() + ": " + std::strerror(errno);
-    return;
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+/// The lock file, read-write (created when missing) or, when this account may not write it (a
+/// file left by a run as another user), read-only: flock needs no write access. Never a link, and
+/// only a regular file. -1 with `why` set when there is none to lock.
+int open_lock_file(const std::filesystem::path& file, std::string& why) {
+  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    do {
+      fd = ::open(file.c_str(), O_RDONLY | flags);
+    } while (fd < 0 && errno == EINTR);
+  }
+  if (fd < 0) {
+    why = "the lock file " + file.string() + " cannot be opened: " + std::strerror(errno);
+    return -1;
   }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    message_ = "the lock file " + lock_file.string() + " is not a regular file";
-    ::close(fd_);
-    fd_ = -1;
-    return;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "the lock file " + file.string() + " is not a regular file";
+    ::close(fd);
+    return -1;
   }
+  return fd;
+}
+
+/// 0 when taken, else the errno of flock.
+int try_lock(int fd) {
   int r;
   do {
-    r = ::flock(fd_, LOCK_EX | LOCK_NB);
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    const int e = errno;
-    if (e == EWOULDBLOCK) {
-      status_ = Status::held_elsewhere;
-      char buf[32] = {};
-      const ssize_t n = ::pread(fd_, buf, sizeof buf - 1, 0);
-      const long pid = n > 0 ? std::strtol(buf, nullptr, 10) : 0;
-      message_ = "another busline" + (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
-                 " is using the saved progress in " + prefs_file.parent_path().string();
-    } else {
-      message_ = "cannot lock " + lock_file.string() + ": " + std::strerror(e);
+  return r == 0 ? 0 : errno;
+}
+
+bool same_file(int fd, const std::filesystem::path& name) {
+  struct stat held {}, now {};
+  if (::fstat(fd, &held) != 0) return false;
+  if (::lstat(name.c_str(), &now) != 0) return false;
+  return held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+}
+
+}  // namespace
+
+PrefsLock::PrefsLock(const std::filesystem::path& prefs_file) {
+  lock_file_ = prefs_file.string() + ".lock";
+  folder_ = prefs_file.has_parent_path() ? prefs_file.parent_path() : std::filesystem::path(".");
+  acquire();
+}
+
+void PrefsLock::release() {
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+  if (file_fd_ >= 0) ::close(file_fd_);
+  dir_fd_ = file_fd_ = -1;
+}
+
+void PrefsLock::acquire() {
+  release();
+  message_.clear();
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  std::string folder_why, file_why;
+  bool held = false;
+  dir_fd_ = open_lock_folder(folder_);
+  const bool no_folder = dir_fd_ < 0 && (errno == ENOENT || errno == ENOTDIR);
+  if (dir_fd_ < 0) {
+    folder_why = "the folder " + folder_.string() + " cannot be opened: " + std::strerror(errno);
+  } else if (const int e = try_lock(dir_fd_); e != 0) {
+    held = e == EWOULDBLOCK;
+    folder_why = "the folder " + folder_.string() + " cannot be locked: " + std::strerror(e);
+    ::close(dir_fd_);
+    dir_fd_ = -1;
+  }
+  file_fd_ = open_lock_file(lock_file_, file_why);
+  if (file_fd_ >= 0) {
+    if (const int e = try_lock(file_fd_); e != 0) {
+      held = held || e == EWOULDBLOCK;
+      file_why = "the lock file " + lock_file_.string() + " cannot be locked: " + std::strerror(e);
+      ::close(file_fd_);
+      file_fd_ = -1;
     }
-    ::close(fd_);
-    fd_ = -1;
+  }
+  if (held) {
+    status_ = Status::held_elsewhere;
+    long pid = 0;
+    std::string text;
+    if (read_regular_file(lock_file_, text, 32, true) == 0) pid = std::strtol(text.c_str(), nullptr, 10);
+    message_ = "another busline" + (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
+               " is using the saved progress in " + folder_.string();
+    release();
+    return;
+  }
+  if (dir_fd_ < 0 && file_fd_ < 0 && no_folder) {
+    // Nothing there to share, nor to lose: the saves fail, and say so.
+    status_ = Status::no_folder;
+    message_ = folder_why;
+    return;
+  }
+  if (dir_fd_ < 0 && file_fd_ < 0) {
+    status_ = Status::unavailable;
+    message_ = "the saved progress in " + folder_.string() + " cannot be locked for this game alone (" + folder_why +
+               "; " + file_why + ")";
     return;
   }
   status_ = Status::owned;
-  // The owner's process id, so a second instance can name it.
+  // The owner's process id, so a second instance can name it (only informative: the lock holds
+  // without it, e.g. on a lock file this account may only read).
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
-    // Only informative; the lock itself holds.
+  if (file_fd_ >= 0 && ::ftruncate(file_fd_, 0) == 0 && ::pwrite(file_fd_, pid.data(), pid.size(), 0) < 0) {
   }
 }
 
-PrefsLock::~PrefsLock() {
-  if (fd_ >= 0) ::close(fd_);
+PrefsLock::Check PrefsLock::check() {
+  if (status_ != Status::owned) return Check::lost;
+  const bool folder_kept = dir_fd_ < 0 || same_file(dir_fd_, folder_);
+  const bool file_kept = file_fd_ < 0 || same_file(file_fd_, lock_file_);
+  if (folder_kept && file_kept) return Check::kept;
+  if (folder_kept && dir_fd_ >= 0) {
+    // Only the lock file went: the folder's lock still keeps new versions out; a new lock file
+    // keeps older versions out too. Taken beside, so the folder's lock is never let go.
+    std::string why;
+    const int fd = open_lock_file(lock_file_, why);
+    if (fd < 0) return Check::kept;
+    if (try_lock(fd) != 0) {
+      ::close(fd);
+      return Check::kept;
+    }
+    ::close(file_fd_);
+    file_fd_ = fd;
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(file_fd_, 0) == 0 && ::pwrite(file_fd_, pid.data(), pid.size(), 0) < 0) {
+    }
+    return Check::kept;
+  }
+  // The folder itself was deleted or replaced: lock whatever is at its name now.
+  acquire();
+  return status_ == Status::owned ? Check::renewed : Check::lost;
 }
+
+PrefsLock::~PrefsLock() { release(); }
 
 }  // namespace busline

@@ -37,15 +37,19 @@ std::optional<PrefsMap> parse_prefs(std::string_view text, std::string* error);
 /// A save file is a few hundred bytes; anything above this is treated as damaged, unread.
 constexpr std::size_t kMaxPrefsFileBytes = 1024 * 1024;
 
-/// One owner per data folder: an advisory lock (flock) on "<prefs file>.lock", held for the life
-/// of this object (the process). The descriptor is close-on-exec, so a browser started from the
-/// menus does not inherit it.
+/// One owner per data folder: advisory locks (flock), held for the life of this object (the
+/// process), on the folder's own descriptor and on "<prefs file>.lock". The folder's descriptor
+/// cannot be sidestepped by what sits at the lock file's name (a directory, a FIFO, a link, a
+/// file this account may only read: that one is locked read-only); the lock file also keeps out
+/// older versions, which lock only it, and names the owner's process. The descriptors are
+/// close-on-exec, so a browser started from the menus does not inherit them.
 class PrefsLock {
  public:
   enum class Status {
     owned,           ///< this process owns the folder
     held_elsewhere,  ///< another running process owns it
-    unavailable,     ///< no lock could be taken (read-only folder, no lock support): saving may fail too
+    unavailable,     ///< no lock could be taken at all (message() says why): the game does not start
+    no_folder,       ///< the folder is not there and cannot be made: nothing to share, saving fails
   };
   /// Creates the folder when missing and tries to take the lock; never waits.
   explicit PrefsLock(const std::filesystem::path& prefs_file);
@@ -57,16 +61,40 @@ class PrefsLock {
   /// What went wrong, for the player (empty when owned).
   const std::string& message() const { return message_; }
 
+  /// Whether this process still owns the folder, for a run that may be long.
+  enum class Check {
+    kept,     ///< nothing changed
+    renewed,  ///< the folder or its lock file was deleted (or replaced); this process locked the new one
+    lost,     ///< another process owns the folder now (message() says which)
+  };
+  /// Compares the locked folder and lock file with what is at their names now; takes the lock
+  /// again where they were replaced. Never waits.
+  Check check();
+
  private:
-  int fd_ = -1;
+  /// Takes both locks at the names; sets status_ and message_.
+  void acquire();
+  void release();
+
+  std::filesystem::path folder_;
+  std::filesystem::path lock_file_;
+  int dir_fd_ = -1;   ///< the folder's own descriptor, locked
+  int file_fd_ = -1;  ///< the lock file, locked (read-write when it could be opened so)
   Status status_ = Status::unavailable;
   std::string message_;
+};
+
+/// The words a store uses about its file in messages, so the settings speak of settings.
+struct StoreWords {
+  std::string name = "saved progress";                     ///< "saved progress /x/prefs.txt is damaged"
+  std::string fresh = "starting with no saved progress";   ///< what happens when nothing can be read
+  std::string what = "progress";                           ///< "cannot save progress to ..."
 };
 
 class PrefsStore {
  public:
   /// Loads `file` at once; a missing file is an empty store. Never throws for a bad file.
-  explicit PrefsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops = nullptr);
+  explicit PrefsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops = nullptr, StoreWords words = {});
 
   /// The value of `key`, 0 when the key was never written.
   int32_t get_int(std::string_view key) const;
@@ -86,6 +114,9 @@ class PrefsStore {
   static constexpr int kMaxGroupFrames = 30;
   /// Makes the group's writes pending like any other write; nothing when no group is open.
   void commit_group();
+  /// Drops the open group's writes: what they belong to can no longer be completed (the result
+  /// screen that pays a win was refused), and half of it must not be saved.
+  void abandon_group();
   bool group_open() const { return group_.has_value(); }
 
   /// Writes pending values to the file. No I/O when nothing is pending. On failure
@@ -98,6 +129,13 @@ class PrefsStore {
   bool dirty() const { return dirty_; }
   /// Drops in-memory values and reads the file again.
   void reload();
+  /// The file (or its backup) exists but cannot be read (permission denied, an I/O error, a link
+  /// to a folder that is not there): it is left as it is and this store never writes.
+  bool read_only() const { return main_file_ == MainFile::unreadable; }
+  /// With a lock: a flush first checks that this process still owns the folder (and once a
+  /// second end_of_frame does, so a deleted folder is locked again at once); a folder now owned
+  /// by another process is never written. The lock must outlive the store.
+  void guard_with(PrefsLock* lock) { lock_ = lock; }
 
   const std::filesystem::path& path() const { return file_; }
   /// The message of the last failed flush; empty after a successful one.
@@ -121,11 +159,15 @@ class PrefsStore {
 
  private:
   /// What the file at `file_` is, as far as this store knows; decides what a flush keeps.
-  enum class MainFile { absent, good, damaged };
+  enum class MainFile { absent, good, damaged, unreadable };
 
   void load();
   bool fail_flush(const char* operation, int error);
+  bool fail_flush(const std::string& why);
+  /// Asks the lock, if any; false when the folder is someone else's now.
+  bool still_owner();
 
+  std::filesystem::path given_;     ///< the name the store was given (a link, perhaps)
   std::filesystem::path file_;      ///< the saved-progress file
   std::string tmp_prefix_;          ///< "<file>.tmp.": a flush writes "<prefix><pid>-<n>", then renames it over file_
   std::filesystem::path backup_;    ///< "<file>.bak", the previous good file
@@ -141,6 +183,11 @@ class PrefsStore {
   /// Real time of the last automatic flush attempt, in seconds; none yet at first.
   std::optional<double> last_auto_flush_;
   std::string last_error_;
+  StoreWords words_;
+  std::string unreadable_why_;   ///< why the store does not write, when read_only()
+  PrefsLock* lock_ = nullptr;
+  bool lock_lost_ = false;
+  std::optional<double> last_lock_check_;
   /// operation and errno of the failure last logged; empty once a flush succeeds.
   std::string last_logged_failure_;
   int failed_flushes_ = 0;

@@ -178,8 +178,43 @@ struct Builder {
 
 namespace {
 
+// Arrays and objects nested deeper than this are refused before any tree is built: a file of a
+// few megabytes of "[[[[" would otherwise cost gigabytes and seconds. Scenes nest a few dozen
+// levels; objects nested too deeply (two levels each) are refused later, by object, with their path.
+constexpr int kMaxJsonNesting = 50'000;
+
+/// The line of the first bracket that opens level kMaxJsonNesting + 1, or 0 when none does.
+/// Brackets inside strings do not count.
+std::size_t too_deep_at_line(std::string_view text) {
+  int depth = 0;
+  std::size_t line = 1;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+    if (in_string) {
+      if (c == '\\') ++i;  // the escaped character cannot end the string
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonNesting) return line;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return 0;
+}
+
 /// Parses `text` into `root`; false (with the error recorded) on a syntax fault.
 bool parse(std::string_view text, json& root, LoadContext& ctx) {
+  if (const std::size_t line = too_deep_at_line(text)) {
+    ctx.error("line " + std::to_string(line) + ": arrays and objects nested more than " +
+              std::to_string(kMaxJsonNesting) + " deep");
+    return false;
+  }
   try {
     root = json::parse(text.begin(), text.end());
     return true;
@@ -261,7 +296,7 @@ SceneLoadResult SceneLoader::load_file(const std::string& path, std::string scen
   if (read_regular_file(path, text, kMaxSceneFileBytes, false) != 0) {
     const int e = errno;
     SceneLoadResult r;
-    r.errors.push_back(label + ": cannot load " + path + ": " + describe_read_error(e, kMaxSceneFileBytes));
+    r.errors.push_back(label + ": cannot load " + path + ": " + describe_read_error(e, kMaxSceneFileBytes, true));
     return r;
   }
   LoadContext ctx{label};

@@ -1,7 +1,9 @@
 #include "engine/script_runner.h"
 
-#include <cstdio>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -48,6 +50,31 @@ bool split_script_line(std::string_view line, std::vector<std::string>& words, s
   return true;
 }
 
+bool parse_script_seconds(std::string_view text, double& out) {
+  // Only what a decimal needs: strtod alone would take "inf", "nan" and "0x10".
+  if (text.empty() || text.size() > 64 || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+    return false;
+  const std::string s(text);
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v) || v < 0 || v > kMaxScriptSeconds)
+    return false;
+  out = v;
+  return true;
+}
+
+std::string script_seconds_error(std::string_view text) {
+  const std::string s(text);
+  char* end = nullptr;
+  std::strtod(s.c_str(), &end);
+  // Something strtod reads as a number ("inf", "0x10", "1e300", "-2") is named with the range.
+  if (!s.empty() && end == s.c_str() + s.size())
+    return "expected seconds from 0 to " + std::to_string(static_cast<long long>(kMaxScriptSeconds)) +
+           " as a plain decimal, got \"" + s + "\"";
+  return "expected seconds, got \"" + s + "\"";
+}
+
 namespace {
 
 struct StepShape {
@@ -71,11 +98,13 @@ const StepShape kSteps[] = {
     {"expect", 2, 4, "expect scene|key|flag|shown|hidden|text|field|distance|ad ..."},
 };
 
+
+/// A finite number of at least 0 (a distance's bound).
 bool parse_number(const std::string& s, double& out) {
   try {
     size_t used = 0;
     out = std::stod(s, &used);
-    return used == s.size() && out >= 0;
+    return used == s.size() && std::isfinite(out) && out >= 0;
   } catch (...) {
     return false;
   }
@@ -182,7 +211,7 @@ std::string ScriptRunner::run_line(const ScriptLine& line) {
 
   if (step == "wait") {
     double s = 0;
-    if (!parse_number(args[0], s)) return "expected seconds, got " + quote(args[0]);
+    if (!parse_script_seconds(args[0], s)) return script_seconds_error(args[0]);
     engine_.run_for(s);
   } else if (step == "frames") {
     long long n = 0;
@@ -195,7 +224,7 @@ std::string ScriptRunner::run_line(const ScriptLine& line) {
     for (const char* k : keys) known = known || args[0] == k;
     if (!known) return "expected up, down, left, right or space, got " + quote(args[0]);
     double s = 0;
-    if (!parse_number(args[1], s)) return "expected seconds, got " + quote(args[1]);
+    if (!parse_script_seconds(args[1], s)) return script_seconds_error(args[1]);
     engine_.input().keys_held.insert(args[0]);
     engine_.run_for(s);
     engine_.input().keys_held.erase(args[0]);
@@ -240,8 +269,8 @@ std::string ScriptRunner::run_line(const ScriptLine& line) {
     }
   } else if (step == "say") {
     // A line on standard output, so a watching process knows the run got here.
-    std::printf("%s\n", args[0].c_str());
-    std::fflush(stdout);
+    // A reader that went away (EPIPE) stops the run like a stop signal, saved.
+    if (std::printf("%s\n", args[0].c_str()) < 0 || std::fflush(stdout) != 0) check_output_error(errno);
   } else if (step == "flush") {
     if (!prefs().flush()) return "expected the store to flush, got " + quote(prefs().last_error());
   } else if (step == "expect") {
@@ -361,7 +390,7 @@ int ScriptRunner::run_text(std::string_view text, const std::string& file_label)
 int ScriptRunner::run_file(const std::string& path) {
   std::string text;
   if (read_regular_file(path, text, kMaxScriptFileBytes, false) != 0) {
-    failure_ = path + ": cannot read the script: " + describe_read_error(errno, kMaxScriptFileBytes);
+    failure_ = path + ": cannot read the script: " + describe_read_error(errno, kMaxScriptFileBytes, true);
     return 1;
   }
   return run_text(text, path);

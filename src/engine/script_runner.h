@@ -17,6 +17,14 @@ constexpr std::size_t kMaxScriptFileBytes = 4u * 1024 * 1024;
 class Engine;
 class GameObject;
 
+/// The most game seconds one step may run: what `--seconds` allows (about 11 days).
+constexpr double kMaxScriptSeconds = 1'000'000;
+/// A number of seconds as scripts and the command line write it: a plain finite decimal from 0 to
+/// kMaxScriptSeconds ("1.5", "2e3"); "inf", "nan", hexadecimal forms and anything larger are refused.
+bool parse_script_seconds(std::string_view text, double& out);
+/// The failure text for a refused number of seconds.
+std::string script_seconds_error(std::string_view text);
+
 /// Splits a script line into words; double quotes group words ("" is the empty text).
 /// Returns false with `error` set on an unterminated quote.
 bool split_script_line(std::string_view line, std::vector<std::string>& words, std::string& error);

@@ -1,10 +1,15 @@
 #include "engine/settings.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/i18n.h"
 #include "engine/log.h"
@@ -27,11 +32,6 @@ constexpr const char* kSensitivity = "camera_sensitivity";
 constexpr const char* kLanguage = "language";  // position in saved_language_codes()
 constexpr const char* kKeyPrefix = "key_";  // + drive action name: position in bindable_keys()
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 int key_position(const std::string& name) {
   const auto& keys = bindable_keys();
   auto it = std::find(keys.begin(), keys.end(), name);
@@ -46,8 +46,31 @@ Settings clamped(Settings s) {
   s.window_height = std::clamp(s.window_height, 360, 4320);
   s.quality = static_cast<Quality>(std::clamp(static_cast<int>(s.quality), 0, 2));
   s.camera_sensitivity = std::clamp(s.camera_sensitivity, 25, 300);
-  for (int i = 0; i < kDriveActionCount; ++i)
-    if (key_position(s.keys[static_cast<size_t>(i)]) < 0) s.keys[static_cast<size_t>(i)] = defaults.keys[static_cast<size_t>(i)];
+  // An unknown key or an arrow (the arrows always drive, so another action there would make that
+  // arrow do nothing) keeps the action's default.
+  for (size_t i = 0; i < kDriveActionCount; ++i)
+    if (!drive_key_bindable(s.keys[i])) s.keys[i] = defaults.keys[i];
+  // One key, one action: a key a hand-edited file gives to two actions stays with the first, and
+  // the later one gets its default, or else the first bindable key nobody has.
+  auto taken = [&s](const std::string& key, size_t except) {
+    for (size_t j = 0; j < kDriveActionCount; ++j)
+      if (j != except && s.keys[j] == key) return true;
+    return false;
+  };
+  for (size_t i = 1; i < kDriveActionCount; ++i) {
+    bool repeated = false;
+    for (size_t j = 0; j < i; ++j) repeated = repeated || s.keys[j] == s.keys[i];
+    if (!repeated) continue;
+    if (!taken(defaults.keys[i], i)) {
+      s.keys[i] = defaults.keys[i];
+      continue;
+    }
+    for (const std::string& k : bindable_keys())
+      if (drive_key_bindable(k) && !taken(k, i)) {
+        s.keys[i] = k;
+        break;
+      }
+  }
   const auto& codes = saved_language_codes();
   if (std::find(codes.begin(), codes.end(), s.language) == codes.end()) s.language.clear();
   return s;
@@ -83,6 +106,12 @@ const std::vector<std::string>& saved_language_codes() {
   return codes;
 }
 
+bool drive_key_bindable(std::string_view name) {
+  if (name == "up" || name == "down" || name == "left" || name == "right") return false;
+  const auto& keys = bindable_keys();
+  return std::find(keys.begin(), keys.end(), name) != keys.end();
+}
+
 const std::vector<std::string>& bindable_keys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> k;
@@ -99,18 +128,93 @@ const std::vector<std::string>& bindable_keys() {
   return keys;
 }
 
-SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops) {
-  // The store words its one warning about a damaged file as saved progress; say settings instead.
-  std::vector<std::pair<LogLevel, std::string>> said;
-  LogSink previous = set_log_sink([&said](LogLevel level, std::string_view text) { said.emplace_back(level, text); });
-  store_ = std::make_unique<PrefsStore>(std::move(file), std::move(ops));
-  set_log_sink(previous);
-  for (auto& [level, text] : said) {
-    replace_all(text, "starting with no saved progress", "using the default settings");
-    replace_all(text, "saved progress", "settings");
-    log_line(level, text);
+namespace {
+
+/// The saved values of `s`, key by key.
+PrefsMap encode(const Settings& s) {
+  PrefsMap m;
+  m[kMusic] = s.music_volume;
+  m[kEffects] = s.effects_volume;
+  m[kFullscreen] = s.fullscreen ? 1 : 0;
+  m[kWidth] = s.window_width;
+  m[kHeight] = s.window_height;
+  m[kVsync] = s.vsync ? 1 : 0;
+  m[kQuality] = static_cast<int>(s.quality);
+  m[kSensitivity] = s.camera_sensitivity;
+  const auto& codes = saved_language_codes();
+  m[kLanguage] = static_cast<int>(std::find(codes.begin(), codes.end(), s.language) - codes.begin());
+  for (int i = 0; i < kDriveActionCount; ++i)
+    m[std::string(kKeyPrefix) + drive_action_name(static_cast<DriveAction>(i))] = key_position(s.keys[static_cast<size_t>(i)]);
+  return m;
+}
+
+/// The short lock every settings writer holds while it reads, merges and replaces the file. A
+/// writer holds it for milliseconds, so a busy lock is waited for a little; one that stays busy
+/// (or cannot be opened as a regular file) leaves the save to the next try.
+class SettingsWriteLock {
+ public:
+  explicit SettingsWriteLock(const std::filesystem::path& file) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | flags, 0644);
+    if (fd_ < 0 && errno == ENOENT && file.has_parent_path()) {
+      std::error_code ec;
+      std::filesystem::create_directories(file.parent_path(), ec);
+      fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | flags, 0644);
+    }
+    if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) fd_ = ::open(file.c_str(), O_RDONLY | flags);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    // No lock file to be had (a read-only folder, something else at its name): the save goes on
+    // without it; only two games saving in the same millisecond could then undo one change.
+    if (fd_ < 0) {
+      usable_ = true;
+      return;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        usable_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      ::usleep(2000);
+    }
+    why_ = "another busline is writing it (" + file.string() + " stays locked)";
   }
+  ~SettingsWriteLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SettingsWriteLock(const SettingsWriteLock&) = delete;
+  SettingsWriteLock& operator=(const SettingsWriteLock&) = delete;
+  /// The save may go on: the lock is held, or there is no lock file to hold.
+  bool held() const { return usable_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  int fd_ = -1;
+  bool usable_ = false;
+  std::string why_;
+};
+
+StoreWords settings_words() { return {"settings", "using the default settings", "the settings"}; }
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps> ops) {
+  // Beside the name the game uses (for a link, not beside its target: that folder may be missing).
+  lock_file_ = file.string() + ".lock";
+  store_ = std::make_unique<PrefsStore>(std::move(file), std::move(ops), settings_words());
   read();
+  SettingsWriteLock lock(lock_file_);
+  if (!lock.held()) return;  // another game is saving; the cleaning and setting aside wait for a later start
+  // Under the lock no other game is between writing a temporary file and renaming it, so every
+  // one there was left by a killed run.
+  store_->remove_stale_temp_files();
+  // A damaged file is set aside now (the good copy or the defaults written in its place), so it
+  // is reported at this start only, not at every start until a setting changes.
+  if (store_->dirty() && !store_->read_only()) store_->flush();
 }
 
 void SettingsStore::read() {
@@ -135,32 +239,47 @@ void SettingsStore::read() {
   settings_ = clamped(s);
 }
 
-void SettingsStore::write() {
-  const Settings& s = settings_;
-  store_->set_int(kMusic, s.music_volume);
-  store_->set_int(kEffects, s.effects_volume);
-  store_->set_int(kFullscreen, s.fullscreen ? 1 : 0);
-  store_->set_int(kWidth, s.window_width);
-  store_->set_int(kHeight, s.window_height);
-  store_->set_int(kVsync, s.vsync ? 1 : 0);
-  store_->set_int(kQuality, static_cast<int>(s.quality));
-  store_->set_int(kSensitivity, s.camera_sensitivity);
-  const auto& codes = saved_language_codes();
-  store_->set_int(kLanguage, static_cast<int>(std::find(codes.begin(), codes.end(), s.language) - codes.begin()));
-  for (int i = 0; i < kDriveActionCount; ++i)
-    store_->set_int(std::string(kKeyPrefix) + drive_action_name(static_cast<DriveAction>(i)),
-                   key_position(s.keys[static_cast<size_t>(i)]));
+bool SettingsStore::save() {
+  SettingsWriteLock lock(lock_file_);
+  if (!lock.held()) {
+    last_error_ = "cannot save the settings to " + store_->path().string() + ": " + lock.why();
+    log_warn(last_error_);
+    return false;
+  }
+  // What the file holds now, with another game's changes, and this game's changes over it.
+  // (A file that cannot be read is not looked at again: it stays as it is, and is reported once.)
+  if (!store_->read_only()) store_->reload();
+  for (const auto& [key, value] : pending_) store_->set_int(key, value);
+  if (!store_->flush()) {
+    last_error_ = store_->last_error();
+    return false;
+  }
+  pending_.clear();
+  last_error_.clear();
+  return true;
 }
 
 bool SettingsStore::set(const Settings& s) {
   Settings next = clamped(s);
+  const PrefsMap before = encode(settings_), after = encode(next);
+  for (const auto& [key, value] : after)
+    if (before.at(key) != value) pending_[key] = value;
   const bool changed = next != settings_;
   settings_ = next;
   if (changed)
     for (auto& [id, fn] : listeners_) fn(settings_);
-  write();
   // A settings change is rare and deliberate: it reaches the disk at once.
-  return store_->flush();
+  return pending_.empty() || save();
+}
+
+bool SettingsStore::flush() { return pending_.empty() || save(); }
+
+void SettingsStore::end_of_frame(double real_seconds) {
+  if (pending_.empty()) return;
+  // A clock that went backwards (a new run's clock) counts as time passed.
+  if (last_retry_ && real_seconds >= *last_retry_ && real_seconds - *last_retry_ < 1.0) return;
+  last_retry_ = real_seconds;
+  save();
 }
 
 int SettingsStore::add_listener(std::function<void(const Settings&)> fn) {

@@ -2,11 +2,15 @@
 // The player's settings: volumes, window, graphics quality, driving keys, camera sensitivity.
 // Kept apart from the progress, in $XDG_CONFIG_HOME/busline/settings.txt, by the same store and
 // with the same flush discipline (temporary file, sync, rename, directory sync, last good copy).
-// A damaged file is reported once and the defaults (or the last good copy) are used.
+// A damaged file is reported once, set aside at once, and the defaults (or the last good copy)
+// are used. Several games may share one config folder (each with its own data folder): a save
+// writes only the settings this game changed, over what the file holds at that moment, under a
+// short lock ("settings.txt.lock"), so one game's change never undoes another's.
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,6 +73,9 @@ const std::vector<std::string>& bindable_keys();
 /// Language codes a settings file may name, in a fixed order (the file stores positions in this
 /// list, 0 for the system's language; new languages go at the end).
 const std::vector<std::string>& saved_language_codes();
+/// A key a driving action may take: one of bindable_keys() but not an arrow (the arrows always
+/// drive; "up", "down", "left" and "right" keep their place in the list only for older files).
+bool drive_key_bindable(std::string_view name);
 
 /// Settings kept in a file; values out of range (a hand-edited file) are brought into range.
 class SettingsStore {
@@ -77,9 +84,17 @@ class SettingsStore {
 
   const Settings& get() const { return settings_; }
   /// Takes new settings (brought into range), tells the listeners, and saves them at once.
-  /// False when the save failed (the settings still apply for this run).
+  /// False when the save failed (the settings still apply for this run, and the change stays
+  /// pending: the next flush, or end_of_frame a second later, tries again).
   bool set(const Settings& s);
-  bool flush() { return store_->flush(); }
+  /// Saves changes still pending after a failed save; true when none are left.
+  bool flush();
+  /// Call once per frame with the real clock: retries a failed save at most once a second.
+  void end_of_frame(double real_seconds);
+  /// Changes not saved yet (a save failed).
+  bool pending() const { return !pending_.empty(); }
+  /// The message of the last failed save; empty after a successful one.
+  const std::string& last_error() const { return last_error_; }
   const std::filesystem::path& path() const { return store_->path(); }
 
   /// Called with the settings now and after every change; returns an id for remove_listener.
@@ -91,10 +106,15 @@ class SettingsStore {
 
  private:
   void read();
-  void write();
+  /// Writes the pending keys over what the file holds now; false (last_error_ set) on failure.
+  bool save();
 
   std::unique_ptr<PrefsStore> store_;
+  std::filesystem::path lock_file_;
   Settings settings_;
+  PrefsMap pending_;  ///< saved values this game changed and has not saved yet
+  std::string last_error_;
+  std::optional<double> last_retry_;
   std::vector<std::pair<int, std::function<void(const Settings&)>>> listeners_;
   int next_id_ = 1;
 };

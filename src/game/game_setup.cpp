@@ -89,9 +89,9 @@ void add_game_script_steps(ScriptRunner& runner) {
   runner.add_step("drive", [](ScriptRunner& r, const std::vector<std::string>& args) -> std::string {
     if (args.size() > 1) return "expected \"drive [SECONDS]\", got " + std::to_string(args.size()) + " arguments";
     if (args.empty()) return drive_level(r.engine(), kDriveTimeout);
-    char* end = nullptr;
-    const double limit = std::strtod(args[0].c_str(), &end);
-    if (end == args[0].c_str() || *end != '\0' || limit <= 0) return "expected a number of seconds, got " + args[0];
+    double limit = 0;
+    if (!parse_script_seconds(args[0], limit)) return script_seconds_error(args[0]);
+    if (limit <= 0) return "expected seconds above 0, got \"" + args[0] + "\"";
     std::string why = drive_level(r.engine(), limit);
     return why.find("still running") != std::string::npos ? std::string() : why;
   });

@@ -182,8 +182,10 @@ void show_error_box(const std::string& title, const std::string& text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
 }
 
-void SaveNotice::update(const PrefsStore& store, double now) {
-  if (store.last_error().empty()) {
+void SaveNotice::update(const PrefsStore& store, double now, const SettingsStore* settings) {
+  const bool progress_failed = !store.last_error().empty();
+  const bool settings_failed = settings && !settings->last_error().empty();
+  if (!progress_failed && !settings_failed) {
     told_ = false;
     return;
   }
@@ -191,8 +193,11 @@ void SaveNotice::update(const PrefsStore& store, double now) {
   told_ = true;
   until_ = now + kSeconds;
   ++times_shown_;
-  text_ = trf("Progress could not be saved. The game goes on and tries again; check the free space and the folder {folder}",
-              {{"folder", store.path().parent_path().string()}});
+  text_ = progress_failed
+              ? trf("Progress could not be saved. The game goes on and tries again; check the free space and the folder {folder}",
+                    {{"folder", store.path().parent_path().string()}})
+              : trf("Settings could not be saved. The game goes on and tries again; check the free space and the folder {folder}",
+                    {{"folder", settings->path().parent_path().string()}});
 }
 
 void SaveNotice::append_canvas(FrameDrawList& out, float width, float height, double now) const {
@@ -393,7 +398,7 @@ int DesktopApp::run() {
     if (!options_.screenshot.empty() && stats_.frames == options_.frames) {
       if (!window->save_png(options_.screenshot)) log_error("cannot write " + options_.screenshot);
     }
-    notice.update(prefs_, engine.time().real_time);
+    notice.update(prefs_, engine.time().real_time, settings_store());
     double work = 0;
     if (!fixed_scale) {
       // The frame's own cost: finished before the swap, whose wait for the display is not work
@@ -427,6 +432,10 @@ int DesktopApp::run() {
   if (exit_code_ != 0) return exit_code_;
   if (!finish_saving(engine, prefs_)) {
     log_error("progress could not be saved: " + prefs_.last_error());
+    return 4;
+  }
+  if (SettingsStore* settings = settings_store(); settings && !settings->flush()) {
+    log_error("settings could not be saved: " + settings->last_error());
     return 4;
   }
   return engine.any_load_failed() ? 3 : 0;

@@ -18,6 +18,7 @@ namespace busline {
 class Engine;
 class EngineTap;
 class PrefsStore;
+class SettingsStore;
 class Scene;
 class Vehicle;
 struct FrameDrawList;
@@ -104,8 +105,8 @@ void show_error_box(const std::string& title, const std::string& text);
 class SaveNotice {
  public:
   static constexpr double kSeconds = 8;  ///< how long the notice stays up, real seconds
-  /// Call once a frame with the real clock.
-  void update(const PrefsStore& store, double now);
+  /// Call once a frame with the real clock; a failed settings save is told the same way.
+  void update(const PrefsStore& store, double now, const SettingsStore* settings = nullptr);
   bool shown(double now) const { return now < until_; }
   const std::string& text() const { return text_; }
   /// Times the notice has been put up.

@@ -209,7 +209,9 @@ std::string drive_level(Engine& engine, double timeout, double* seconds) {
   Vec3 last_seen{};
   // BUSLINE_AUTOPILOT_TRACE=1 prints the bus's state twice a second, for laying out routes.
   const bool trace = std::getenv("BUSLINE_AUTOPILOT_TRACE") != nullptr;
-  for (; i < frames && engine.scene_name() != scenes::FailComplete && !engine.quit_requested(); ++i) {
+  // A refused result screen stops the level: nothing more to drive.
+  for (; i < frames && engine.scene_name() != scenes::FailComplete && !engine.quit_requested() && !engine.any_load_failed();
+       ++i) {
     pilot.step();
     if (LevelController* g = LevelController::instance.get())
       if (static_cast<size_t>(g->BUS_NUMBER) < g->BUSES_GAMEPLAY.size())
@@ -227,6 +229,8 @@ std::string drive_level(Engine& engine, double timeout, double* seconds) {
   const std::string where = " at x " + std::to_string(static_cast<int>(last_seen.x)) + ", z " +
                             std::to_string(static_cast<int>(last_seen.z));
   if (seconds) *seconds = game_time() - start;
+  if (engine.any_load_failed() && !engine.load_errors().empty())
+    return "expected the result screen, got it refused: " + engine.load_errors().front();
   if (engine.scene_name() != scenes::FailComplete)
     return "expected the level to end within " + std::to_string(static_cast<int>(timeout)) + " s, got scene \"" +
            engine.scene_name() + "\" still running (bus" + where + ")";

@@ -177,6 +177,10 @@ class LevelController : public Component {
 
   /// The pause hold has the bus now.
   bool pause_held_ = false;
+  /// The result screen has been asked for (once per level).
+  bool result_requested_ = false;
+  /// It did not load: the level stopped.
+  bool result_refused_ = false;
   /// The pause hold made the bus kinematic itself (a stop's freeze is left to its sequence).
   bool pause_froze_ = false;
 };

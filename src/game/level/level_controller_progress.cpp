@@ -17,8 +17,22 @@ void LevelController::update() {
   const bool paused = pausepanel.active_in_hierarchy() || Advertisement_Panel.active_in_hierarchy();
   if (input().focus_lost && !paused && !fail && !complete) pause();
   hold_while_paused();
+  if ((fail || complete) && result_requested_) {
+    // Still here a frame after asking: the result screen was refused (the engine logged why).
+    // The level stops where it is, asked once; the win's unlock is dropped, since the reward
+    // that belongs with it can no longer be paid, and half a win is never saved.
+    if (!result_refused_) {
+      result_refused_ = true;
+      freeze(true);
+      prefs().abandon_group();
+    }
+    return;
+  }
   // The load waits for the end of the frame, so the unlock writes below still happen.
-  if (fail || complete) load_scene(scenes::FailComplete);
+  if (fail || complete) {
+    load_scene(scenes::FailComplete);
+    result_requested_ = true;
+  }
   for (int n = 1; n <= 40; ++n) {
     if (!(level_root(n).active_in_hierarchy() && complete)) continue;
     // The unlock waits in a group for the result screen's reward and next level, so the store's

@@ -220,9 +220,8 @@ void SettingsScreen::capture(std::string key) {
   if (waiting_for.empty()) return;
   const std::string action = waiting_for;
   waiting_for.clear();
-  const auto& keys = bindable_keys();
-  if (key == "escape" || std::find(keys.begin(), keys.end(), key) == keys.end()) {
-    show();  // cancelled, or a key that cannot drive (F1, Escape): the binding stays
+  if (key == "escape" || !drive_key_bindable(key)) {
+    show();  // cancelled, or a key that cannot drive (F1, Escape, an arrow): the binding stays
     return;
   }
   Settings s = current();

@@ -1,24 +1,28 @@
 #include "game/menus/web_links.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/asset_paths.h"
 #include "engine/engine.h"
+#include "engine/file_ops.h"
 #include "engine/log.h"
 
 namespace busline {
 
 WebLinks WebLinks::from_file(const std::filesystem::path& file) {
   WebLinks w;
-  std::ifstream in(file);
-  if (!in) {
-    log_warn("web links: cannot read " + file.string() + "; no page will open");
+  // Like every other data file: a regular file of a modest size, opened without waiting, so a
+  // FIFO or a device planted here never holds the menu (nor a stop signal) up.
+  std::string text;
+  if (read_regular_file(file, text, kMaxWebLinksFileBytes, false) != 0) {
+    log_warn("web links: cannot read " + file.string() + ": " + describe_read_error(errno, kMaxWebLinksFileBytes, true) +
+             "; no page will open");
     return w;
   }
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object() || !j.contains("links") || !j["links"].is_object()) {
     log_warn("web links: " + file.string() + " is not {\"links\": {...}}; no page will open");
     return w;

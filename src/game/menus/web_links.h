@@ -1,6 +1,7 @@
 #pragma once
 // The web pages the menus open (store pages, developer page, privacy policy).
 // Their addresses are configuration: assets/config/web_links.json.
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,6 +19,9 @@ inline constexpr const char* Parking = "parking";           ///< sibling parking
 inline constexpr const char* GasStation = "gas_station";    ///< sibling gas-station game
 inline constexpr const char* ParkingGame = "parking_game";  ///< second sibling parking game
 }  // namespace links
+
+/// The links file is a few hundred bytes; anything larger is not read.
+inline constexpr std::size_t kMaxWebLinksFileBytes = 64 * 1024;
 
 class WebLinks {
  public:
