@@ -111,6 +111,7 @@ void TrafficController::scan_obstacles() {
     b.half = {std::fabs(c->size.x * sc.x) / 2, std::fabs(c->size.y * sc.y) / 2, std::fabs(c->size.z * sc.z) / 2};
     b.yaw = o.rotation().to_euler().y;
     if (b.centre.y - b.half.y > 2.0f) continue;  // overhead
+    if (b.centre.y + b.half.y < 0.3f) continue;  // the ground, a kerb: walked on
     sim_.add_obstacle(b);
   }
 }
@@ -132,6 +133,7 @@ void TrafficController::build(const TrafficPlan& plan) {
   sim_.set_kinds(shapes, shares);
   sim_.build(plan.road_plan());
   scan_obstacles();
+  for (const Vec3& q : plan.quiet) sim_.add_obstacle({{q.x, 0, q.z}, {q.y, 1, q.y}, 0});
   const BusOnRoad b = bus_state();
   sim_.set_others(others());
   sim_.populate(b);

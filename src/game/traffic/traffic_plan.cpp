@@ -41,6 +41,7 @@ BUSLINE_COMPONENT_AS(TrafficPlan, "traffic_plan") {
   t.field("junction_sides", &TrafficPlan::junction_sides);
   t.field("side_length", &TrafficPlan::side_length);
   t.field("crossings", &TrafficPlan::crossings);
+  t.field("quiet", &TrafficPlan::quiet);
   t.validate([](TrafficPlan& p, LoadContext& ctx) {
     auto bad = [&](const char* field, const std::string& message) {
       ctx.field = field;

@@ -23,6 +23,7 @@ class TrafficPlan : public Component {
   std::vector<int32_t> junction_sides;   ///< per junction: 1 side street right, 2 left, 3 both
   float side_length = 24;            ///< m of a side street beyond the kerb
   std::vector<float> crossings;      ///< m along the road of each zebra crossing
+  std::vector<Vec3> quiet;           ///< circles nobody strolls through (x, radius, z): where stops' passengers wait
 
   RoadPlan road_plan() const;
 };
