@@ -190,7 +190,7 @@ GameObject* TrafficController::make_person(int index) {
   a->parameter = "walk";
   // Limbs hang from their joints; the walk animator swings them by these names.
   GameObject* fig = scene.create_object("Figure", o);
-  box_part(scene, fig, "Torso", "torso", {0, 0.9f * h - 0.04f, 0}, {0.5f, 0.7f * h, 0.5f}, top);
+  box_part(scene, fig, "Chest", "torso", {0, 0.9f * h - 0.04f, 0}, {0.5f, 0.7f * h, 0.5f}, top);
   box_part(scene, fig, "LegL", "limb", {-0.1f, 0.9f * h, 0}, {0.85f, 0.9f * h, 0.85f}, legs);
   box_part(scene, fig, "LegR", "limb", {0.1f, 0.9f * h, 0}, {0.85f, 0.9f * h, 0.85f}, legs);
   box_part(scene, fig, "ArmL", "limb", {-0.27f, 1.52f * h, 0}, {0.6f, 0.62f * h, 0.6f}, top);

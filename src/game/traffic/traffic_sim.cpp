@@ -158,6 +158,8 @@ void TrafficSim::build_lane_network(const RoadPlan& plan) {
     // Each way over has its own line, half a metre either side of the middle, so people pass.
     cr.kerb[0] = c + r * (rh + 0.4f) + f * 0.5f;
     cr.kerb[1] = c - r * (rh + 0.4f) - f * 0.5f;
+    cr.far[0] = c - r * (rh + 0.4f) + f * 0.5f;
+    cr.far[1] = c + r * (rh + 0.4f) - f * 0.5f;
     for (int m = 0; m < 2; ++m) {
       const float s = lanes_[static_cast<size_t>(m)].path.project(c);
       StopLine st;
@@ -761,13 +763,10 @@ void TrafficSim::step_people(float dt, const BusOnRoad& bus) {
       case Pedestrian::waiting: {
         Crossing& c = crossings_[static_cast<size_t>(p.crossing)];
         p.wait += dt;
-        p.heading = normalize(flat(c.kerb[1 - p.side] - c.kerb[p.side]));
+        p.heading = normalize(flat(c.far[p.side] - c.kerb[p.side]));
         if (p.wait > 1.0f && crossing_clear(c, bus)) {
           p.state = Pedestrian::on_crossing;
-          const Vec3 across = c.kerb[1 - p.side] - c.kerb[p.side];
-          // Over along its own line: the kerb point opposite, on the side it started from.
-          p.goal = c.kerb[p.side] + across;
-          p.goal = c.kerb[p.side] + normalize(flat(across)) * flat_len(across);
+          p.goal = c.far[p.side];  // over along its own line
           c.occupied = true;
         }
         break;

@@ -104,6 +104,7 @@ class TrafficSim {
   struct Crossing {
     float at = 0;
     Vec3 kerb[2]{};      ///< where people wait: right and left of the road
+    Vec3 far[2]{};       ///< where those starting from each kerb come off on the other side
     int walkway[2] = {-1, -1};
     float walkway_s[2] = {0, 0};
     std::vector<std::pair<int, float>> lanes;  ///< lanes crossed and where (their stop line)
