@@ -5,6 +5,7 @@
 
 #include "engine/animator.h"
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -23,7 +24,7 @@ namespace busline {
 namespace {
 constexpr float kStep = 1.0f / 60.0f;  // the physics step the street moves with
 constexpr double kNoticeSeconds = 2.5;
-constexpr const char* kRedLightNotice = "RED LIGHT";
+constexpr const char* kRedLightNotice = TR_MARK("RED LIGHT");
 
 /// One more in a counter of the driven bus's driving score, when it carries one. Goes through the
 /// type registry by name, so the street needs nothing of the score's own code.
