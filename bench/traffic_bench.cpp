@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "game/traffic/traffic_sim.h"
@@ -41,12 +42,23 @@ void fill(TrafficSim& sim, int vehicles) {
 void BM_TrafficStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TrafficSim sim;
-  sim.build(road_for(n));
   BusOnRoad nobody;
-  sim.populate(nobody);
-  fill(sim, n);
-  for (int i = 0; i < 120; ++i) sim.step(kStep, nobody);  // moving, not starting
+  auto fresh = [&] {
+    sim = TrafficSim{};
+    sim.build(road_for(n));
+    sim.populate(nobody);
+    fill(sim, n);
+    for (int i = 0; i < 120; ++i) sim.step(kStep, nobody);  // moving, not starting
+  };
+  fresh();
+  int steps = 0;
   for (auto _ : state) {
+    // Every few seconds of street a fresh one, before the first vehicles reach the road's end.
+    if (++steps % 300 == 0) {
+      state.PauseTiming();
+      fresh();
+      state.ResumeTiming();
+    }
     sim.step(kStep, nobody);
     benchmark::DoNotOptimize(sim.vehicles().data());
   }
@@ -94,7 +106,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   raw_bullet::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios("BM_TrafficStep", "BM_RawLaneFollowing");
+  for (const char* n : {"10", "50", "200"}) {
+    const double t = reporter.seconds_of(std::string("BM_TrafficStep/") + n);
+    const double base = reporter.seconds_of(std::string("BM_RawLaneFollowing/") + n);
+    if (t > 0 && base > 0)
+      std::printf("%3s vehicles: step %8.2f us, sorted lanes only %7.2f us, ratio %.1f\n", n, t * 1e6, base * 1e6,
+                  t / base);
+  }
   const double t10 = reporter.seconds_of("BM_TrafficStep/10"), t200 = reporter.seconds_of("BM_TrafficStep/200");
   if (t10 > 0 && t200 > 0)
     std::printf("step per vehicle: %.0f ns at 10, %.0f ns at 200 (20 times the vehicles, %.1f times the time)\n",

@@ -8,6 +8,7 @@
 
 #include "bullet_fixture.h"
 #include "engine/physics.h"
+#include "game/driving/driving_score.h"
 #include "game/level/autopilot.h"
 #include "game/traffic/traffic_controller.h"
 
@@ -40,6 +41,7 @@ class TrafficLevels : public testing::BulletGameFixture {
   struct Closest {
     float vehicle = 1e9f, person = 1e9f;
     int red_lights = 0;
+    int collisions = 0;
     Vec3 last_bus{};
     std::vector<float> trail;  ///< bus and street positions every second
   };
@@ -56,6 +58,7 @@ class TrafficLevels : public testing::BulletGameFixture {
       if (!b || !b->active_in_hierarchy()) continue;
       c.last_bus = b->position();
       c.red_lights = traffic()->red_lights;
+      if (DrivingScore* score = b->get_component<DrivingScore>()) c.collisions = score->collisions;
       const Vec3 bf = flat_forward(*b);
       for (GameObject* o : find("/Traffic")->children()) {
         if (!o->active_self()) continue;
@@ -86,6 +89,7 @@ TEST_F(TrafficLevels, TheAutopilotKeepsClearOfTrafficPeopleAndRedLights) {
     EXPECT_GT(c.vehicle, 0.3f) << "the bus came this close to a vehicle";
     EXPECT_GT(c.person, 0.3f) << "the bus came this close to a person";
     EXPECT_EQ(c.red_lights, 0);
+    EXPECT_EQ(c.collisions, 0);
   }
 }
 
@@ -125,6 +129,7 @@ TEST_F(TrafficLevels, ABusDrivenIntoOncomingTrafficStopsAgainstIt) {
     if (gap < 0.5f) against = true;
   }
   EXPECT_TRUE(against) << "the bus met no vehicle";
+  EXPECT_GE(b->get_component<DrivingScore>()->collisions, 1) << "the hit counts in the driving score";
   EXPECT_GT(worst, -0.3f) << "the bus went into a vehicle";
   EXPECT_LT(b->get_component<Vehicle>()->speed_kmh, 3.0f);
 }

@@ -7,7 +7,7 @@ import math
 
 from .layout import events_along, place
 from .objects import mesh, obj
-from .scenery import Circle
+from .scenery import CARRIAGEWAY, Circle
 from .world import MODE_LOOK, ROAD_HALF, WALK_OUT, level_x, mode_of
 
 DENSITY = 1.0          # vehicles per 100 m of each lane, unless the record says
@@ -77,7 +77,7 @@ def side_streets(level, js):
             heading = h + 90 * sign
             mid = ROAD_HALF + SIDE_LENGTH / 2
             cx, cz, _ = place(level.road, s, 0, sign * mid)
-            kids.append(obj("Side%d%s" % (k, name), [mesh("asphalt", look.road)], pos=[cx, 0.02, cz],
+            kids.append(obj("Side%d%s" % (k, name), [mesh("asphalt", look.road), dict(CARRIAGEWAY)], pos=[cx, 0.02, cz],
                             rot=[0, round(heading, 2), 0], scale=[2 * ROAD_HALF, 0.04, SIDE_LENGTH]))
             for edge in (-1, 1):
                 px, pz, _ = place(level.road, s, edge * (ROAD_HALF + (WALK_OUT - ROAD_HALF) / 2), sign * mid)

@@ -9,11 +9,11 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/physics.h"
-#include "engine/reflection.h"
 #include "engine/render_components.h"
 #include "engine/scene.h"
 #include "engine/type_builder.h"
 #include "engine/ui.h"
+#include "game/driving/driving_score.h"
 #include "game/level/level_controller.h"
 #include "game/passengers/PassengerAI.h"
 #include "game/traffic/traffic_plan.h"
@@ -25,18 +25,6 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;  // the physics step the street moves with
 constexpr double kNoticeSeconds = 2.5;
 constexpr const char* kRedLightNotice = TR_MARK("RED LIGHT");
-
-/// One more in a counter of the driven bus's driving score, when it carries one. Goes through the
-/// type registry by name, so the street needs nothing of the score's own code.
-void count_in_score(GameObject* bus, const char* field) {
-  Component* score = bus ? bus->get_component("driving_score") : nullptr;
-  if (!score) return;
-  const TypeInfo* type = TypeRegistry::instance().find(std::type_index(typeid(*score)));
-  const FieldInfo* f = type ? type->field(field) : nullptr;
-  if (!f || !f->to_text || !f->from_text) return;
-  long now = std::strtol(f->to_text(*score).c_str(), nullptr, 10);
-  f->from_text(*score, std::to_string(now + 1));
-}
 
 GameObject* box_part(Scene& scene, GameObject* parent, const char* name, const char* mesh, Vec3 pos, Vec3 scale,
                      Color color, bool emissive = false) {
@@ -323,7 +311,8 @@ void TrafficController::fixed_update() {
   sim_.step(kStep, b);
   if (int ran = sim_.red_lights_run(); ran > 0) {
     red_lights += ran;
-    for (int k = 0; k < ran; ++k) count_in_score(driven_bus(), "red_lights");
+    if (GameObject* b = driven_bus())
+      for (int k = 0; k < ran; ++k) DrivingScore::on(*b).count_red_light();
     log_info(std::string("traffic: the bus ran a red light"));
     if (GameObject* n = notice.get()) {
       if (Text* t = n->get_component<Text>()) t->text = kRedLightNotice;

@@ -1,6 +1,7 @@
 #include "game/traffic/traffic_sim.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace busline {
@@ -448,6 +449,8 @@ float TrafficSim::vehicle_gap(const Vehicle& v, float horizon, float* leader_spe
   float walked = 0;       // m from the centre
   float last_free = half; // m from the centre of the last clear point looked at
   float next_sample = half + 0.5f;
+  std::vector<Circle>& near = near_scratch_;
+  int near_cx = INT32_MIN, near_cz = INT32_MIN;
   while (walked < horizon + half) {
     const Lane& l = lanes_[static_cast<size_t>(lane)];
     // Where this lane's part of the path ends.
@@ -477,15 +480,24 @@ float TrafficSim::vehicle_gap(const Vehicle& v, float horizon, float* leader_spe
     // Obstacles on this part.
     while (next_sample < walked + (end - s) && next_sample < gap + half) {
       const Vec3 p = l.path.at(s + (next_sample - walked));
+      // Samples a metre and a half apart mostly share their cells: gather each block once.
+      const int cx = cell_of(p.x), cz = cell_of(p.z);
+      if (cx != near_cx || cz != near_cz) {
+        near_cx = cx;
+        near_cz = cz;
+        near.clear();
+        grid_near(p.x, p.z, [&](const Circle& c) {
+          if (c.owner != v.id) near.push_back(c);
+        });
+      }
       bool hit = false;
       float hit_speed = 0;
-      grid_near(p.x, p.z, [&](const Circle& c) {
-        if (c.owner == v.id) return;
-        if (std::hypot(c.x - p.x, c.z - p.z) < reach + c.r) {
+      for (const Circle& c : near)
+        if ((c.x - p.x) * (c.x - p.x) + (c.z - p.z) * (c.z - p.z) < (reach + c.r) * (reach + c.r)) {
           hit = true;
           hit_speed = c.speed;
+          break;
         }
-      });
       if (hit) {
         const float to_hit = std::max(0.0f, last_free - half);
         if (to_hit < gap) {

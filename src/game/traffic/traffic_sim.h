@@ -228,6 +228,7 @@ class TrafficSim {
   std::vector<float> shares_{1.0f};
   std::unordered_map<int64_t, std::vector<Circle>> grid_;
   std::vector<int64_t> grid_used_;
+  mutable std::vector<Circle> near_scratch_;  ///< circles near the point a driver looks at
   LanePath centre_;
   RoadPlan plan_;
   TrafficRandom rng_;
