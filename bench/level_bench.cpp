@@ -85,6 +85,32 @@ void BM_HeaviestLevelFrame(benchmark::State& state) {
   }
 }
 
+// The same with the street's traffic and people left out (its object hidden before it starts): the
+// frame that traffic is set against.
+void BM_QuietHeaviestLevelFrame(benchmark::State& state) {
+  Game game;
+  auto start_quiet = [&] {
+    if (!game.start_level(kHeaviestLevel)) return false;
+    if (GameObject* t = game.engine->scene().find("/Traffic")) t->set_active(false);
+    return true;
+  };
+  if (!start_quiet()) {
+    state.SkipWithError("scene refused");
+    return;
+  }
+  Autopilot pilot;
+  for (auto _ : state) {
+    if (game.engine->scene_name() != scenes::Gameplay) {
+      state.PauseTiming();
+      start_quiet();
+      pilot = Autopilot{};
+      state.ResumeTiming();
+    }
+    pilot.step();
+    game.engine->frame();
+  }
+}
+
 // What the heaviest level puts in its physics world once it runs, read from Bullet itself.
 struct WorldCensus {
   int statics = 0, level_triggers = 0, carried_triggers = 0, others = 0;
@@ -142,6 +168,7 @@ void BM_ReloadDrivingScene(benchmark::State& state) {
 BENCHMARK(BM_ReloadDrivingScene)->Unit(benchmark::kMillisecond);
 // About two minutes of driving: the whole level, stops and cut scenes included.
 BENCHMARK(BM_HeaviestLevelFrame)->Unit(benchmark::kMicrosecond)->Iterations(7000);
+BENCHMARK(BM_QuietHeaviestLevelFrame)->Unit(benchmark::kMicrosecond)->Iterations(7000);
 BENCHMARK(BM_RawHeaviestLevelWorld)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -151,6 +178,10 @@ int main(int argc, char** argv) {
   raw_bullet::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios("BM_HeaviestLevelFrame", "BM_RawHeaviestLevelWorld");
+  const double busy = reporter.seconds_of("BM_HeaviestLevelFrame"), quiet = reporter.seconds_of("BM_QuietHeaviestLevelFrame");
+  if (busy > 0 && quiet > 0)
+    std::printf("heaviest level's frame with traffic %.2f us, without %.2f us, ratio %.2f\n", busy * 1e6, quiet * 1e6,
+                busy / quiet);
   benchmark::Shutdown();
   return 0;
 }

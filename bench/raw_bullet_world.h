@@ -223,6 +223,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (median || !f.median) f = {r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit), median};
     }
   }
+  /// Seconds a run took (its median when repeated), 0 if it did not run.
+  double seconds_of(const std::string& name) const {
+    auto it = seconds_.find(name);
+    return it == seconds_.end() ? 0.0 : it->second.seconds;
+  }
   /// Pairs runs named `engine`… and `raw`… that share the same arguments (the part after the name).
   void print_ratios(const std::string& engine, const std::string& raw) const {
     for (const auto& [name, f] : seconds_) {

@@ -193,6 +193,8 @@ TEST_F(GameplayDrive, PickUpCatchesTheBusOnAnyLineAcrossTheRoad) {
   for (const Line& l : lines) {
     SCOPED_TRACE(l.name);
     start_level(1);
+    // The volume's reach is what counts here: no street traffic to stop a bus on the wrong side.
+    find("/Traffic")->set_active(false);
     GameObject* bus = find("/Buses/Bus0");
     bus->set_position(bus->position() + bus->rotation().rotate(Vec3{l.right, 0, 0}));
     drive(60, [&] { return find("/Levels/Level_1/PickPoint1") == nullptr; });

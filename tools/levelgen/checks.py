@@ -168,6 +168,21 @@ STOP = fields({"stop": number(2, 10, whole=True), "pick": EVENT_NAME, "drop": EV
               required=("stop", "pick", "drop"))
 SIGN = fixed(number(-48, 48), number(0, 30), number(-50, MAX_ROAD + 100))
 
+
+
+def metres_or_event(v, where, out):
+    """A place on the road: metres from the start line, or an event's name."""
+    if is_number(v):
+        number(0, MAX_ROAD)(v, where, out)
+    else:
+        EVENT_NAME(v, where, out)
+
+
+JUNCTION = fields({"at": metres_or_event, "lights": flag, "sides": one_of("both", "left", "right")},
+                  required=("at",))
+TRAFFIC = fields({"density": number(0, 20), "pedestrians": number(0, 20), "seed": number(1, 2 ** 31 - 1, whole=True),
+                  "junctions": list_of(JUNCTION, 6), "crossings": list_of(metres_or_event, 10)})
+
 RECORD = fields({
     "level": number(1, 40, whole=True),
     "mode": number(1, 4, whole=True),
@@ -188,6 +203,7 @@ RECORD = fields({
     "signs": mapping(SIGN, 10),
     "sights": list_of(SIGHT),
     "placements": mapping(PLACEMENT),
+    "traffic": TRAFFIC,
 }, required=("road", "events", "finish", "reward"))
 
 

@@ -103,7 +103,11 @@ def hud():
                                 text("COLLISION", 34, True)], active=False),
         obj("parkbtn", [rect([0.5, 0.5], [1280, 720])], park),
         controller_button("refuel_btn", "REFUEL", [0.5, 0.75], [260, 90], "gp_buttons", argument="refuel",
-                          active=False, extra=[{"type": "Animator", "motion": "bob", "amount": 6, "enabled": False}])])
+                          active=False, extra=[{"type": "Animator", "motion": "bob", "amount": 6, "enabled": False}]),
+        # What the street says: a red light run.
+        obj("TrafficNotice", [rect([0.5, 0.22], [420, 64]), {"type": "Image", "color": [0.6, 0.05, 0.05, 0.8],
+                                                             "corner_radius": 12, "raycast_target": False},
+                              text("", 34, True)], active=False)])
 
 
 def dimmed(name, kids, active=True, alpha=0.7):

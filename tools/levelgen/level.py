@@ -13,6 +13,7 @@ from .records import rec_of
 from .road import (Bounds, bend_signs, level_walls, road_objects, route_objects, turn_prompts, volume, walls_bounds,
                    zebra)
 from .scenery import CARRIAGEWAY, Circle, car, landmarks
+from .traffic import street, wall_gap
 from .stops import Halt, approach_zones, check_finish_beyond_stops, halt_prompt, holds_the_bus, level_guide
 from .world import LANE, LEVEL_SPACING, MODE_LOOK, WHITE, YELLOW, level_x, mode_of
 
@@ -81,7 +82,7 @@ def ground_road_and_walls(level):
         lx = ex + LANE
         level.lot = Lot(lx - 10, lx + 10, ez, ez + 34)
         front = level.lot.z1 + 10
-    walls, fences, unrounded = level_walls(n, lay, front)
+    walls, fences, unrounded = level_walls(n, lay, front, wall_gap(level.rec))
     level.bounds = walls_bounds(walls)
     zmax = unrounded.front + 30
     ground = box("Ground", [0, -0.5, (zmax - 42) / 2], [2 * (LEVEL_SPACING / 2), 1, zmax + 42],
@@ -206,4 +207,4 @@ def sights(level):
 
 # The parts of a level root, in the order they stand in it (the scene's order is part of its diff).
 LEVEL_PARTS = (ground_road_and_walls, first_stop, record_volumes, finish, table_stops, approaches,
-               prompts_signs_and_route, sights)
+               prompts_signs_and_route, sights, street)

@@ -109,12 +109,14 @@ def bend_tiles(i, x0, z0, h, length, arc, direction, walk_c):
     return out
 
 
-def level_walls(n, lay, front=None):
+def level_walls(n, lay, front=None, side_gap=None):
     """The boundary triggers (tagged "boundry") around the road with a fence inside each, and
-    their Bounds. `front` moves the front wall further out (a parking lot beyond the road's end)."""
+    their Bounds. `front` moves the front wall further out (a parking lot beyond the road's end);
+    `side_gap` (m) moves the side walls out from the road (room for side streets)."""
     x0, x1, _, z1 = lay.bounds()
-    left = max(-STRIP_HALF, x0 - 13)
-    right = min(STRIP_HALF, x1 + 13)
+    gap = side_gap or 13
+    left = max(-STRIP_HALF, x0 - gap)
+    right = min(STRIP_HALF, x1 + gap)
     normal_front = z1 + 14
     back = -18
     cx, w, length = (left + right) / 2, right - left, normal_front - back

@@ -89,6 +89,11 @@ SIGN_LOOK = {"gudluck": ([4, 2, 0.2], [0.1, 0.8, 0.2], True), "par1": ([1, 1, 0.
              "left": ([2, 2, 0.2], [0.2, 0.4, 1.0], False)}
 
 
+def street_traffic(scene):
+    """The one `traffic` component: it runs the shown level's street (its "Traffic" plan)."""
+    return obj("Traffic", [{"type": "traffic", "notice": "/HUD/TrafficNotice"}])
+
+
 def record_signs(scene):
     """The signs where a record puts them, each on a pole (its scale divided out of the pole's)."""
     signs = {}
@@ -130,7 +135,7 @@ SECTIONS = (level_controller, sky_and_lights, cameras,
             lambda scene: environment(scene.levels),
             levels_and_starts,
             lambda scene: passengers(),
-            the_buses, record_signs,
+            the_buses, street_traffic, record_signs,
             lambda scene: missions(scene.levels),
             lambda scene: stop_cut_scenes(scene.levels),
             parking_blocks, sounds,

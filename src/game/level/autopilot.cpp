@@ -13,6 +13,7 @@
 #include "engine/ui.h"
 #include "game/level/level_controller.h"
 #include "game/progress/scene_names.h"
+#include "game/traffic/traffic_controller.h"
 
 namespace busline {
 
@@ -21,6 +22,7 @@ constexpr float kStopRadius = 3.0f;        // m: close enough to a waiting point
 constexpr float kKmh = 1.0f / 3.6f;
 constexpr float kSidePull = 1.2f;          // m/s² of sideways pull a bend is taken at
 constexpr float kSlowest = 3.5f;           // m/s: no bend is taken slower than this
+constexpr float kTrafficGap = 3.5f;        // m kept from whatever stands ahead
 
 bool pressable(GameObject* o) {
   if (!o || !o->active_in_hierarchy()) return false;
@@ -176,6 +178,25 @@ void Autopilot::step() {
     if (d > 60) break;
     float vi = points_[i].wait ? 0.0f : points_[i].speed > 0 ? points_[i].speed : cruise;
     target = std::min(target, std::sqrt(vi * vi + 2 * braking * d));
+  }
+  // The street: keep a safe distance behind whatever is ahead on the route (vehicles, people),
+  // and stop at red lights and at crossings in use, braking gently.
+  if (TrafficController* traffic = g->game_object().scene().find_component<TrafficController>();
+      traffic && traffic->street()) {
+    const float front = def.half_extents.z - def.rear_axle_z;  // rear axle to the bus's nose
+    const float reach = std::max(25.0f, speed * speed / (2 * braking) + 20.0f);
+    look_ahead_.clear();
+    for (float d = 0; d <= reach; d += 1.5f) {
+      const float s = std::min(arc_.back(), along + front + d);
+      size_t k = next_;
+      while (k + 1 < points_.size() && arc_[k] < s) ++k;
+      const float span = std::max(1e-3f, arc_[k] - arc_[k - 1]);
+      const float u = std::clamp((s - arc_[k - 1]) / span, 0.0f, 1.0f);
+      look_ahead_.push_back(points_[k - 1].position + (points_[k].position - points_[k - 1].position) * u);
+      if (s >= arc_.back()) break;
+    }
+    const float free = traffic->free_distance(look_ahead_, def.half_extents.x + 0.1f, speed);
+    target = std::min(target, std::sqrt(2 * braking * std::max(0.0f, free - kTrafficGap)));
   }
   // Sharp aim (a bend taken late): ease off so the wheels can bring the bus round.
   target = std::min(target, std::max(3.0f, cruise * (1.0f - std::fabs(alpha) / 1.2f)));

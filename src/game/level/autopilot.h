@@ -53,6 +53,7 @@ class Autopilot {
   std::vector<float> arc_;  ///< distance along the route to each point, m
   size_t next_ = 1;         ///< the route segment (next_ - 1, next_) the bus is on
   bool located_ = false;    ///< the bus has been found on the route once
+  std::vector<Vec3> look_ahead_;  ///< the route ahead of the bus's nose, for the street's check
 };
 
 /// Drives the level loaded in `engine` until the result screen shows or `timeout` game seconds pass.

@@ -1,0 +1,349 @@
+#include "game/traffic/traffic_controller.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/animator.h"
+#include "engine/engine.h"
+#include "engine/i18n.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/render_components.h"
+#include "engine/scene.h"
+#include "engine/type_builder.h"
+#include "engine/ui.h"
+#include "game/driving/driving_score.h"
+#include "game/level/level_controller.h"
+#include "game/passengers/PassengerAI.h"
+#include "game/traffic/traffic_plan.h"
+#include "game/traffic/vehicle_kinds.h"
+
+namespace busline {
+
+namespace {
+constexpr float kStep = 1.0f / 60.0f;  // the physics step the street moves with
+constexpr double kNoticeSeconds = 2.5;
+constexpr const char* kRedLightNotice = TR_MARK("RED LIGHT");
+
+GameObject* box_part(Scene& scene, GameObject* parent, const char* name, const char* mesh, Vec3 pos, Vec3 scale,
+                     Color color, bool emissive = false) {
+  GameObject* o = scene.create_object(name, parent);
+  o->set_local_position(pos);
+  o->set_local_scale(scale);
+  MeshRenderer* m = o->add_component<MeshRenderer>();
+  m->mesh = mesh;
+  m->color = color;
+  m->emissive = emissive;
+  return o;
+}
+
+constexpr Color kLampOff{0.07f, 0.07f, 0.07f, 1};
+constexpr Color kRed{1.0f, 0.12f, 0.08f, 1}, kAmber{1.0f, 0.62f, 0.05f, 1}, kGreen{0.15f, 1.0f, 0.35f, 1};
+
+void light_lamp(const ObjRef& lamp, bool on, Color lit) {
+  GameObject* o = lamp.get();
+  if (!o) return;
+  if (MeshRenderer* m = o->get_component<MeshRenderer>()) {
+    m->color = on ? lit : kLampOff;
+    m->emissive = on;
+  }
+}
+}  // namespace
+
+GameObject* TrafficController::driven_bus() const {
+  if (GameObject* b = bus.get()) return b;
+  LevelController* g = LevelController::instance.get();
+  if (!g || g->BUS_NUMBER < 0 || static_cast<size_t>(g->BUS_NUMBER) >= g->BUSES_GAMEPLAY.size()) return nullptr;
+  return g->BUSES_GAMEPLAY[static_cast<size_t>(g->BUS_NUMBER)].get();
+}
+
+BusOnRoad TrafficController::bus_state() const {
+  BusOnRoad b;
+  GameObject* o = driven_bus();
+  if (!o || !o->active_in_hierarchy()) return b;
+  b.present = true;
+  b.centre = o->position();
+  Vec3 f = o->forward();
+  b.forward = normalize(Vec3{f.x, 0, f.z});
+  if (Vehicle* v = o->get_component<Vehicle>()) {
+    b.speed = v->forward_kmh / 3.6f;
+    b.half_length = v->tuning.half_extents.z;
+    b.half_width = v->tuning.half_extents.x;
+  } else if (Rigidbody* rb = o->get_component<Rigidbody>()) {
+    b.speed = dot(rb->velocity(), b.forward);
+  }
+  return b;
+}
+
+std::vector<Vec3> TrafficController::others() const {
+  // The stops' passengers waiting or walking on the pavement (not those riding in a bus).
+  std::vector<Vec3> out;
+  game_object().scene().for_each_component<PassengerAI>([&](PassengerAI* p) {
+    GameObject& o = p->game_object();
+    if (!o.active_in_hierarchy() || o.get_component_in_parent<Vehicle>()) return;
+    out.push_back(o.position());
+  });
+  return out;
+}
+
+void TrafficController::scan_obstacles() {
+  // Every solid box standing in the shown level: what people must walk round.
+  for (const auto& holder : game_object().scene().objects()) {
+    GameObject& o = *holder;
+    if (!o.active_in_hierarchy() || o.is_descendant_of(game_object())) continue;
+    BoxCollider* c = o.get_component<BoxCollider>();
+    if (!c || c->isTrigger || !c->enabled() || o.get_component_in_parent<Rigidbody>()) continue;
+    const Vec3 sc = o.lossy_scale();
+    TrafficSim::Box b;
+    b.centre = o.transform_point(c->center);
+    b.half = {std::fabs(c->size.x * sc.x) / 2, std::fabs(c->size.y * sc.y) / 2, std::fabs(c->size.z * sc.z) / 2};
+    b.yaw = o.rotation().to_euler().y;
+    if (b.centre.y - b.half.y > 2.0f) continue;  // overhead
+    if (b.centre.y + b.half.y < 0.3f) continue;  // the ground, a kerb: walked on
+    sim_.add_obstacle(b);
+  }
+}
+
+void TrafficController::build(const TrafficPlan& plan) {
+  for (Slot& s : slots_)
+    if (GameObject* o = s.object.get()) o->set_active(false);
+  for (PersonSlot& p : people_slots_)
+    if (GameObject* o = p.object.get()) o->set_active(false);
+  for (Slot& s : slots_) s.vehicle = 0;
+  slot_of_.clear();
+  std::vector<VehicleShape> shapes;
+  std::vector<float> shares;
+  for (const VehicleKind& k : kVehicleKinds) {
+    shapes.push_back({k.length, k.width, k.speed_factor});
+    shares.push_back(k.share);
+  }
+  sim_ = TrafficSim{};
+  sim_.set_kinds(shapes, shares);
+  sim_.build(plan.road_plan());
+  scan_obstacles();
+  for (const Vec3& q : plan.quiet) sim_.add_obstacle({{q.x, 0, q.z}, {q.y, 1, q.y}, 0});
+  const BusOnRoad b = bus_state();
+  sim_.set_others(others());
+  sim_.populate(b);
+  built_ = true;
+  plan_object_ = ObjRef(&const_cast<TrafficPlan&>(plan).game_object());
+  make_lights();
+}
+
+GameObject* TrafficController::make_vehicle(int kind) {
+  const VehicleKind& k = kVehicleKinds[static_cast<size_t>(kind)];
+  Scene& scene = game_object().scene();
+  GameObject* o = scene.create_object(std::string(k.name) + "_" + std::to_string(slots_.size()), &game_object());
+  Rigidbody* rb = o->add_component<Rigidbody>();
+  rb->isKinematic = true;
+  rb->useGravity = false;
+  rb->mass = 1500;
+  BoxCollider* c = o->add_component<BoxCollider>();
+  c->center = {0, k.height / 2, 0};
+  c->size = {k.width, k.height, k.length};
+  box_part(scene, o, "Body", k.mesh, {0, k.body_y, 0}, k.body_scale, kVehiclePaints[0]);
+  if (k.cabin)
+    box_part(scene, o, "Cabin", "box", {0, 1.05f, -0.2f}, {1.7f, 0.5f, 2.3f}, {0.13f, 0.16f, 0.2f, 1});
+  const float wx = k.width / 2 - 0.12f, wz = k.length * 0.32f, r = k.cabin ? 0.33f : 0.45f;
+  for (int w = 0; w < 4; ++w) {
+    GameObject* wheel = box_part(scene, o, "Wheel", "wheel", {w % 2 ? wx : -wx, r, w < 2 ? wz : -wz},
+                                 {2 * r, 0.26f, 2 * r}, {1, 1, 1, 1});
+    wheel->set_local_rotation(Quat::axis_angle({0, 0, 1}, 90));
+  }
+  // Lamps, so a car reads as one by night: two white ahead, two red behind.
+  for (int l = 0; l < 4; ++l) {
+    const bool front = l < 2;
+    box_part(scene, o, "Lamp", "box", {l % 2 ? 0.6f : -0.6f, 0.75f, (front ? 1 : -1) * (k.length / 2 + 0.01f)},
+             {0.3f, 0.16f, 0.04f}, front ? Color{1, 1, 0.85f, 1} : Color{0.6f, 0.05f, 0.05f, 1}, true);
+  }
+  o->set_active(false);
+  return o;
+}
+
+GameObject* TrafficController::make_person(int index) {
+  static constexpr Color kTops[] = {{0.8f, 0.2f, 0.25f, 1}, {0.2f, 0.45f, 0.8f, 1}, {0.9f, 0.7f, 0.2f, 1},
+                                    {0.3f, 0.65f, 0.35f, 1}, {0.6f, 0.3f, 0.65f, 1}, {0.95f, 0.5f, 0.2f, 1},
+                                    {0.85f, 0.85f, 0.85f, 1}};
+  static constexpr Color kLegs[] = {{0.2f, 0.22f, 0.3f, 1}, {0.3f, 0.25f, 0.2f, 1}, {0.15f, 0.15f, 0.17f, 1},
+                                    {0.35f, 0.38f, 0.45f, 1}, {0.45f, 0.4f, 0.3f, 1}};
+  static constexpr Color kSkin[] = {{0.85f, 0.68f, 0.55f, 1}, {0.62f, 0.45f, 0.33f, 1}, {0.93f, 0.78f, 0.66f, 1},
+                                    {0.45f, 0.32f, 0.24f, 1}};
+  Scene& scene = game_object().scene();
+  const auto i = static_cast<size_t>(index);
+  const Color top = kTops[i % 7], legs = kLegs[(i / 2) % 5], skin = kSkin[(i / 3) % 4];
+  const float h = 0.92f + 0.04f * static_cast<float>(i % 4);
+  GameObject* o = scene.create_object("Person_" + std::to_string(index), &game_object());
+  Animator* a = o->add_component<Animator>();
+  a->motion = "walk";
+  a->parameter = "walk";
+  // Limbs hang from their joints; the walk animator swings them by these names.
+  GameObject* fig = scene.create_object("Figure", o);
+  box_part(scene, fig, "Chest", "torso", {0, 0.9f * h - 0.04f, 0}, {0.5f, 0.7f * h, 0.5f}, top);
+  box_part(scene, fig, "LegL", "limb", {-0.1f, 0.9f * h, 0}, {0.85f, 0.9f * h, 0.85f}, legs);
+  box_part(scene, fig, "LegR", "limb", {0.1f, 0.9f * h, 0}, {0.85f, 0.9f * h, 0.85f}, legs);
+  box_part(scene, fig, "ArmL", "limb", {-0.27f, 1.52f * h, 0}, {0.6f, 0.62f * h, 0.6f}, top);
+  box_part(scene, fig, "ArmR", "limb", {0.27f, 1.52f * h, 0}, {0.6f, 0.62f * h, 0.6f}, top);
+  GameObject* head = box_part(scene, o, "Head", "sphere", {0, 1.63f * h + 0.22f, 0}, {0.32f, 0.32f, 0.32f}, skin);
+  box_part(scene, head, "Hair", "sphere", {0, 0.12f, -0.06f}, {1.04f, 0.85f, 1.0f},
+           {0.15f + 0.1f * static_cast<float>(i % 3), 0.1f, 0.05f, 1});
+  return o;
+}
+
+void TrafficController::make_lights() {
+  lamps_.clear();
+  Scene& scene = game_object().scene();
+  const auto& js = sim_.junctions();
+  for (size_t j = 0; j < js.size(); ++j) {
+    const TrafficSim::Junction& jn = js[j];
+    if (!jn.lights) continue;
+    const Vec3 f = jn.along, r = right_of(f);
+    struct Head {
+      Vec3 at;
+      Vec3 facing;
+      bool side;
+    };
+    std::vector<Head> heads{{jn.centre - f * (jn.half_main + 1.2f) + r * (jn.half_side + 0.5f), f * -1.0f, false},
+                            {jn.centre + f * (jn.half_main + 1.2f) - r * (jn.half_side + 0.5f), f, false}};
+    if (jn.sides & 1) heads.push_back({jn.centre + r * (jn.half_side + 1.2f) + f * (jn.half_main + 0.5f), r, true});
+    if (jn.sides & 2)
+      heads.push_back({jn.centre - r * (jn.half_side + 1.2f) - f * (jn.half_main + 0.5f), r * -1.0f, true});
+    for (size_t h = 0; h < heads.size(); ++h) {
+      GameObject* pole = scene.create_object("Lights_" + std::to_string(j) + "_" + std::to_string(h), &game_object());
+      pole->set_position({heads[h].at.x, 0, heads[h].at.z});
+      // The lamps face the drivers they speak to.
+      pole->set_rotation(Quat::look_rotation(heads[h].facing));
+      BoxCollider* c = pole->add_component<BoxCollider>();
+      c->center = {0, 1.6f, 0};
+      c->size = {0.3f, 3.2f, 0.3f};
+      box_part(scene, pole, "Pole", "cylinder", {0, 1.5f, 0}, {0.14f, 3.0f, 0.14f}, {0.2f, 0.22f, 0.24f, 1});
+      box_part(scene, pole, "Housing", "box", {0, 3.0f, 0}, {0.36f, 1.0f, 0.26f}, {0.1f, 0.1f, 0.1f, 1});
+      LampSet set;
+      set.junction = static_cast<int>(j);
+      set.side = heads[h].side;
+      set.red = ObjRef(box_part(scene, pole, "Red", "sphere", {0, 3.32f, 0.12f}, {0.22f, 0.22f, 0.08f}, kLampOff));
+      set.amber = ObjRef(box_part(scene, pole, "Amber", "sphere", {0, 3.0f, 0.12f}, {0.22f, 0.22f, 0.08f}, kLampOff));
+      set.green = ObjRef(box_part(scene, pole, "Green", "sphere", {0, 2.68f, 0.12f}, {0.22f, 0.22f, 0.08f}, kLampOff));
+      lamps_.push_back(set);
+    }
+  }
+  show_lights();
+}
+
+void TrafficController::show_lights() {
+  for (const LampSet& l : lamps_) {
+    const LightState s = sim_.light(l.junction, l.side);
+    light_lamp(l.red, s == LightState::red, kRed);
+    light_lamp(l.amber, s == LightState::amber, kAmber);
+    light_lamp(l.green, s == LightState::green, kGreen);
+  }
+}
+
+void TrafficController::pose_all() {
+  // Vehicles: each keeps its object while it lives; a gone one's object waits hidden for the next.
+  std::vector<char> alive(slots_.size(), 0);
+  for (const TrafficSim::Vehicle& v : sim_.vehicles()) {
+    auto it = slot_of_.find(v.id);
+    size_t slot;
+    if (it != slot_of_.end()) {
+      slot = it->second;
+    } else {
+      slot = slots_.size();
+      for (size_t s = 0; s < slots_.size(); ++s)
+        if (slots_[s].vehicle == 0 && slots_[s].kind == v.kind && !alive[s] && slots_[s].object.get()) {
+          slot = s;
+          break;
+        }
+      if (slot == slots_.size()) {
+        Slot fresh;
+        fresh.kind = v.kind;
+        fresh.object = ObjRef(make_vehicle(v.kind));
+        slots_.push_back(fresh);
+        alive.push_back(0);
+      }
+      slots_[slot].vehicle = v.id;
+      slot_of_[v.id] = slot;
+      if (GameObject* o = slots_[slot].object.get()) {
+        if (GameObject* body = o->child(0))
+          if (MeshRenderer* m = body->get_component<MeshRenderer>())
+            m->color = kVehiclePaints[static_cast<size_t>(v.id) % kVehiclePaints.size()];
+      }
+    }
+    alive[slot] = 1;
+    if (GameObject* o = slots_[slot].object.get()) {
+      o->set_position({v.position.x, 0, v.position.z});
+      o->set_rotation(Quat::look_rotation(v.heading));
+      if (!o->active_self()) o->set_active(true);
+    }
+  }
+  for (size_t s = 0; s < slots_.size(); ++s)
+    if (!alive[s] && slots_[s].vehicle != 0) {
+      slot_of_.erase(slots_[s].vehicle);
+      slots_[s].vehicle = 0;
+      if (GameObject* o = slots_[s].object.get()) o->set_active(false);
+    }
+  // People: one figure each, for good.
+  const auto& ps = sim_.pedestrians();
+  while (people_slots_.size() < ps.size())
+    people_slots_.push_back({ObjRef(make_person(static_cast<int>(people_slots_.size()))), 0});
+  for (size_t i = 0; i < people_slots_.size(); ++i) {
+    GameObject* o = people_slots_[i].object.get();
+    if (!o) continue;
+    if (i >= ps.size()) {
+      if (o->active_self()) o->set_active(false);
+      continue;
+    }
+    if (!o->active_self()) o->set_active(true);
+    o->set_position({ps[i].position.x, 0, ps[i].position.z});
+    o->set_rotation(Quat::look_rotation(ps[i].heading));
+    if (Animator* a = o->get_component<Animator>()) a->set_bool("walk", ps[i].moving);
+  }
+  active = static_cast<int32_t>(sim_.vehicles().size());
+  people = static_cast<int32_t>(ps.size());
+}
+
+void TrafficController::fixed_update() {
+  TrafficPlan* plan = game_object().scene().find_component<TrafficPlan>();
+  if (!plan || !plan->game_object().active_in_hierarchy()) return;
+  if (!built_ || plan_object_.get() != &plan->game_object()) build(*plan);
+  const BusOnRoad b = bus_state();
+  sim_.set_others(others());
+  sim_.step(kStep, b);
+  if (int ran = sim_.red_lights_run(); ran > 0) {
+    red_lights += ran;
+    if (GameObject* b = driven_bus())
+      for (int k = 0; k < ran; ++k) DrivingScore::on(*b).count_red_light();
+    log_info(std::string("traffic: the bus ran a red light"));
+    if (GameObject* n = notice.get()) {
+      if (Text* t = n->get_component<Text>()) t->text = kRedLightNotice;
+      n->set_active(true);
+      notice_left_ = kNoticeSeconds;
+    }
+  }
+  show_lights();
+  pose_all();
+}
+
+void TrafficController::update() {
+  if (notice_left_ <= 0) return;
+  notice_left_ -= delta_time();
+  if (notice_left_ <= 0)
+    if (GameObject* n = notice.get()) n->set_active(false);
+}
+
+float TrafficController::free_distance(const std::vector<Vec3>& path, float half_width, float speed) const {
+  if (!built_) return 1e9f;
+  return sim_.free_distance(path, half_width, speed, true);
+}
+
+}  // namespace busline
+
+using namespace busline;
+
+BUSLINE_COMPONENT_AS(TrafficController, "traffic") {
+  t.field("active", &TrafficController::active);
+  t.field("people", &TrafficController::people);
+  t.field("red_lights", &TrafficController::red_lights);
+  t.field("bus", &TrafficController::bus);
+  t.field("notice", &TrafficController::notice);
+}

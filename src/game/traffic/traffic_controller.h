@@ -1,0 +1,72 @@
+#pragma once
+// The `traffic` component on the driving scene's "/Traffic": runs the shown level's street
+// (traffic_sim.h) every fixed step with the driven bus in it, and poses the vehicles, people and
+// lights it draws. Vehicles are kinematic bodies, so the bus meets them as solid things.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/handles.h"
+#include "game/traffic/traffic_sim.h"
+
+namespace busline {
+
+class TrafficPlan;
+class MeshRenderer;
+
+class TrafficController : public Component {
+ public:
+  int32_t active = 0;      ///< vehicles on the road now
+  int32_t people = 0;      ///< people walking the pavements now
+  int32_t red_lights = 0;  ///< red lights the bus has run in this level
+  /// The bus the street makes way for (empty: the level controller's driven bus).
+  ObjRef bus;
+  /// A text shown for a few seconds when the bus runs a red light (may be empty).
+  ObjRef notice;
+
+  void fixed_update() override;
+  void update() override;
+
+  /// Free metres along `path` (from the bus's front) before a vehicle, a person, a red light or a
+  /// crossing in use; for a careful driver (the autopilot).
+  float free_distance(const std::vector<Vec3>& path, float half_width, float speed) const;
+  const TrafficSim* street() const { return built_ ? &sim_ : nullptr; }
+
+ private:
+  struct Slot {
+    ObjRef object;
+    int kind = 0;
+    int vehicle = 0;  ///< id of the vehicle it shows, 0: free
+  };
+  struct PersonSlot {
+    ObjRef object;
+    int person = 0;
+  };
+  struct LampSet {
+    int junction = 0;
+    bool side = false;
+    ObjRef red, amber, green;
+  };
+  GameObject* driven_bus() const;
+  BusOnRoad bus_state() const;
+  void build(const TrafficPlan& plan);
+  void scan_obstacles();
+  std::vector<Vec3> others() const;
+  GameObject* make_vehicle(int kind);
+  GameObject* make_person(int index);
+  void make_lights();
+  void show_lights();
+  void pose_all();
+
+  TrafficSim sim_;
+  bool built_ = false;
+  ObjRef plan_object_;
+  std::vector<Slot> slots_;
+  std::unordered_map<int, size_t> slot_of_;
+  std::vector<PersonSlot> people_slots_;
+  std::vector<LampSet> lamps_;
+  double notice_left_ = 0;  ///< s the notice stays
+};
+
+}  // namespace busline

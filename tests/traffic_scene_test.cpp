@@ -1,0 +1,92 @@
+// The `traffic` component in a scene: it runs the shown street, draws its vehicles as solid
+// bodies and its people, lights its lamps, counts the red lights the bus runs, and refuses a
+// street that makes no sense with the field named.
+#include <gtest/gtest.h>
+
+#include "engine/physics.h"
+#include "engine/render_components.h"
+#include "game/traffic/traffic_controller.h"
+#include "test_support.h"
+
+namespace busline {
+namespace {
+
+class TrafficScene : public testing::GameFixture {
+ protected:
+  void load_street(const std::string& plan_extra = "") {
+    load_json("street", R"({"objects": [
+      {"name": "Traffic", "components": [{"type": "traffic", "bus": "/Bus", "notice": "/Notice"}]},
+      {"name": "Notice", "active": false, "components": [{"type": "Text", "text": ""}]},
+      {"name": "Bus", "position": [2.25, 0, 20], "components": [{"type": "Rigidbody", "isKinematic": true}]},
+      {"name": "Street", "components": [{"type": "traffic_plan", "seed": 3, "density": 2, "pedestrians": 3,
+        "road": [[0, 0, 0], [0, 0, 400]], "junction_at": [200], "junction_lights": [1], "crossings": [120])" +
+              plan_extra + R"(}]}]})");
+  }
+  TrafficController* traffic() { return find("/Traffic")->get_component<TrafficController>(); }
+};
+
+TEST_F(TrafficScene, DrawsSolidVehiclesPeopleAndLitLamps) {
+  load_street();
+  frames(3);
+  ASSERT_NE(traffic()->street(), nullptr);
+  EXPECT_GT(traffic()->active, 0);
+  EXPECT_GT(traffic()->people, 0);
+  int cars = 0, lamps_lit = 0;
+  for (GameObject* o : find("/Traffic")->children()) {
+    if (o->active_self() && o->get_component<Rigidbody>()) {
+      ++cars;
+      EXPECT_TRUE(o->get_component<Rigidbody>()->is_kinematic()) << o->name();
+      EXPECT_NE(o->get_component<BoxCollider>(), nullptr) << o->name();
+    }
+    if (o->name().rfind("Lights_", 0) == 0)
+      for (GameObject* part : o->children())
+        if (MeshRenderer* m = part->get_component<MeshRenderer>(); m && m->emissive) ++lamps_lit;
+  }
+  EXPECT_EQ(cars, traffic()->active);
+  EXPECT_EQ(lamps_lit, 4) << "one lamp lit on each of the four approaches";
+  EXPECT_EQ(script("expect field /Traffic traffic active >0\n"), "");
+}
+
+TEST_F(TrafficScene, RunningARedLightCountsAndSaysSo) {
+  load_street();
+  frames(2);
+  const TrafficSim* street = traffic()->street();
+  ASSERT_NE(street, nullptr);
+  // Wait for red on the main road, then take the bus over the line.
+  for (int i = 0; i < 60 * 60 && street->light(0, false) != LightState::red; ++i) frames(1);
+  ASSERT_EQ(street->light(0, false), LightState::red);
+  GameObject* bus = find("/Bus");
+  bus->set_position({2.25f, 0, 200 - 4.5f - 1.0f - 5.5f - 1.0f});
+  frames(1);
+  bus->set_position({2.25f, 0, 200 - 4.5f - 1.0f - 5.5f + 1.0f});
+  frames(1);
+  EXPECT_EQ(traffic()->red_lights, 1);
+  EXPECT_TRUE(shown("/Notice"));
+  EXPECT_EQ(find("/Notice")->get_component<Text>()->text, "RED LIGHT");
+  // Over the line already: no second count.
+  bus->set_position({2.25f, 0, 200});
+  frames(1);
+  EXPECT_EQ(traffic()->red_lights, 1);
+}
+
+TEST_F(TrafficScene, ABadStreetIsRefusedWithTheFieldNamed) {
+  struct Case {
+    const char* extra;
+    const char* message;
+  } cases[] = {
+      {R"(, "density": -1)", "traffic_plan.density"},
+      {R"(, "junction_sides": [4])", "traffic_plan.junction_sides"},
+      {R"(, "crossings": [900])", "traffic_plan.crossings"},
+      {R"(, "junction_lights": [1, 1])", "traffic_plan.junction_lights"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    std::string json = std::string(R"({"objects": [{"name": "Street", "components": [{"type": "traffic_plan",
+      "road": [[0, 0, 0], [0, 0, 400]], "junction_at": [200])") + c.extra + "}]}]}";
+    EXPECT_FALSE(engine->load_text("bad", json));
+    EXPECT_NE(errors().find(c.message), std::string::npos) << errors();
+  }
+}
+
+}  // namespace
+}  // namespace busline
