@@ -85,7 +85,14 @@ void DrivingGuide::update() {
 
   const Vehicle* v = bus ? bus->get_component<Vehicle>() : nullptr;
   speedometer.set_active(driving && v);
-  if (driving && v) say(speedometer, trf("{speed} km/h", {{"speed", std::to_string(static_cast<int>(std::lround(v->speed_kmh)))}}));
+  if (driving && v) say(speedometer, speed_line(*v));
+}
+
+std::string DrivingGuide::speed_line(const Vehicle& v) {
+  const long kmh = std::lround(v.speed_kmh);
+  // Backwards the readout says so: R and a minus, as a reversing camera's overlay would.
+  if (v.forward_kmh < -kReverseShownKmh && kmh > 0) return "R  " + trf("{speed} km/h", {{"speed", "-" + std::to_string(kmh)}});
+  return trf("{speed} km/h", {{"speed", std::to_string(kmh)}});
 }
 
 }  // namespace busline

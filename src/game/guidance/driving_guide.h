@@ -9,6 +9,8 @@
 
 namespace busline {
 
+class Vehicle;
+
 class DrivingGuide : public Component {
  public:
   /// Text label: what to do now.
@@ -25,6 +27,11 @@ class DrivingGuide : public Component {
   CompRef<AudioSource> horn;
 
   void update() override;
+
+  /// Backwards faster than this (km/h) reads as reversing.
+  static constexpr float kReverseShownKmh = 0.5f;
+  /// What the speedometer says for `v`: "23 km/h", or "R  -6 km/h" while it reverses.
+  static std::string speed_line(const Vehicle& v);
 
   /// The arrow (one of four) pointing from a heading to a target, both angles in degrees about +y.
   static const char* arrow_for(double bearing_deg);
