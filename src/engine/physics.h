@@ -44,7 +44,8 @@ class Rigidbody : public Component {
   bool useGravity = true;
 
   void set_kinematic(bool kinematic);
-  bool is_kinematic() const { return isKinematic; }
+  /// Stands outside physics now: frozen (`isKinematic`) or held (see set_held).
+  bool is_kinematic() const { return isKinematic || held_; }
   Vec3 velocity() const;
   void set_velocity(Vec3 v);
 
@@ -53,8 +54,6 @@ class Rigidbody : public Component {
   /// stays its maker's: the body then stays frozen, or starts from rest, when the hold ends.
   void set_held(bool held);
   bool is_held() const { return held_; }
-  /// What the physics world simulates: kinematic while frozen or held.
-  bool simulated_kinematic() const { return isKinematic || held_; }
 
   void on_enable() override;
   void on_disable() override;

@@ -119,7 +119,7 @@ void Autopilot::step() {
   if (!v) return;
   v->autopilot = true;
   Rigidbody* rb = bus->get_component<Rigidbody>();
-  if (rb && rb->simulated_kinematic()) {
+  if (rb && rb->is_kinematic()) {
     v->input = DriveInput{};  // held at a stop or in a cut scene: wait with the pedals up
     return;
   }
