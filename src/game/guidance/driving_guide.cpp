@@ -61,11 +61,16 @@ std::string DrivingGuide::passenger_progress(GameObject& bus, bool held_now) {
                                    std::find(walkers.begin(), walkers.end(), o) == walkers.end())
         walkers.push_back(o);
   if (!was_held_) {
-    // The stop has just taken the bus: whoever sits now is a rider (and may get off here).
+    // The stop has just taken the bus: whoever sits now is a rider (and may get off here); who
+    // walks already is not this stop's to board.
     was_held_ = true;
     riders_at_hold_.clear();
-    for (GameObject* o : walkers)
+    walking_at_hold_.clear();
+    for (GameObject* o : walkers) {
       if (seated(o)) riders_at_hold_.push_back(ObjRef(o));
+      const PassengerAI* w = o->get_component<PassengerAI>();
+      if (w && w->MoveTo) walking_at_hold_.push_back(ObjRef(o));
+    }
   }
   int moving = 0, done = 0;
   if (!riders_at_hold_.empty()) {
@@ -82,6 +87,8 @@ std::string DrivingGuide::passenger_progress(GameObject& bus, bool held_now) {
     for (GameObject* o : walkers) {
       const PassengerAI* w = o->get_component<PassengerAI>();
       if (!w || !w->MoveTo) continue;
+      if (std::any_of(walking_at_hold_.begin(), walking_at_hold_.end(), [o](const ObjRef& r) { return r.get() == o; }))
+        continue;
       ++moving;
       if (seated(o)) ++done;
     }

@@ -49,6 +49,8 @@ class DrivingGuide : public Component {
   std::string held_text_;
   /// Riders seated when the bus was last taken over by a stop: those are the ones who alight.
   std::vector<ObjRef> riders_at_hold_;
+  /// Walkers already walking then (told at an earlier stop): not boarding here.
+  std::vector<ObjRef> walking_at_hold_;
   bool was_held_ = false;
   bool horn_key_was_down_ = false;
 };

@@ -5,6 +5,7 @@
 #include "engine/audio.h"
 #include "engine/component.h"
 #include "engine/handles.h"
+#include "engine/math.h"
 
 namespace busline {
 
@@ -15,7 +16,8 @@ class RefuelFeedback : public Component {
   /// Gauge panel, shown from the press on; `fill` is its bar, grown from the left.
   ObjRef gauge;
   ObjRef fill;
-  /// The pump's nozzle, turned about its up axis from 0 to `nozzle_degrees`.
+  /// The pump's nozzle: its idle swing (an Animator, if any) stops at the press and it turns, about
+  /// its up axis, to `nozzle_degrees`.
   ObjRef nozzle;
   float nozzle_degrees = 70;
   /// Seconds the nozzle takes to go in, and the gauge to fill.
@@ -32,6 +34,7 @@ class RefuelFeedback : public Component {
   bool started_ = false;
   double started_at_ = 0;  ///< game seconds
   float full_width_ = 0;   ///< reference px of the bar when full
+  Quat nozzle_from_{};     ///< the nozzle's turn when the press came
 };
 
 }  // namespace busline
