@@ -34,6 +34,10 @@ const T* at(const std::vector<T>& v, int i) {
   return i >= 0 && static_cast<size_t>(i) < v.size() ? &v[static_cast<size_t>(i)] : nullptr;
 }
 
+// The waiting banner with its count, as the catalogues know it (the drawing puts the numbers in).
+[[maybe_unused]] constexpr const char* kCountedWaits[] = {TR_MARK("PASSENGERS BOARDING  {n} / {n} - PLEASE WAIT"),
+                                                          TR_MARK("PASSENGERS GETTING OFF  {n} / {n} - PLEASE WAIT")};
+
 /// "PASSENGERS BOARDING - PLEASE WAIT" with "3 / 5" after its first part.
 std::string with_count(const std::string& text, const std::string& count) {
   const size_t dash = text.find(" - ");

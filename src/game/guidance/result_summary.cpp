@@ -20,6 +20,12 @@ std::string ResultSummary::line(const std::string& kind, int reward) {
   return trf("{what} +{points} points", {{"what", tr(what)}, {"points", std::to_string(reward)}});
 }
 
+// The fail panel's lines, as the catalogues know them (the panel's text is drawn through them).
+[[maybe_unused]] constexpr const char* kFailLines[] = {
+    TR_MARK("The bus touched the boundary ahead. Try again?"), TR_MARK("The bus touched the boundary behind. Try again?"),
+    TR_MARK("The bus touched the boundary on the left. Try again?"),
+    TR_MARK("The bus touched the boundary on the right. Try again?")};
+
 std::string ResultSummary::fail_line(const std::string& reason) { return reason + ". Try again?"; }
 
 void ResultSummary::awake() {
