@@ -237,9 +237,6 @@ std::vector<float> synthesise_sound(const std::string& name, int rate) {
   if (name == sounds::kFail) return make_fail(rate);
   if (name == sounds::kMenuMusic) return synthesise_menu_music(rate);
   if (name == sounds::kImpact) return make_impact(rate);
-  return tr.s;
-}
-
   if (name == sounds::kReverse) return make_beeps(rate, {1046.5f}, 0.45f, 0.45f);
   if (name == sounds::kRefuel) return make_refuel(rate);
   return {};
