@@ -159,8 +159,9 @@ def parking_lot(level):
     level.final = {"wait": True, "press": "/HUD/parkbtn/Park_%d" % n}
     level.route = extended(lay, BAY_BEYOND_END)
     level.bay = (ex + LANE, bz)
-    return [obj("ParkingLot", children=[slab] + lines + cars + bay_guidance(ex + LANE, ez, bz)), bay] + \
-        bay_approach(level, ex, ez, bz)
+    # The bay's approach zones stand with the stops' (the level's "Approaches").
+    level.bay_zones = bay_approach(level, ex, ez, bz)
+    return [obj("ParkingLot", children=[slab] + lines + cars + bay_guidance(ex + LANE, ez, bz)), bay]
 
 
 PARK_APPROACH = 30.0  # m of road before its end where the bus starts to slow for the bay
@@ -216,7 +217,8 @@ def table_stops(level):
 
 
 def approaches(level):
-    return [obj("Approaches", children=approach_zones(level.route, level.halts) or None)]
+    zones = approach_zones(level.route, level.halts) + getattr(level, "bay_zones", [])
+    return [obj("Approaches", children=zones or None)]
 
 
 def level_goals(level):
