@@ -366,6 +366,7 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   d.scene = opt.scene;
   d.music_scenes = {scenes::MainMenu, scenes::CarSelection, scenes::ModeSelection, scenes::LevelSelection,
                     scenes::Settings};
+  d.music_after_jingle = {scenes::FailComplete};
   d.frames = opt.frames >= 0 ? opt.frames : opt.seconds >= 0 ? static_cast<long long>(opt.seconds * 60 + 0.5) : -1;
   d.screenshot = opt.screenshot;
   if (!d.screenshot.empty() && d.frames < 0) d.frames = 120;  // a screenshot needs a last frame

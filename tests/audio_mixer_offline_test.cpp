@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/physics.h"
 #include "platform/audio_mixer.h"
+#include "platform/reverse_beeper.h"
 
 namespace busline {
 namespace {
@@ -26,7 +28,8 @@ float rms(const std::vector<float>& s) {
 
 TEST(AudioMixerOffline, BuiltInSoundsAreAudibleAndDistinct) {
   for (const char* n : {sounds::kDoor, sounds::kChime, sounds::kHorn, sounds::kAlarm, sounds::kCheer, sounds::kClick,
-                        sounds::kLeft, sounds::kRight, sounds::kSuccess, sounds::kFail, sounds::kImpact}) {
+                        sounds::kLeft, sounds::kRight, sounds::kSuccess, sounds::kFail, sounds::kImpact,
+                        sounds::kReverse, sounds::kRefuel}) {
     std::vector<float> s = synthesise_sound(n, kRate);
     ASSERT_FALSE(s.empty()) << n;
     float peak = 0;
@@ -105,6 +108,33 @@ TEST(AudioMixerOffline, EnginePitchFollowsSpeedAndLoudnessThrottle) {
   m->set_engine_running(false);
   pull(*m, 1.5f);
   EXPECT_LT(rms(pull(*m, 0.5f)), 1e-3f);
+}
+
+TEST(AudioMixerOffline, TheBeeperSoundsWhileTheBusBacksUpAndOnlyThen) {
+  auto m = AudioMixer::offline(kRate);
+  ReverseBeeper beeper;
+  Vehicle bus;
+  struct Case {
+    float forward_kmh;
+    bool beeps;
+  };
+  // Forward, standing, creeping back within the dead band, reversing, forward again.
+  for (Case c : {Case{12, false}, Case{0, false}, Case{-0.3f, false}, Case{-6, true}, Case{-1, true}, Case{3, false}}) {
+    SCOPED_TRACE(c.forward_kmh);
+    bus.forward_kmh = c.forward_kmh;
+    beeper.update(*m, &bus);
+    EXPECT_EQ(beeper.beeping(), c.beeps);
+    EXPECT_EQ(m->is_playing(ReverseBeeper::kVoice), c.beeps);
+    // A beep and its pause: sound in the first half of the period, quiet in the second.
+    const std::vector<float> s = pull(*m, 0.9f);
+    const std::vector<float> first(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2));
+    if (c.beeps) EXPECT_GT(rms(first), 0.05f);
+    else EXPECT_LT(rms(s), 1e-4f);
+    if (c.beeps) m->stop(ReverseBeeper::kVoice), beeper = ReverseBeeper{};  // each case starts its own beep
+  }
+  // No bus, no beeper.
+  beeper.update(*m, nullptr);
+  EXPECT_FALSE(beeper.beeping());
 }
 
 }  // namespace

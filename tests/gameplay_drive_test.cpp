@@ -65,6 +65,7 @@ TEST_F(GameplayDrive, StraightRunReachesTheFinish) {
 
 TEST_F(GameplayDrive, ParkingLevelShowsTheParkButtonInTheBay) {
   start_level(23);
+  ASSERT_EQ(script("press /Intro/d3/OK"), "");  // the intro panel holds the bus until it is closed
   drive(60, [&] { return shown("/HUD/parkbtn/Park_23"); });
   EXPECT_TRUE(shown("/HUD/parkbtn/Park_23"));
   EXPECT_FALSE(LevelController::fail);

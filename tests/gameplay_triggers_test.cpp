@@ -256,6 +256,7 @@ class GameplayMissions : public GameplayTriggers, public ::testing::WithParamInt
 TEST_P(GameplayMissions, FreezesForTwelveSecondsAndClearsTheFireInSteps) {
   const std::string tag = GetParam();
   start_level(33);
+  ASSERT_EQ(script("press /InstructionsCanvas/insructions_panel/Close"), "");  // it holds the bus while up
   GameObject* zone = marker(tag);
   touch(zone);
   const std::string scene = tag == "fire" ? "/Missions/fire" : "/Missions/gym";

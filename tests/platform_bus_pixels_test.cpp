@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/animator.h"
+#include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "platform/gl_renderer.h"
 #include "platform/scene_renderer.h"
@@ -142,6 +143,33 @@ TEST_F(BusPixels, TheRouteNumberIsLitOnTheBoard) {
   look({b.x, b.y, b.z - 1.2f}, b);
   const std::vector<uint8_t> eight = draw(*window, renderer);
   EXPECT_GT(count_amber(eight), amber + amber / 12);
+}
+
+// Just after boarding in level 31 the seat animation shows over the bus: a badge that says what
+// happens, never a bare bright square.
+TEST_F(BusPixels, TheSeatAnimationAfterBoardingIsABadgeNotABlankSquare) {
+  if (!SdlWindow::has_display()) GTEST_SKIP() << "no display";
+  std::string err;
+  auto canvas = open_drawing(&err);
+  ASSERT_TRUE(canvas) << err;
+  store->set_int(keys::Level, 31);
+  *LevelSelection::level_flag(31) = true;
+  load("gameplay");
+  frames(2);
+  ASSERT_EQ(script("press /InstructionsCanvas/insructions_panel/Close\n"
+                   "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_31/PickPoint1\n"
+                   "wait 15.3\nexpect shown /HUD/animation_seat"),
+            "");
+  const std::vector<uint8_t> px = draw(*canvas->window, canvas->renderer);
+  // Near-white pixels in the middle third of the picture, where the bus stands.
+  size_t white = 0, all = 0;
+  for (int y = kH / 4; y < kH * 3 / 4; ++y)
+    for (int x = kW / 3; x < kW * 2 / 3; ++x) {
+      const uint8_t* p = &px[(static_cast<size_t>(y) * kW + x) * 4];
+      white += p[0] > 215 && p[1] > 215 && p[2] > 215;
+      ++all;
+    }
+  EXPECT_LT(white, all / 10) << white << " of " << all << " pixels near white";
 }
 
 }  // namespace

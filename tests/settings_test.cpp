@@ -340,6 +340,30 @@ TEST_F(SettingsEffect, BackReturnsToTheSceneTheScreenWasOpenedFrom) {
       << "opened without a scene to return to: the main menu";
 }
 
+TEST_F(SettingsEffect, TheWindowSizesOfferedFitTheDisplay) {
+  // On a 1280x720 display 1366x768 would push BACK and DEFAULTS off screen; with no display
+  // known (headless) every size is offered.
+  struct Case {
+    int display_w, display_h;
+    int largest_w;
+  } cases[] = {{1280, 720, 1280}, {1920, 1080, 1920}, {800, 600, 960}, {0, 0, 3840}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.display_w) + "x" + std::to_string(c.display_h));
+    Settings s;
+    s.window_width = 960;
+    s.window_height = 540;
+    settings->set(s);
+    ASSERT_EQ(script("load settings\nframes 2"), "");
+    engine->input().display_width = c.display_w;
+    engine->input().display_height = c.display_h;
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(script("call @settings settings size_next"), "");
+    EXPECT_EQ(settings->get().window_width, c.largest_w);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(script("call @settings settings size_prev"), "");
+    EXPECT_EQ(settings->get().window_width, 960);
+  }
+  engine->input().display_width = engine->input().display_height = 0;
+}
+
 TEST(MixerVolumes, EachVoiceAndChannelHasItsOwnLoudness) {
   constexpr int kRate = 8000;
   auto peak = [](AudioMixer& m) {

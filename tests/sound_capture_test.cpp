@@ -144,6 +144,7 @@ class DiskAudio : public ::testing::Test {
     o.catalogue = scenes::catalogue();
     o.scene = scene;
     o.music_scenes = {scenes::MainMenu, scenes::LevelSelection};
+    o.music_after_jingle = {scenes::FailComplete};  // as the game has it
     o.hidden = true;
     o.vsync = false;
     o.width = 320;
@@ -242,6 +243,16 @@ TEST_F(DiskAudio, AtAStopTheEngineIdlesAndTheBoardingChimeSoundsInFull) {
     const float level = rms(s, t, t + kRate / 10);
     EXPECT_GT(level, 0.01f) << "silent at a stop, " << (t - onset * win) / double(kRate) << " s after the chime";
   }
+}
+
+TEST_F(DiskAudio, TheResultScreenKeepsTheTuneUnderItsPanelAfterTheJingle) {
+  // The win: the panel comes after 1.5 s with its jingle (about 2.5 s), then the quiet tune.
+  const std::vector<float> s = record(scenes::MainMenu, 9.0, {{0.5, "set flag gameplay.complete true\nload failcomplete"}},
+                                      [](PrefsStore& store) { store.set_int(keys::Level, 3); });
+  ASSERT_GT(s.size(), static_cast<size_t>(8.0 * kRate)) << "no sound was written";
+  std::printf("result screen after the jingle: %.4f rms\n", rms(s, 6 * kRate, 8 * kRate));
+  for (size_t t = 6 * kRate; t + kRate / 10 <= 8 * kRate; t += kRate / 10)
+    EXPECT_GT(rms(s, t, t + kRate / 10), 0.005f) << "silent " << t / double(kRate) << " s in";
 }
 
 }  // namespace

@@ -113,6 +113,65 @@ TEST_F(UiLayout, NoTwoTouchTargetsOverlapInAnySceneAtAnyScreenShape) {
   }
 }
 
+// The driving screen's messages (mission alert, stop and waiting banners, objective, next place,
+// the seat badge, the passenger count) never cover a button, a banner or one another.
+TEST_F(UiLayout, MessagesNeverCoverAButtonABannerOrOneAnother) {
+  const char* const kMessages[] = {"/AlertCanvas/alert_image", "/HUD/Guide/Waiting", "/HUD/StopPrompt",
+                                   "/HUD/Guide/Objective", "/HUD/Guide/NextTarget", "/HUD/animation_seat",
+                                   "/HUD/PassengerCount", "/HUD/Guide/Speedometer"};
+  struct State {
+    const char* name;
+    std::function<void()> set_up;
+  };
+  auto bus = [&](const std::string& steps) { ASSERT_EQ(script(steps), ""); };
+  const State states[] = {
+      {"level 31 alert while driving", [&] {
+         start_level(31);
+         bus("press /InstructionsCanvas/insructions_panel/Close\nhold up 1\n"
+             "enter @gameplay.BUSES_GAMEPLAY[0] tag:alert\nframes 1");
+       }},
+      {"level 6 stop ahead under an alert", [&] {
+         start_level(6);
+         bus("hold up 1\nenter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_6/Approaches/Approach0\nframes 1");
+         find("/AlertCanvas/alert_image")->set_active(true);
+         frames(1);
+       }},
+      {"level 31 boarding under an alert", [&] {
+         start_level(31);
+         bus("press /InstructionsCanvas/insructions_panel/Close\n"
+             "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_31/PickPoint1\nwait 5");
+         find("/AlertCanvas/alert_image")->set_active(true);
+         frames(1);
+       }},
+      {"level 31 seated", [&] {
+         start_level(31);
+         bus("press /InstructionsCanvas/insructions_panel/Close\n"
+             "enter @gameplay.BUSES_GAMEPLAY[0] /Levels/Level_31/PickPoint1\nwait 15.3\nexpect shown /HUD/animation_seat");
+       }},
+  };
+  for (const State& st : states) {
+    SCOPED_TRACE(st.name);
+    ProcessFlags::reset_all();
+    st.set_up();
+    for (const Screen& sc : kScreens) {
+      std::vector<Target> shown_messages;
+      for (const char* m : kMessages)
+        if (GameObject* o = find(m); o && o->active_in_hierarchy())
+          shown_messages.push_back({m, ui_rect(*o, sc.w, sc.h)});
+      EXPECT_GE(shown_messages.size(), 3u);
+      const std::vector<Target> t = targets(sc.w, sc.h);
+      for (size_t i = 0; i < shown_messages.size(); ++i) {
+        for (const Target& b : t)
+          EXPECT_FALSE(overlap(shown_messages[i].r, b.r))
+              << st.name << " at " << sc.name << ": " << shown_messages[i].name << " covers " << b.name;
+        for (size_t j = i + 1; j < shown_messages.size(); ++j)
+          EXPECT_FALSE(overlap(shown_messages[i].r, shown_messages[j].r))
+              << st.name << " at " << sc.name << ": " << shown_messages[i].name << " covers " << shown_messages[j].name;
+      }
+    }
+  }
+}
+
 // A locked level tile still shows its number: the lock is see-through and its word sits below the
 // number's line.
 TEST_F(UiLayout, LockedLevelTilesKeepTheirNumberReadable) {

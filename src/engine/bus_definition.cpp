@@ -154,4 +154,6 @@ BUSLINE_COMPONENT(Vehicle) {
   t.field("wheels", &Vehicle::wheels);
   // Reported by the platform after each step; scene files leave it out, scripts read it.
   t.field("speed_kmh", &Vehicle::speed_kmh);
+  t.field("forward_kmh", &Vehicle::forward_kmh);
+  t.field("speed_cap_kmh", &Vehicle::speed_cap_kmh);
 }

@@ -19,6 +19,8 @@ enum class NavAction { up, down, left, right, press, back };
 
 struct InputState {
   int screen_width = 1280, screen_height = 720;  ///< pixels
+  /// Room the display leaves a window, in screen coordinates (0: not known, as headless).
+  int display_width = 0, display_height = 0;
   std::set<std::string> keys_held;  ///< "up", "down", "left", "right", "w", "a", "s", "d", "space", "escape", ...
   float pointer_x = 0, pointer_y = 0;  ///< window pixels
   bool pointer_down = false;

@@ -14,7 +14,28 @@ namespace busline {
 void Rigidbody::set_kinematic(bool kinematic) {
   if (isKinematic == kinematic) return;
   isKinematic = kinematic;
+  // Held, the world already simulates it as kinematic; the change counts when the hold ends.
+  if (held_) {
+    frozen_while_held_ = true;
+    return;
+  }
   if (PhysicsWorld* w = scene().physics(); w && is_active_and_enabled()) w->kinematic_changed(*this);
+}
+
+void Rigidbody::set_held(bool held) {
+  if (held_ == held) return;
+  PhysicsWorld* w = is_active_and_enabled() ? scene().physics() : nullptr;
+  if (held) {
+    held_velocity_ = isKinematic ? Vec3{} : velocity();
+    frozen_while_held_ = false;
+    held_ = true;
+    if (w && !isKinematic) w->kinematic_changed(*this);
+    return;
+  }
+  held_ = false;
+  if (isKinematic) return;
+  if (w) w->kinematic_changed(*this);
+  set_velocity(frozen_while_held_ ? Vec3{} : held_velocity_);
 }
 
 Vec3 Rigidbody::velocity() const {
@@ -91,6 +112,13 @@ void Vehicle::update() {
     key_throttle_ = key_brake_ = key_steer_ = 0;
   }
   input = d;
+}
+
+bool keys_drive(const Scene& scene) {
+  const Vehicle* v = scene.find_component<Vehicle>();
+  if (!v || !v->is_active_and_enabled() || !(v->controls.active_in_hierarchy() || v->autopilot)) return false;
+  const Rigidbody* rb = v->game_object().get_component<Rigidbody>();
+  return !(rb && rb->is_held());
 }
 
 }  // namespace busline

@@ -44,15 +44,25 @@ class Rigidbody : public Component {
   bool useGravity = true;
 
   void set_kinematic(bool kinematic);
-  bool is_kinematic() const { return isKinematic; }
+  /// Stands outside physics now: frozen (`isKinematic`) or held (see set_held).
+  bool is_kinematic() const { return isKinematic || held_; }
   Vec3 velocity() const;
   void set_velocity(Vec3 v);
+
+  /// Held still from outside the level's own logic (a panel over the road): the body stands as
+  /// if kinematic and gets its velocity back when let go. A freeze or release made while held
+  /// stays its maker's: the body then stays frozen, or starts from rest, when the hold ends.
+  void set_held(bool held);
+  bool is_held() const { return held_; }
 
   void on_enable() override;
   void on_disable() override;
 
  private:
   Vec3 stored_velocity_{};  ///< used when there is no physics world
+  bool held_ = false;
+  Vec3 held_velocity_{};          ///< m/s, the velocity the hold took
+  bool frozen_while_held_ = false;  ///< the kinematic switch moved during the hold
 };
 
 class Collider : public Component {
@@ -128,5 +138,9 @@ class Vehicle : public Component {
   /// Pedals and wheel as the keys and on-screen controls have moved them so far: 0..1, -1..1.
   float key_throttle_ = 0, key_brake_ = 0, key_steer_ = 0;
 };
+
+/// The arrows and Enter drive a bus now (its controls shown, or the autopilot at the wheel, and
+/// no panel holding it), rather than move the menus' focus.
+bool keys_drive(const Scene& scene);
 
 }  // namespace busline

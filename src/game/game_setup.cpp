@@ -9,6 +9,7 @@
 #include "engine/asset_paths.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/physics.h"
 #include "engine/script_runner.h"
 #include "engine/settings.h"
 #include "engine/ui.h"
@@ -35,6 +36,8 @@ void add_game_script_steps(ScriptRunner& runner) {
     for (auto& [name, action] : kActions) {
       if (args[0] != name) continue;
       InputState& in = r.engine().input();
+      // As in the window: while the keys drive a bus, only Escape / B reaches the menus.
+      if (action != NavAction::back && keys_drive(r.engine().scene())) return "";
       navigate(r.engine().scene(), action, static_cast<float>(in.screen_width), static_cast<float>(in.screen_height));
       in.navigating = true;
       return "";

@@ -201,9 +201,26 @@ std::vector<float> make_impact(int rate) {
   return tr.s;
 }
 
+std::vector<float> make_refuel(int rate) {
+  Track tr(rate, 3.0f);
+  Noise n;
+  // The nozzle's metal clunk, then fuel rushing in: low noise that swells and settles.
+  tr.tone(0.0f, 0.12f, 180.0f, 0.6f, {1.0f, 0.5f, 0.3f}, 12.0f);
+  float lp = 0;
+  const float k = 1.0f - std::exp(-kTau * 500.0f / static_cast<float>(rate));
+  for (size_t i = tr.at(0.15f); i < tr.s.size(); ++i) {
+    const float t = tr.t(i) - 0.15f;
+    lp += k * (n.next() - lp);
+    const float level = std::min(1.0f, t / 0.3f) * std::min(1.0f, (2.85f - t) / 0.4f);
+    tr.s[i] += 1.6f * lp * std::max(0.0f, level) * (0.85f + 0.15f * std::sin(kTau * 6.0f * t));
+  }
+  tr.normalise(0.45f);
+  return tr.s;
+}
+
 const char* const kBuiltIn[] = {sounds::kDoor,  sounds::kChime, sounds::kHorn,  sounds::kAlarm,   sounds::kCheer,
                                 sounds::kClick, sounds::kLeft,  sounds::kRight, sounds::kSuccess, sounds::kFail,
-                                sounds::kMenuMusic, sounds::kImpact};
+                                sounds::kMenuMusic, sounds::kImpact, sounds::kReverse, sounds::kRefuel};
 
 }  // namespace
 
@@ -220,6 +237,8 @@ std::vector<float> synthesise_sound(const std::string& name, int rate) {
   if (name == sounds::kFail) return make_fail(rate);
   if (name == sounds::kMenuMusic) return synthesise_menu_music(rate);
   if (name == sounds::kImpact) return make_impact(rate);
+  if (name == sounds::kReverse) return make_beeps(rate, {1046.5f}, 0.45f, 0.45f);
+  if (name == sounds::kRefuel) return make_refuel(rate);
   return {};
 }
 
@@ -392,6 +411,13 @@ bool AudioMixer::is_playing(int id) const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return std::any_of(impl_->voices.begin(), impl_->voices.end(),
                      [&](const Impl::Voice& v) { return v.id == id && id != kAnonymousVoice; });
+}
+
+bool AudioMixer::plays_music_besides(int id) const {
+  if (!impl_->active) return false;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return std::any_of(impl_->voices.begin(), impl_->voices.end(),
+                     [&](const Impl::Voice& v) { return v.id != id && v.channel == SoundChannel::music; });
 }
 
 void AudioMixer::stop_all() {

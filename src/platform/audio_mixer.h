@@ -21,6 +21,8 @@ inline constexpr const char* kSuccess = "success";  ///< Rising arpeggio.
 inline constexpr const char* kFail = "fail";        ///< Falling three-note phrase.
 inline constexpr const char* kMenuMusic = "menu_music";  ///< The menus' quiet tune; loops seamlessly.
 inline constexpr const char* kImpact = "impact";    ///< The bus hitting something: a body thud and a rattle.
+inline constexpr const char* kReverse = "reverse";  ///< Reversing beeper: one beep and its pause; loops.
+inline constexpr const char* kRefuel = "refuel";    ///< The pump's nozzle clunk and the fuel's rush.
 }  // namespace sounds
 
 /// Volume groups the settings screen sets apart: tunes and jingles, and everything else.
@@ -54,6 +56,8 @@ class AudioMixer {
   void play_loop(int id, const std::string& name) { play_voice(id, name, true); }
   void stop(int id);
   bool is_playing(int id) const;
+  /// Some voice of the music group other than `id` sounds (a jingle).
+  bool plays_music_besides(int id) const;
   void stop_all();
 
   /// Engine note: pitch rises with speed, loudness with throttle; both 0..1 and smoothed.

@@ -87,9 +87,9 @@ void BulletPhysics::kinematic_changed(Rigidbody& rb) {
   auto it = bodies_.find(&rb);
   if (it == bodies_.end()) return;
   if (it->second.vehicle)
-    it->second.vehicle->set_kinematic(rb.isKinematic);
+    it->second.vehicle->set_kinematic(rb.is_kinematic());
   else
-    world_.set_kinematic(it->second.id, rb.isKinematic);
+    world_.set_kinematic(it->second.id, rb.is_kinematic());
 }
 
 Vec3 BulletPhysics::velocity(const Rigidbody& rb) const {
@@ -121,7 +121,7 @@ void BulletPhysics::build_body(Rigidbody& rb) {
     e.vehicle = std::make_unique<BusVehicle>(world_, t, start, user_for(o));
     e.vehicle_component = v;
     e.id = e.vehicle->body();
-    if (rb.isKinematic) e.vehicle->set_kinematic(true);
+    if (rb.is_kinematic()) e.vehicle->set_kinematic(true);
   } else {
     // The compound: every solid collider at or below the body, up to the next body.
     std::vector<ShapeDesc> shapes;
@@ -141,7 +141,7 @@ void BulletPhysics::build_body(Rigidbody& rb) {
     }
     if (shapes.empty()) shapes.push_back(sphere_shape(0.1f));
     e.id = world_.add_dynamic(shapes, pose_of(o), rb.mass, user_for(o));
-    if (rb.isKinematic) world_.set_kinematic(e.id, true);
+    if (rb.is_kinematic()) world_.set_kinematic(e.id, true);
     if (rb.freezeRotation) world_.freeze_rotation(e.id, true);
   }
   e.written_version = o.transform_version();
@@ -200,7 +200,7 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
   for (auto& [rb, b] : bodies_) {
     GameObject* o = b.object.get();
     if (!o) continue;
-    if (o->transform_version() != b.written_version || rb->isKinematic) {
+    if (o->transform_version() != b.written_version || rb->is_kinematic()) {
       Pose p = pose_of(*o);
       p.pos = to_f(o->position() + o->rotation().rotate(b.ride_offset));
       if (b.vehicle && o->transform_version() != b.written_version)
@@ -231,18 +231,18 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
   world_.step(dt, events_);
   for (auto& [rb, b] : bodies_) {
     GameObject* o = b.object.get();
-    if (o && rb->isKinematic && b.vehicle_component) {
+    if (o && rb->is_kinematic() && b.vehicle_component) {
       // A held bus stands still: its speedometer says so.
       b.vehicle_component->speed_kmh = b.vehicle_component->forward_kmh = 0;
     }
     if (Vehicle* v = b.vehicle_component) {
-      v->impact_kmh = rb->isKinematic ? 0 : new_impact(b);
+      v->impact_kmh = rb->is_kinematic() ? 0 : new_impact(b);
       if (v->impact_kmh > 0) {
         ++v->hits;
         v->last_hit_kmh = v->impact_kmh;
       }
     }
-    if (!o || rb->isKinematic) continue;
+    if (!o || rb->is_kinematic()) continue;
     Pose p = world_.get_pose(b.id);
     Quat q = from_f(p.rot);
     o->set_position(from_f(p.pos) - q.rotate(b.ride_offset));

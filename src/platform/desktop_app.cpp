@@ -27,6 +27,7 @@
 #include "platform/gl_renderer.h"
 #include "platform/main_loop.h"
 #include "platform/menu_music.h"
+#include "platform/reverse_beeper.h"
 #include "platform/mixer_audio_backend.h"
 #include "platform/platform_components.h"
 #include "platform/resolution_scaler.h"
@@ -67,6 +68,7 @@ std::optional<float> fixed_render_scale(const char* text) {
 
 constexpr float kStickDeadZone = 0.15f;   ///< stick travel ignored around the centre, 0..1
 constexpr double kMaxFrameSeconds = 0.1;  ///< a longer stall (window drag, debugger) counts as this
+constexpr double kUnchangedFrameSeconds = 1.0 / 60;  ///< a frame that drew nothing still lasts a display period
 
 /// Trigger travel read as released: worn triggers rest a little above zero and would creep the bus.
 constexpr float kTriggerDeadZone = 0.06f;
@@ -90,11 +92,6 @@ TouchPoint::Phase phase_of(TouchPhase p) {
 }
 
 /// The bus the player drives now: its control canvas is shown.
-const Vehicle* driven_vehicle(const Scene& scene) {
-  const Vehicle* v = scene.find_component<Vehicle>();
-  return v && v->is_active_and_enabled() && (v->controls.active_in_hierarchy() || v->autopilot) ? v : nullptr;
-}
-
 }  // namespace
 
 const Vehicle* heard_vehicle(const Scene& scene) {
@@ -135,6 +132,8 @@ void fill_input(const WindowInput& w, InputState& out, bool driving) {
     out.screen_width = w.width;
     out.screen_height = w.height;
   }
+  out.display_width = w.display_width;
+  out.display_height = w.display_height;
   // Menus: arrows and Enter, or the D-pad and A, unless they drive the bus; Escape and Start
   // always lead back (in a level: pause), B only when it is not the brake.
   out.nav.clear();
@@ -275,7 +274,7 @@ int DesktopApp::run() {
       // only the one that changed (F11 may have left full screen since, a volume change keeps it so).
       if (last) {
         if (s.vsync != last->vsync) w->set_vsync(s.vsync && options_.vsync);
-        if (s.fullscreen != last->fullscreen) w->set_fullscreen(s.fullscreen);
+        if (s.fullscreen != last->fullscreen && s.fullscreen != w->fullscreen()) w->set_fullscreen(s.fullscreen);
         if ((s.window_width != last->window_width || s.window_height != last->window_height) && !w->fullscreen())
           w->set_size(s.window_width, s.window_height);
       }
@@ -293,20 +292,40 @@ int DesktopApp::run() {
   SaveNotice notice;
   std::string watch_status;  // the line over a replay being watched
   FrameDrawList draw_list;  // reused between frames
+  // The last picture put on screen. A window run that would draw it again (a still menu) leaves
+  // the screen as it is: software GL spends most of a core drawing an unchanged frame 60 times a
+  // second. Fixed-step runs (screenshots, tests of pictures) always draw.
+  FrameDrawList shown_list;
+  bool picture_drawn = false;
+  int shown_width = 0, shown_height = 0;
+  double shown_at = -1;
+  const bool skip_unchanged = options_.frames < 0;
   std::string warmed_for;  // the scene whose first frames also warmed the smaller buffer
   long long drawn = 0;
-  services.render = [&scene_renderer, &gl, &notice, &draw_list, win, &warmed_for, &drawn, &watch_status,
-                     dynamic = !fixed_scale](Scene& scene) {
+  services.render = [&, win, dynamic = !fixed_scale](Scene& scene) {
     const double now = real_time();
+    scene_renderer.build_into(scene, win->width(), win->height(), now, draw_list);
+    notice.append_canvas(draw_list, static_cast<float>(win->width()), static_cast<float>(win->height()), now);
+    if (!watch_status.empty()) append_watch_status(draw_list, watch_status, static_cast<float>(win->width()), static_cast<float>(win->height()));
+    // The clouds drift too slowly to need every frame: twice a second keeps them moving.
+    constexpr double kCloudRefreshSeconds = 0.5;
+    if (skip_unchanged && shown_at >= 0 && win->width() == shown_width && win->height() == shown_height &&
+        same_picture(draw_list, shown_list, now - shown_at < kCloudRefreshSeconds)) {
+      picture_drawn = false;
+      return;
+    }
     // Each scene's first frame, except the program's very first (on screen soonest without it).
     if (dynamic && ++drawn > 1 && scene.name() != warmed_for) {
       warmed_for = scene.name();
       gl.warm_smaller_target();
     }
-    scene_renderer.build_into(scene, win->width(), win->height(), now, draw_list);
-    notice.append_canvas(draw_list, static_cast<float>(win->width()), static_cast<float>(win->height()), now);
-    if (!watch_status.empty()) append_watch_status(draw_list, watch_status, static_cast<float>(win->width()), static_cast<float>(win->height()));
     gl.render(draw_list, win->width(), win->height());
+    picture_drawn = true;
+    ++stats_.drawn_frames;
+    shown_width = win->width();
+    shown_height = win->height();
+    shown_at = now;
+    std::swap(draw_list, shown_list);  // the next frame builds into the older buffers
   };
   Engine engine(std::move(services), options_.scene_dir, options_.catalogue);
   // Bodies and the chase camera are drawn between physics steps, so motion is even at any frame rate.
@@ -331,7 +350,8 @@ int DesktopApp::run() {
     scene_renderer.poses = &engine.render_poses();
   };
   bool engine_running = false;
-  MenuMusic music(options_.music_scenes);
+  MenuMusic music(options_.music_scenes, options_.music_after_jingle);
+  ReverseBeeper beeper;
   using clock = std::chrono::steady_clock;
   const auto loop_start = clock::now();
   auto last = loop_start;
@@ -349,8 +369,20 @@ int DesktopApp::run() {
       finish_saving(engine, prefs_);
     }
     if (in.focus_gained) mixer.pause(false);
+    if (in.exposed || in.resized) shown_at = -1;  // the screen's picture must be drawn afresh
+    if (in.fullscreen_toggled) {
+      // F11 goes through the settings, so their switch shows what the window does (and the
+      // listener above moves the window); without settings it moves the window itself.
+      const bool on = !window->fullscreen();
+      if (settings) {
+        Settings s = settings->get();
+        s.fullscreen = on;
+        settings->set(s);
+      }
+      window->set_fullscreen(on);  // does nothing when the settings' listener has done it
+    }
     InputState& state = engine.input();
-    fill_input(in, state, driven_vehicle(engine.scene()) != nullptr);
+    fill_input(in, state, keys_drive(engine.scene()));
     ad_service.take_input(state, engine.time().real_time);
 
     auto t = clock::now();
@@ -394,30 +426,35 @@ int DesktopApp::run() {
       float top = std::max(driven->tuning.top_speed_kmh, 1.0f);
       sound.set_engine(std::clamp(driven->speed_kmh / top, 0.0f, 1.0f), driven->input.throttle);
     }
+    beeper.update(mixer, driven);
 
     if (!options_.screenshot.empty() && stats_.frames == options_.frames) {
       if (!window->save_png(options_.screenshot)) log_error("cannot write " + options_.screenshot);
     }
     notice.update(prefs_, engine.time().real_time, settings_store());
     double work = 0;
-    if (!fixed_scale) {
+    if (!fixed_scale && picture_drawn) {
       // The frame's own cost: finished before the swap, whose wait for the display is not work
       // but whose copy of the picture to the display is.
       gl.finish();
       work = std::chrono::duration<double>(clock::now() - t).count();
     }
     const auto swap_start = clock::now();
-    const double swap_cpu_start = fixed_scale ? 0 : thread_cpu_seconds();
-    window->swap();
-    if (!fixed_scale) {
-      scaler.add_frame(work + std::max(0.0, thread_cpu_seconds() - swap_cpu_start));
-      scene_renderer.render_scale = scaler.scale();
+    if (picture_drawn || fixed_step) {
+      const double swap_cpu_start = fixed_scale ? 0 : thread_cpu_seconds();
+      window->swap();
+      if (!fixed_scale) {
+        scaler.add_frame(work + std::max(0.0, thread_cpu_seconds() - swap_cpu_start));
+        scene_renderer.render_scale = scaler.scale();
+      }
     }
     if (!fixed_step) {
-      // Where vsync does not hold the rate, a fast frame sleeps out the rest of its period.
+      // Where vsync does not hold the rate, a fast frame sleeps out the rest of its period; a
+      // frame that left the screen as it was has no swap to wait in, so it sleeps too.
       const auto now = clock::now();
-      double rest = pacer.after_frame(0, std::chrono::duration<double>(now - t).count(),
-                                      std::chrono::duration<double>(now - swap_start).count());
+      double rest = picture_drawn ? pacer.after_frame(0, std::chrono::duration<double>(now - t).count(),
+                                                      std::chrono::duration<double>(now - swap_start).count())
+                                  : kUnchangedFrameSeconds - std::chrono::duration<double>(now - t).count();
       if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     }
     const auto shown = clock::now();

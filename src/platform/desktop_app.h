@@ -40,6 +40,8 @@ struct DesktopOptions {
   int height = 720;
   /// Scenes the menus' tune plays in (it fades out elsewhere).
   std::vector<std::string> music_scenes;
+  /// Scenes that play the tune once their own jingle is over (the result screen).
+  std::vector<std::string> music_after_jingle;
   /// Called before each frame (the window autopilot); false ends the run.
   std::function<bool(Engine&)> before_frame;
   /// Makes what watches the engine's frames (the replay recorder), once the engine exists; it is
@@ -54,6 +56,7 @@ struct DesktopOptions {
 
 struct DesktopStats {
   long long frames = 0;        ///< frames run
+  long long drawn_frames = 0;  ///< frames whose picture was drawn (an unchanged one is not drawn again)
   double seconds = 0;          ///< wall-clock seconds of the frame loop
   double fps() const { return seconds > 0 ? static_cast<double>(frames) / seconds : 0; }
   std::vector<float> frame_seconds;  ///< wall-clock time of each frame, after the first

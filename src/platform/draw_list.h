@@ -152,6 +152,10 @@ struct FrameDrawList {
   void add_text(CanvasText t, CanvasRect clip = {});
 };
 
+/// The two lists draw the same picture. `ignore_cloud_drift`: the clouds' slow drift alone does
+/// not count (a still menu need not be redrawn for it every frame).
+bool same_picture(const FrameDrawList& a, const FrameDrawList& b, bool ignore_cloud_drift);
+
 /// Column-major world matrix from position, rotation and scale.
 void compose_world(Vec3 position, Quat rotation, Vec3 scale, float out[16]);
 

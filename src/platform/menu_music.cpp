@@ -75,7 +75,14 @@ bool MenuMusic::wanted(const std::string& scene) const {
 }
 
 void MenuMusic::update(AudioMixer& mixer, const std::string& scene, double seconds) {
-  const bool want = wanted(scene);
+  if (scene != scene_) {
+    scene_ = scene;
+    scene_seconds_ = 0;
+  }
+  scene_seconds_ += std::max(0.0, seconds);
+  bool want = wanted(scene);
+  if (!want && std::find(after_jingle_.begin(), after_jingle_.end(), scene) != after_jingle_.end())
+    want = scene_seconds_ >= kJingleWaitSeconds && (playing_ || !mixer.plays_music_besides(kVoice));
   const double fade = want ? kFadeInSeconds : kFadeOutSeconds;
   const float step = static_cast<float>(std::max(0.0, seconds) / fade);
   gain_ = std::clamp(gain_ + (want ? step : -step), 0.0f, 1.0f);

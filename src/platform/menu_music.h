@@ -20,8 +20,14 @@ class MenuMusic {
   static constexpr double kFadeInSeconds = 1.0;
   static constexpr double kFadeOutSeconds = 0.6;
 
-  /// Scenes the tune plays in; anywhere else it fades out and stops.
-  explicit MenuMusic(std::vector<std::string> scenes) : scenes_(std::move(scenes)) {}
+  /// A scene of `after_jingle` first lets its own jingle play out: the tune comes in once the
+  /// scene has run this long and no other music sounds.
+  static constexpr double kJingleWaitSeconds = 2.0;
+
+  /// Scenes the tune plays in; anywhere else it fades out and stops. `after_jingle` scenes (the
+  /// result screen) play it under their panels after their jingle.
+  explicit MenuMusic(std::vector<std::string> scenes, std::vector<std::string> after_jingle = {})
+      : scenes_(std::move(scenes)), after_jingle_(std::move(after_jingle)) {}
 
   /// Once a frame: `scene` is the scene running now, `seconds` the frame's real length.
   void update(AudioMixer& mixer, const std::string& scene, double seconds);
@@ -31,6 +37,9 @@ class MenuMusic {
 
  private:
   std::vector<std::string> scenes_;
+  std::vector<std::string> after_jingle_;
+  std::string scene_;        ///< the scene of the last update
+  double scene_seconds_ = 0;  ///< how long it has run
   float gain_ = 0;
   bool playing_ = false;
 };

@@ -97,6 +97,7 @@ struct SdlWindow::Impl {
   bool controller_subsystem = false;
   bool fullscreen = false;
   int last_w = 0, last_h = 0;
+  int windowed_w = 0, windowed_h = 0;  ///< the window's size before it went full screen
   /// Fingers currently down, carried between polls.
   std::vector<WindowTouch> fingers;
 
@@ -174,6 +175,8 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const WindowOptions& opt, std::stri
     return fail(why);
   }
   im.fullscreen = opt.fullscreen;
+  im.windowed_w = opt.width;
+  im.windowed_h = opt.height;
   set_app_icon(im.window);
 
   std::string tried;
@@ -219,6 +222,8 @@ void SdlWindow::poll_events(WindowInput& in) {
   in.pointer_pressed = in.pointer_released = false;
   in.focus_lost = in.focus_gained = false;
   in.resized = false;
+  in.exposed = false;
+  in.fullscreen_toggled = false;
   in.gamepad.a_pressed = in.gamepad.b_pressed = false;
   in.gamepad.up_pressed = in.gamepad.down_pressed = in.gamepad.left_pressed = in.gamepad.right_pressed = false;
   in.gamepad.start_pressed = false;
@@ -250,12 +255,14 @@ void SdlWindow::poll_events(WindowInput& in) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focus_lost = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focus_gained = true;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.quit_requested = true;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) in.exposed = true;
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         int k = key_index(e.key.keysym.scancode);
         bool down = e.type == SDL_KEYDOWN;
-        if (down && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) set_fullscreen(!im.fullscreen);
+        // F11 is the game's to act on (the settings' switch must follow it), not the window's.
+        if (down && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) in.fullscreen_toggled = true;
         if (down && !e.key.repeat) in.named_key_pressed = key_name_of(e.key.keysym.scancode);
         if (k < 0 || e.key.repeat) break;
         if (down && !in.keys_held[static_cast<size_t>(k)]) in.keys_pressed[static_cast<size_t>(k)] = true;
@@ -342,6 +349,11 @@ void SdlWindow::poll_events(WindowInput& in) {
   im.last_h = h;
   in.width = w;
   in.height = h;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(im.window)), &usable) == 0) {
+    in.display_width = usable.w;
+    in.display_height = usable.h;
+  }
 }
 
 void SdlWindow::swap() { SDL_GL_SwapWindow(impl_->window); }
@@ -351,7 +363,14 @@ void SdlWindow::set_vsync(bool on) {
 }
 
 void SdlWindow::set_fullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) impl_->fullscreen = on;
+  Impl& im = *impl_;
+  if (on == im.fullscreen) return;
+  if (on) SDL_GetWindowSize(im.window, &im.windowed_w, &im.windowed_h);
+  if (SDL_SetWindowFullscreen(im.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  im.fullscreen = on;
+  // Back in a window, its size is set again: without a window manager's answer SDL would go on
+  // reporting (and the game drawing at) the full-screen size until the next resize.
+  if (!on && im.windowed_w > 0 && im.windowed_h > 0) SDL_SetWindowSize(im.window, im.windowed_w, im.windowed_h);
 }
 
 bool SdlWindow::fullscreen() const { return impl_->fullscreen; }

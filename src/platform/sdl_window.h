@@ -65,8 +65,12 @@ struct WindowInput {
   bool focus_gained = false;    ///< The window gained input focus this frame.
   bool quit_requested = false;  ///< Close button or the system asked us to quit; stays set.
   bool resized = false;         ///< Drawable size changed this frame.
+  bool exposed = false;         ///< Some of the window was uncovered: what it shows must be drawn again.
   int width = 0;                ///< Drawable width, pixels.
   int height = 0;               ///< Drawable height, pixels.
+  int display_width = 0;        ///< Usable size of the window's display, screen coordinates (0: unknown).
+  int display_height = 0;
+  bool fullscreen_toggled = false;  ///< F11 went down: the player asks for the other mode.
 
   bool held(Key k) const { return keys_held[static_cast<size_t>(k)]; }
   bool pressed(Key k) const { return keys_pressed[static_cast<size_t>(k)]; }

@@ -109,14 +109,16 @@ def refuel_scene(st):
     pump, _ = st.spot("Pump")
     return obj("Cut_scene_32", children=[
         st.cam("Camera32"),
-        # The nozzle swings over to the bus and the pump's counter pulses while it fills.
+        # The pump's counter pulses and the attendant swings the nozzle; when REFUEL is pressed it
+        # goes over into the bus (the HUD's refuel_feedback turns it).
         obj("Pump", [mesh("box", [0.8, 0.1, 0.1])], [
             obj("Screen", [mesh("box", [0.2, 0.9, 0.4], emissive=True),
                            {"type": "Animator", "motion": "bob", "amount": 0.02, "speed": 2}],
                 pos=[0, 0.25, -0.51], scale=[0.7, 0.2, 0.02]),
             obj("Nozzle", [{"type": "Animator", "motion": "swing", "axis": [0, 1, 0], "amount": 70,
                             "speed": 0.5}], [
-                box("Hose", [0, 0, -0.9], [0.08, 0.04, 1.8], [0.1, 0.1, 0.1])],
+                box("Hose", [0, 0, -0.9], [0.08, 0.04, 1.8], [0.1, 0.1, 0.1]),
+                box("Grip", [0, 0, -1.85], [0.14, 0.1, 0.3], [0.9, 0.75, 0.1])],
                 pos=[0, 0.1, -0.5])], pos=pump, scale=[1, 2.4, 1]),
         bus_copies(st)], active=False)
 

@@ -64,13 +64,14 @@ def on_screen_controls():
 def guide():
     return obj("Guide", [{"type": "guide", "objective": "/HUD/Guide/Objective", "next_target": "/HUD/Guide/NextTarget",
                           "speedometer": "/HUD/Guide/Speedometer", "waiting": "/HUD/Guide/Waiting",
-                          "controls": "/rcc_convas_gp", "horn": "/Sounds/Horn"}], [
+                          "controls": "/rcc_convas_gp", "horn": "/Sounds/Horn",
+                          "passenger_count": "/HUD/PassengerCount", "passenger_caption": "/HUD/PassengerCount/Caption"}], [
         obj("Objective", [rect([0.5, 0.05], [520, 44]), text("", 28, True)], active=False),
         obj("NextTarget", [rect([0.5, 0.115], [480, 44]), text("", 28, color=[1, 0.85, 0.3, 1])], active=False),
         obj("Speedometer", [rect([0.5, 0.92], [220, 64]), {"type": "Image", "color": [0, 0, 0, 0.45],
                                                            "corner_radius": 12, "raycast_target": False},
                             text("", 36, True)], active=False),
-        obj("Waiting", [rect([0.5, 0.42], [820, 70]), {"type": "Image", "color": [0.05, 0.1, 0.2, 0.75],
+        obj("Waiting", [rect([0.5, 0.42], [800, 70]), {"type": "Image", "color": [0.05, 0.1, 0.2, 0.75],
                                                        "corner_radius": 14, "raycast_target": False},
                         text("", 32, True)], active=False)])
 
@@ -78,10 +79,27 @@ def guide():
 def hud():
     park = [bound_button("Park_%d" % n, "PARK", [0.5, 0.7], [220, 80], "/Levels/Level_%d/ParkingBay" % n, "stay",
                          "Park", active=False) for n in range(21, 31)]
-    seat = obj("animation_seat", [rect([0.5, 0.4], [200, 200]), {"type": "Image", "color": [1, 1, 1, 0.8]},
+    # The seat animation: a badge over the speedometer while the passengers who just boarded sit
+    # down (a bare panel here read as a blank white square over the bus).
+    seat = obj("animation_seat", [rect([0.5, 0.8], [340, 60]), {"type": "Image", "color": [0.05, 0.1, 0.2, 0.8],
+                                                               "corner_radius": 14, "raycast_target": False},
                                   {"type": "Animator", "motion": "bob", "amount": 8}] +
-               [{"type": "anim_seat"}], active=False)
-    return obj("HUD", [{"type": "Canvas", "sort_order": 10}], [
+               [{"type": "anim_seat"}], [obj("Label", [rect([0.5, 0.5], [320, 50]),
+                                                        text("PASSENGERS TAKING SEATS", 24, True)])], active=False)
+    # The driving screen's messages in one column under the top edge (the most urgent first), so
+    # none covers another or a button at any screen shape.
+    stack = {"type": "hud_stack", "items": ["/AlertCanvas/alert_image", "/HUD/CollisionNotice", "/HUD/Guide/Waiting",
+                                            "/HUD/StopPrompt", "/HUD/Guide/Objective", "/HUD/Guide/NextTarget"]}
+    # REFUEL's press: the gauge fills over the 4 s the refuelling takes, the nozzle goes in, the pump sounds.
+    refuel = {"type": "refuel_feedback", "button": "/HUD/refuel_btn", "gauge": "/HUD/FuelGauge",
+              "fill": "/HUD/FuelGauge/Fill", "nozzle": "/Missions/Cut_scene_32/Pump/Nozzle", "sound": "/Sounds/Refuel"}
+    gauge = obj("FuelGauge", [rect([0.5, 0.6], [440, 64]), {"type": "Image", "color": [0.05, 0.1, 0.2, 0.8],
+                                                           "corner_radius": 12, "raycast_target": False}], [
+        obj("Fill", [{"type": "UiRect", "anchor": [0, 0.5], "pivot": [0, 0.5], "offset": [90, 0], "size": [330, 36]},
+                     {"type": "Image", "color": [0.2, 0.75, 0.3, 1], "corner_radius": 6, "raycast_target": False}]),
+        obj("Label", [{"type": "UiRect", "anchor": [0, 0.5], "pivot": [0, 0.5], "offset": [14, 0], "size": [76, 40]},
+                      text("FUEL", 24, True)])], active=False)
+    return obj("HUD", [{"type": "Canvas", "sort_order": 10}, stack, refuel], [
         # Measured from the top-right corner, below the corner banner (54 reference px), so no
         # screen shape puts the banner over them.
         controller_button("PauseButton", "II", [1, 0], [90, 90], "pause", offset=(-57, 109)),
@@ -91,7 +109,9 @@ def hud():
         controller_button("nbtn", "NIGHT", [1, 0], [120, 70], "nightmode", offset=(-174, 99)),
         bound_button("seat_button", "SEAT", [0.08, 0.5], [120, 70], "/rcccam", "ChaseCamera", "seat_view",
                      active=False),
-        obj("PassengerCount", [rect([0.08, 0.08], [160, 60]), text("", 36)]),
+        # Mode 4's count of passengers on board, with a caption saying so once it has a number.
+        obj("PassengerCount", [rect([0.08, 0.08], [160, 60]), text("", 36)],
+            [obj("Caption", [rect([0.5, 1.0], [200, 28], offset=(0, 8)), text("ON BOARD", 20)], active=False)]),
         guide(),
         obj("StopPrompt", [rect([0.5, 0.3], [760, 60]), {"type": "Image", "color": [0.1, 0.1, 0.1, 0.6],
                                                          "raycast_target": False},
@@ -101,6 +121,7 @@ def hud():
         obj("CollisionNotice", [rect([0.5, 0.2], [420, 64]), {"type": "Image", "color": [0.75, 0.1, 0.05, 0.8],
                                                                "corner_radius": 12, "raycast_target": False},
                                 text("COLLISION", 34, True)], active=False),
+        gauge,
         obj("parkbtn", [rect([0.5, 0.5], [1280, 720])], park),
         controller_button("refuel_btn", "REFUEL", [0.5, 0.75], [260, 90], "gp_buttons", argument="refuel",
                           active=False, extra=[{"type": "Animator", "motion": "bob", "amount": 6, "enabled": False}]),
@@ -131,10 +152,11 @@ def instructions_panel():
 
 
 def alert_panel():
-    return canvas("AlertCanvas", 30, obj("alert_image", [rect([0.5, 0.2], [900, 110]),
+    # As wide as the message column allows (it stays clear of the corner buttons).
+    return canvas("AlertCanvas", 30, obj("alert_image", [rect([0.5, 0.2], [800, 90]),
                                                          {"type": "Image", "color": [0.7, 0.1, 0.1, 0.85],
                                                           "raycast_target": False}], [
-        obj("Text", [rect([0.5, 0.5], [880, 100]), text("", 32, True)])], active=False))
+        obj("Text", [rect([0.5, 0.5], [780, 80]), text("", 26, True)])], active=False))
 
 
 def pause_panel():

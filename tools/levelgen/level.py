@@ -15,7 +15,7 @@ from .road import (Bounds, bend_signs, level_walls, road_objects, route_objects,
 from .scenery import CARRIAGEWAY, Circle, car, landmarks
 from .traffic import street, wall_gap
 from .stops import Halt, approach_zones, check_finish_beyond_stops, halt_prompt, holds_the_bus, level_guide
-from .world import LANE, LEVEL_SPACING, MODE_LOOK, WHITE, YELLOW, level_x, mode_of
+from .world import CATCH_HALF, LANE, LEVEL_SPACING, MODE_LOOK, WHITE, YELLOW, level_x, mode_of
 
 CAR_COLOURS = [[0.7, 0.1, 0.1], [0.1, 0.3, 0.7], [0.85, 0.85, 0.85], [0.1, 0.1, 0.12], [0.2, 0.55, 0.3]]
 BAY_BEYOND_END = 24.0  # m from the road's end to the parking bay's centre
@@ -163,7 +163,47 @@ def parking_lot(level):
     level.final = {"wait": True, "press": "/HUD/parkbtn/Park_%d" % n}
     level.route = extended(lay, BAY_BEYOND_END)
     level.bay = (ex + LANE, bz)
-    return [obj("ParkingLot", children=[slab] + lines + cars), bay]
+    # The bay's approach zones stand with the stops' (the level's "Approaches").
+    level.bay_zones = bay_approach(level, ex, ez, bz)
+    return [obj("ParkingLot", children=[slab] + lines + cars + bay_guidance(ex + LANE, ez, bz)), bay]
+
+
+PARK_APPROACH = 30.0  # m of road before its end where the bus starts to slow for the bay
+PARK_PROMPT = "PARKING BAY AHEAD - SLOW DOWN (VIEW: FROM ABOVE)"
+
+
+def bay_guidance(x, ez, bz):
+    """What leads the eye from the road's end into the bay: a dashed yellow line down the middle,
+    the bay's outline in yellow, and a tall lit P sign behind it, seen from far up the road."""
+    near, far = bz - 6.5, bz + 6.5
+    dashes = [box("GuideDash%d" % k, [x, 0.065, ez + 1.0 + 3.0 * k], [0.25, 0.02, 1.6], YELLOW)
+              for k in range(int((near - ez - 1.0) // 3.0))]
+    outline = [box("BayEdgeL", [x - 2.3, 0.07, bz], [0.2, 0.02, 13], YELLOW),
+               box("BayEdgeR", [x + 2.3, 0.07, bz], [0.2, 0.02, 13], YELLOW),
+               box("BayEdgeNear", [x, 0.07, near], [4.8, 0.02, 0.2], YELLOW)]
+    sign = [box("BaySignPost", [x, 2.0, far + 1.0], [0.15, 4.0, 0.15], [0.45, 0.45, 0.5]),
+            obj("BaySign", [mesh("box", [0.1, 0.35, 0.85], emissive=True)], pos=[x, 4.3, far + 0.9],
+                scale=[1.8, 1.8, 0.1]),
+            obj("BaySignP", [mesh("box", [0.95, 0.95, 0.95], emissive=True)], pos=[x - 0.25, 4.3, far + 0.83],
+                scale=[0.3, 1.3, 0.05]),
+            obj("BaySignBowl", [mesh("box", [0.95, 0.95, 0.95], emissive=True)], pos=[x + 0.1, 4.6, far + 0.83],
+                scale=[0.5, 0.6, 0.05])]
+    return dashes + outline + sign
+
+
+def bay_approach(level, ex, ez, bz):
+    """The bay's approach, like a stop's: over the road's last stretch and the lot the bus is slowed
+    smoothly, reaching walking pace at the bay's middle, and told why."""
+    slow = {"type": "StopApproach", "stop": level.root + "/ParkingBay", "prompt": "/HUD/StopPrompt",
+            "message": PARK_PROMPT, "walking_kmh": 6, "halt_short": 0}
+    lay = level.road
+    road = volume("ParkApproach", "approach", lay, lay.length - PARK_APPROACH / 2,
+                  [2 * CATCH_HALF, 4, PARK_APPROACH], extra=[dict(slow)])
+    lx0, lx1, _, _ = level.lot
+    depth = bz + 6.5 - ez
+    lot = trigger("ParkApproachLot", "approach", [(lx0 + lx1) / 2, 2, ez + depth / 2], [lx1 - lx0, 4, depth],
+                  extra=[dict(slow)])
+    return [road, lot]
 
 
 def table_stops(level):
@@ -181,7 +221,8 @@ def table_stops(level):
 
 
 def approaches(level):
-    return [obj("Approaches", children=approach_zones(level.route, level.halts) or None)]
+    zones = approach_zones(level.route, level.halts) + getattr(level, "bay_zones", [])
+    return [obj("Approaches", children=zones or None)]
 
 
 def level_goals(level):

@@ -127,7 +127,8 @@ def sounds(scene):
     return obj("Sounds", children=[
         obj(n, [{"type": "AudioSource", "clip": c, "play_on_awake": False}])
         for n, c in (("Welcome", "cheer"), ("Drop", "door"), ("Pick", "door"), ("Engine", "engine"),
-                     ("TurnLeft", "left"), ("TurnRight", "right"), ("Horn", "horn"), ("Impact", "impact"))])
+                     ("TurnLeft", "left"), ("TurnRight", "right"), ("Horn", "horn"), ("Impact", "impact"),
+                     ("Refuel", "refuel"))])
 
 
 # The scene's top-level objects, in file order.

@@ -11,7 +11,6 @@ namespace busline {
 
 namespace {
 Vehicle* vehicle_of(GameObject* o) { return o ? o->get_component<Vehicle>() : nullptr; }
-constexpr float kHaltShort = 10.0f;  ///< m: walking pace is reached this far (bus centre to marker) before the halt, 3 m to spare
 constexpr float kEasing = 1.5f;     ///< m/s²: the braking the cap asks for
 }  // namespace
 
@@ -49,7 +48,7 @@ void StopApproach::update() {
   // The cap falls with the distance still to go, as steady braking would bring the bus down to
   // walking pace at the marker: no crawl along the whole zone, no jolt at its start.
   if (Vehicle* v = vehicle_of(bus_.get())) {
-    const float to_go = std::max(0.0f, distance(bus_->position(), stop->position()) - kHaltShort);
+    const float to_go = std::max(0.0f, distance(bus_->position(), stop->position()) - halt_short);
     const float walk = walking_kmh / 3.6f;
     v->speed_cap_kmh = 3.6f * std::sqrt(walk * walk + 2 * kEasing * to_go);
   }
@@ -66,4 +65,5 @@ BUSLINE_COMPONENT(StopApproach) {
   t.field("prompt", &StopApproach::prompt);
   t.field("message", &StopApproach::message);
   t.field("walking_kmh", &StopApproach::walking_kmh);
+  t.field("halt_short", &StopApproach::halt_short);
 }

@@ -19,6 +19,9 @@ class StopApproach : public Component {
   std::string message = TR_MARK("BUS STOP AHEAD - SLOWING DOWN");
   /// Speed the bus is brought down to, km/h.
   float walking_kmh = 7;
+  /// m from the marker (bus centre to its centre) where walking pace is reached: short of a stop's
+  /// halt, 0 for a parking bay the bus should roll onto.
+  float halt_short = 10;
 
   void on_trigger_enter(GameObject& other) override;
   void on_trigger_stay(GameObject& other) override;

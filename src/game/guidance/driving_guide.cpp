@@ -1,5 +1,6 @@
 #include "game/guidance/driving_guide.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,9 @@
 #include "engine/ui.h"
 #include "game/guidance/LevelGuide.h"
 #include "game/level/level_controller.h"
+#include "game/passengers/PassengerAI.h"
+#include "game/passengers/SeatedPose.h"
+#include "game/passengers/stop_controller.h"
 
 namespace busline {
 
@@ -30,7 +34,72 @@ const T* at(const std::vector<T>& v, int i) {
   return i >= 0 && static_cast<size_t>(i) < v.size() ? &v[static_cast<size_t>(i)] : nullptr;
 }
 
+// The waiting banner with its count, as the catalogues know it (the drawing puts the numbers in).
+[[maybe_unused]] constexpr const char* kCountedWaits[] = {TR_MARK("PASSENGERS BOARDING  {n} / {n} - PLEASE WAIT"),
+                                                          TR_MARK("PASSENGERS GETTING OFF  {n} / {n} - PLEASE WAIT")};
+
+/// "PASSENGERS BOARDING - PLEASE WAIT" with "3 / 5" after its first part.
+std::string with_count(const std::string& text, const std::string& count) {
+  const size_t dash = text.find(" - ");
+  if (dash == std::string::npos) return text + "  " + count;
+  return text.substr(0, dash) + "  " + count + text.substr(dash);
+}
+
 }  // namespace
+
+std::string DrivingGuide::passenger_progress(GameObject& bus, bool held_now) {
+  const StopController* stop = bus.get_component<StopController>();
+  auto seated = [](GameObject* o) {
+    const SeatedPose* p = o ? o->get_component<SeatedPose>() : nullptr;
+    return p && p->seated();
+  };
+  if (!held_now) {
+    was_held_ = false;
+    return {};
+  }
+  if (!stop) return {};
+  std::vector<GameObject*> walkers;
+  for (const auto* list : {&stop->passengers, &stop->lvl1_10passengers})
+    for (const ObjRef& p : *list)
+      if (GameObject* o = p.get(); o && o->active_in_hierarchy() &&
+                                   std::find(walkers.begin(), walkers.end(), o) == walkers.end())
+        walkers.push_back(o);
+  if (!was_held_) {
+    // The stop has just taken the bus: whoever sits now is a rider (and may get off here); who
+    // walks already is not this stop's to board.
+    was_held_ = true;
+    riders_at_hold_.clear();
+    walking_at_hold_.clear();
+    for (GameObject* o : walkers) {
+      if (seated(o)) riders_at_hold_.push_back(ObjRef(o));
+      const PassengerAI* w = o->get_component<PassengerAI>();
+      if (w && w->MoveTo) walking_at_hold_.push_back(ObjRef(o));
+    }
+  }
+  int moving = 0, done = 0;
+  if (!riders_at_hold_.empty()) {
+    // Alighting: the riders who have stood up and left their seats.
+    for (const ObjRef& r : riders_at_hold_) {
+      const PassengerAI* w = r ? r->get_component<PassengerAI>() : nullptr;
+      if (!w) continue;
+      ++moving;
+      if (!seated(r.get())) ++done;
+    }
+    if (done == 0) return {};
+  } else {
+    // Boarding: the walkers told to walk, and those of them already in a seat.
+    for (GameObject* o : walkers) {
+      const PassengerAI* w = o->get_component<PassengerAI>();
+      if (!w || !w->MoveTo) continue;
+      if (std::any_of(walking_at_hold_.begin(), walking_at_hold_.end(), [o](const ObjRef& r) { return r.get() == o; }))
+        continue;
+      ++moving;
+      if (seated(o)) ++done;
+    }
+  }
+  if (moving == 0) return {};
+  return std::to_string(done) + " / " + std::to_string(moving);
+}
 
 const char* DrivingGuide::arrow_for(double bearing_deg) {
   double a = std::remainder(bearing_deg, 360.0);  // -180..180, positive: to the right
@@ -62,7 +131,16 @@ void DrivingGuide::update() {
   // The word shows while a stop or cut scene has the bus and the controls; the rest while driving.
   const bool held = !driving && !held_text_.empty() && !LevelController::fail && !LevelController::complete;
   waiting.set_active(held);
-  if (held) say(waiting, held_text_);
+  if (held) {
+    const std::string progress = bus ? passenger_progress(*bus, true) : std::string();
+    say(waiting, progress.empty() ? held_text_ : with_count(held_text_, progress));
+  } else if (bus) {
+    passenger_progress(*bus, false);
+  }
+  if (GameObject* count = passenger_count.get()) {
+    const Text* t = count->get_component<Text>();
+    passenger_caption.set_active(t && !t->text.empty());
+  }
 
   const std::string* goal = route ? at(route->objectives, k) : nullptr;
   objective.set_active(driving && goal);
@@ -85,7 +163,14 @@ void DrivingGuide::update() {
 
   const Vehicle* v = bus ? bus->get_component<Vehicle>() : nullptr;
   speedometer.set_active(driving && v);
-  if (driving && v) say(speedometer, trf("{speed} km/h", {{"speed", std::to_string(static_cast<int>(std::lround(v->speed_kmh)))}}));
+  if (driving && v) say(speedometer, speed_line(*v));
+}
+
+std::string DrivingGuide::speed_line(const Vehicle& v) {
+  const long kmh = std::lround(v.speed_kmh);
+  // Backwards the readout says so: R and a minus, as a reversing camera's overlay would.
+  if (v.forward_kmh < -kReverseShownKmh && kmh > 0) return "R  " + trf("{speed} km/h", {{"speed", "-" + std::to_string(kmh)}});
+  return trf("{speed} km/h", {{"speed", std::to_string(kmh)}});
 }
 
 }  // namespace busline
@@ -99,4 +184,6 @@ BUSLINE_COMPONENT_AS(DrivingGuide, "guide") {
   t.field("waiting", &DrivingGuide::waiting);
   t.field("controls", &DrivingGuide::controls);
   t.field("horn", &DrivingGuide::horn);
+  t.field("passenger_count", &DrivingGuide::passenger_count);
+  t.field("passenger_caption", &DrivingGuide::passenger_caption);
 }

@@ -20,7 +20,18 @@ std::string ResultSummary::line(const std::string& kind, int reward) {
   return trf("{what} +{points} points", {{"what", tr(what)}, {"points", std::to_string(reward)}});
 }
 
+// The fail panel's lines, as the catalogues know them (the panel's text is drawn through them).
+[[maybe_unused]] constexpr const char* kFailLines[] = {
+    TR_MARK("The bus touched the boundary ahead. Try again?"), TR_MARK("The bus touched the boundary behind. Try again?"),
+    TR_MARK("The bus touched the boundary on the left. Try again?"),
+    TR_MARK("The bus touched the boundary on the right. Try again?")};
+
+std::string ResultSummary::fail_line(const std::string& reason) { return reason + ". Try again?"; }
+
 void ResultSummary::awake() {
+  if (LevelController::fail && !LevelController::complete && !LevelController::fail_reason.empty())
+    if (GameObject* o = fail_label.get())
+      if (Text* t = o->get_component<Text>()) t->text = fail_line(LevelController::fail_reason);
   if (!LevelController::complete) return;
   const int32_t level = prefs().get_int(keys::Level);
   const ResultScreen* results = scene().find_component<ResultScreen>();
@@ -36,5 +47,6 @@ using namespace busline;
 
 BUSLINE_COMPONENT_AS(ResultSummary, "result_summary") {
   t.field("label", &ResultSummary::label);
+  t.field("fail_label", &ResultSummary::fail_label);
   t.field("FINISH_KINDS", &ResultSummary::FINISH_KINDS);
 }

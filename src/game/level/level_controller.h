@@ -29,6 +29,9 @@ class LevelController : public Component {
   static bool complete;
   /// The level just completed was the last of modes 1 to 3 (10, 20 or 30).
   static bool ml1;
+  /// What failed the level, for the result screen ("The bus touched the boundary ahead"); empty
+  /// when nothing said. Cleared with `fail`.
+  static std::string fail_reason;
 
   // Level roots and environments.
   /// Root of every object that belongs only to level N, at N - 1 (data names "level1" … "level40").
@@ -166,14 +169,20 @@ class LevelController : public Component {
   /// The rigid body of the object carrying this controller (null on the never-hidden one).
   Rigidbody* body() const;
   void freeze(bool kinematic) const;
+  /// Fails the level, saying why: the bus touched `boundary`.
+  void fail_at_boundary(const GameObject& boundary);
   void run_level_group(int n);
   /// The level's set-up of the start step (bus on its start point, advertising, panels, level
   /// groups); runs on the level controller only.
   void set_up_level(int32_t saved_bus);
   /// The bus in play (the one of `BUS_NUMBER`), or null.
   Rigidbody* driven_body() const;
-  /// While the advertisement or pause panel shows, holds the bus at rest; lets it go after.
+  /// A panel covers the road: advertisement, pause, instructions or an intro panel.
+  bool road_covered() const;
+  /// While a panel covers the road, holds the bus at rest; lets it go, at its old speed, after.
   void hold_while_paused();
+  /// Puts the focus on the way out of a panel as it appears.
+  void focus_panel_button();
 
   /// The pause hold has the bus now.
   bool pause_held_ = false;
@@ -183,6 +192,8 @@ class LevelController : public Component {
   bool result_refused_ = false;
   /// The pause hold made the bus kinematic itself (a stop's freeze is left to its sequence).
   bool pause_froze_ = false;
+  /// The panel whose way out last got the focus (compared only, never followed).
+  const GameObject* focused_panel_ = nullptr;
 };
 
 }  // namespace busline

@@ -2,6 +2,7 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/scene.h"
+#include "engine/ui_focus.h"
 #include "game/level/level_controller.h"
 #include "game/menus/mode_selection.h"
 #include "game/progress/scene_names.h"
@@ -12,6 +13,11 @@ namespace {
 constexpr const char* kRefuel = "refuel";
 constexpr double kAdvertBeforePause = 1.5;  // s
 constexpr double kRefuelToFinish = 4.0;     // s
+
+void collect_buttons(GameObject& o, std::vector<Button*>& out) {
+  if (Button* b = o.get_component<Button>(); b && b->is_active_and_enabled() && b->interactable) out.push_back(b);
+  for (GameObject* ch : o.children()) collect_buttons(*ch, out);
+}
 }  // namespace
 
 void LevelController::pause() {
@@ -26,26 +32,40 @@ Rigidbody* LevelController::driven_body() const {
   return bus ? bus->get_component<Rigidbody>() : nullptr;
 }
 
+bool LevelController::road_covered() const {
+  if (pausepanel.active_in_hierarchy() || Advertisement_Panel.active_in_hierarchy()) return true;
+  if (insructions_panel.active_in_hierarchy()) return true;
+  for (int k = 1; k <= 10; ++k)
+    if (intro_panel(k).active_in_hierarchy()) return true;
+  return false;
+}
+
 void LevelController::hold_while_paused() {
-  const bool paused = pausepanel.active_in_hierarchy() || Advertisement_Panel.active_in_hierarchy();
-  Rigidbody* rb = driven_body();
-  if (paused) {
-    pause_held_ = true;
-    // A stop sequence may let the bus go while the panel shows; it stays held, and goes on resume.
-    if (rb && !rb->is_kinematic()) {
-      rb->set_velocity({0, 0, 0});
-      rb->set_kinematic(true);
-      pause_froze_ = true;
-    }
-    return;
+  // While a panel covers the road the bus stands, whoever drives it; letting go gives back the
+  // speed it had. A stop's own freeze is the stop's to end (see Rigidbody::set_held).
+  const bool covered = road_covered();
+  if (Rigidbody* rb = driven_body()) rb->set_held(covered);
+  focus_panel_button();
+}
+
+void LevelController::focus_panel_button() {
+  // The focus starts on a newly shown panel's way out, so Enter closes it however the level was
+  // started; the pause panel offers RESUME first.
+  GameObject* panel = nullptr;
+  if (pausepanel.active_in_hierarchy()) panel = pausepanel.get();
+  else if (insructions_panel.active_in_hierarchy()) panel = insructions_panel.get();
+  else
+    for (int k = 1; k <= 10 && !panel; ++k)
+      if (intro_panel(k).active_in_hierarchy()) panel = intro_panel(k).get();
+  if (panel == focused_panel_) return;
+  focused_panel_ = panel;
+  if (!panel) return;
+  std::vector<Button*> buttons;
+  collect_buttons(*panel, buttons);
+  if (Button* way_out = back_button(buttons)) {
+    clear_focus(scene());
+    way_out->focused = true;
   }
-  if (!pause_held_) return;
-  pause_held_ = false;
-  if (pause_froze_ && rb) {
-    rb->set_velocity({0, 0, 0});
-    rb->set_kinematic(false);
-  }
-  pause_froze_ = false;
 }
 
 void LevelController::resume() {

@@ -8,6 +8,7 @@ CompRef<LevelController> LevelController::instance;
 bool LevelController::fail = false;
 bool LevelController::complete = false;
 bool LevelController::ml1 = false;
+std::string LevelController::fail_reason;
 
 namespace {
 const bool registered = [] {

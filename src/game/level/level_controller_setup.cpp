@@ -42,6 +42,7 @@ void LevelController::awake() {
   scene2.set_active(false);
   scene3.set_active(false);
   fail = false;
+  fail_reason.clear();
   complete = false;
   parkbtn.set_active(false);
   parkingblocks.set_active(false);

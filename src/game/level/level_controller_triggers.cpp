@@ -1,4 +1,6 @@
 // The bus's answers to its trigger contacts, and the sequences they start.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/i18n.h"
@@ -68,6 +70,30 @@ constexpr double kAlertTime = 3.0;        // s
 
 }  // namespace
 
+void LevelController::fail_at_boundary(const GameObject& boundary) {
+  if (!fail) {
+    // Where the boundary met the bus, as the driver sees it: the side of the bus facing the
+    // nearest point of the boundary's box (a wall's centre may lie far along the road).
+    const GameObject& bus = game_object();
+    Vec3 nearest = boundary.position();
+    if (const BoxCollider* box = boundary.get_component<BoxCollider>()) {
+      const Vec3 scale = boundary.lossy_scale();
+      const Vec3 half{box->size.x * scale.x / 2, box->size.y * scale.y / 2, box->size.z * scale.z / 2};
+      const Vec3 centre = boundary.transform_point(box->center);
+      Vec3 local = boundary.rotation().inverse().rotate(bus.position() - centre);
+      local = {std::clamp(local.x, -half.x, half.x), std::clamp(local.y, -half.y, half.y),
+               std::clamp(local.z, -half.z, half.z)};
+      nearest = centre + boundary.rotation().rotate(local);
+    }
+    const Vec3 to = nearest - bus.position();
+    const Vec3 ahead = bus.forward(), right = bus.right();
+    const float a = to.x * ahead.x + to.z * ahead.z, r = to.x * right.x + to.z * right.z;
+    const char* where = std::fabs(a) >= std::fabs(r) ? (a >= 0 ? " ahead" : " behind") : (r >= 0 ? " on the right" : " on the left");
+    fail_reason = std::string("The bus touched the boundary") + where;
+  }
+  fail = true;
+}
+
 void LevelController::on_trigger_enter(GameObject& other) {
   // Every check runs: an object that matches several gets every answer, in this order.
   // A hidden or destroyed touched object keeps its tag and name for the later checks.
@@ -113,7 +139,7 @@ void LevelController::on_trigger_enter(GameObject& other) {
     }
   }
 
-  if (tag == tags::Boundary) fail = true;
+  if (tag == tags::Boundary) fail_at_boundary(other);
   if (tag == tags::Finish) complete = true;
   if (tag == tags::GoodLuck) {
     gudluck.set_active(false);

@@ -1,8 +1,13 @@
 #include "game/menus/level_selection.h"
 
+#include <algorithm>
+#include <string>
+
 #include "engine/engine.h"
 #include "engine/prefs_store.h"
 #include "engine/type_builder.h"
+#include "engine/ui.h"
+#include "engine/ui_focus.h"
 #include "game/menus/mode_selection.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
@@ -59,6 +64,7 @@ void LevelSelection::start() {
   }
 
   for (int n = 1; n <= 40; ++n) *level_flag(n) = false;
+  focus_next_level();
 
   if (prefs().get_int(keys::NextLevel) != 1) return;
   int level = prefs().get_int(keys::Level);
@@ -71,6 +77,44 @@ void LevelSelection::start() {
     choose_level(level);
   }
   prefs().set_int(keys::NextLevel, 0);
+}
+
+namespace {
+Button* level_button(GameObject& o, const std::string& handler) {
+  if (Button* b = o.get_component<Button>(); b && b->handler == handler) return b;
+  for (GameObject* ch : o.children())
+    if (Button* b = level_button(*ch, handler)) return b;
+  return nullptr;
+}
+}  // namespace
+
+void LevelSelection::focus_next_level() {
+  // The focus waits on the level to play next: the first open one not yet completed (else the
+  // mode's last), so Enter goes on where the player left off.
+  const ObjRef* panels[4] = {&panel1, &panel2, &panel3, &panel4};
+  for (int mode = 1; mode <= 4; ++mode) {
+    GameObject* panel = panels[mode - 1]->get();
+    if (!panel || !panel->active_in_hierarchy()) continue;
+    const int first = 10 * mode - 9, last = 10 * mode;
+    int next = last;
+    for (int n = first; n <= last; ++n) {
+      const ObjRef* lock = lock_of(n);
+      const bool open = !lockable(n) || !lock || !lock->active_in_hierarchy();
+      if (!open) {
+        next = std::max(first, n - 1);
+        break;
+      }
+      if (prefs().get_int(keys::level_unlock(n)) != 1) {
+        next = n;
+        break;
+      }
+    }
+    if (Button* b = level_button(*panel, "level" + std::to_string(next))) {
+      clear_focus(scene());
+      b->focused = true;
+    }
+    return;
+  }
 }
 
 void LevelSelection::choose_level(int n) {

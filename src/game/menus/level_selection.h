@@ -38,6 +38,10 @@ class LevelSelection : public Component {
 
   /// The lock overlay of level `n`, or nullptr for a level without one (1, 31, out of range).
   ObjRef* lock_of(int n);
+
+ private:
+  /// Puts the focus on the shown mode's next level to play.
+  void focus_next_level();
 };
 
 }  // namespace busline

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/i18n.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/type_builder.h"
 #include "game/progress/scene_names.h"
@@ -47,9 +50,21 @@ std::string key_label(const std::string& key) {
   return out;
 }
 
-int size_index(const Settings& s) {
-  for (size_t i = 0; i < kSizes.size(); ++i)
-    if (kSizes[i].first == s.window_width && kSizes[i].second == s.window_height) return static_cast<int>(i);
+/// The sizes a window can take on this display: a larger one would hide its edges (and the BACK
+/// button) off screen. All of them when the display is not known (headless); the smallest always.
+std::vector<std::pair<int, int>> offered_sizes() {
+  const InputState& in = input();
+  std::vector<std::pair<int, int>> out;
+  for (const auto& size : kSizes)
+    if (out.empty() || in.display_width <= 0 || in.display_height <= 0 ||
+        (size.first <= in.display_width && size.second <= in.display_height))
+      out.push_back(size);
+  return out;
+}
+
+int size_index(const std::vector<std::pair<int, int>>& sizes, const Settings& s) {
+  for (size_t i = 0; i < sizes.size(); ++i)
+    if (sizes[i].first == s.window_width && sizes[i].second == s.window_height) return static_cast<int>(i);
   return -1;
 }
 
@@ -137,27 +152,29 @@ void SettingsScreen::fullscreen() {
 }
 void SettingsScreen::size_next() {
   Settings s = current();
-  int i = size_index(s);
+  const auto sizes = offered_sizes();
+  int i = size_index(sizes, s);
   // A size of its own (from --size or a hand edit) moves to the next larger offered one.
   if (i < 0) {
     i = 0;
-    while (i + 1 < static_cast<int>(kSizes.size()) && kSizes[static_cast<size_t>(i)].first <= s.window_width) ++i;
+    while (i + 1 < static_cast<int>(sizes.size()) && sizes[static_cast<size_t>(i)].first <= s.window_width) ++i;
   } else {
-    i = std::min(i + 1, static_cast<int>(kSizes.size()) - 1);
+    i = std::min(i + 1, static_cast<int>(sizes.size()) - 1);
   }
-  std::tie(s.window_width, s.window_height) = kSizes[static_cast<size_t>(i)];
+  std::tie(s.window_width, s.window_height) = sizes[static_cast<size_t>(i)];
   apply(s);
 }
 void SettingsScreen::size_prev() {
   Settings s = current();
-  int i = size_index(s);
+  const auto sizes = offered_sizes();
+  int i = size_index(sizes, s);
   if (i < 0) {
-    i = static_cast<int>(kSizes.size()) - 1;
-    while (i > 0 && kSizes[static_cast<size_t>(i)].first >= s.window_width) --i;
+    i = static_cast<int>(sizes.size()) - 1;
+    while (i > 0 && sizes[static_cast<size_t>(i)].first >= s.window_width) --i;
   } else {
     i = std::max(i - 1, 0);
   }
-  std::tie(s.window_width, s.window_height) = kSizes[static_cast<size_t>(i)];
+  std::tie(s.window_width, s.window_height) = sizes[static_cast<size_t>(i)];
   apply(s);
 }
 void SettingsScreen::vsync() {
