@@ -62,8 +62,8 @@ set_target_properties(busline PROPERTIES OUTPUT_NAME "index" SUFFIX ".html")
 set(font_dir /usr/share/fonts/truetype/dejavu)
 target_link_options(busline PRIVATE ${web_link_common}
   -sENVIRONMENT=web -sUSE_WEBGL2=1 -sFULL_ES3=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -sMINIFY_HTML=0 -lidbfs.js
-  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ccall','stackSave','stackRestore','UTF8ToString','addRunDependency','removeRunDependency']"
+  -sMINIFY_HTML=0
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','stackSave','stackRestore','UTF8ToString','addRunDependency','removeRunDependency']"
   "--shell-file=${CMAKE_SOURCE_DIR}/web/shell.html"
   "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"

@@ -66,7 +66,10 @@ std::optional<float> fixed_render_scale(const char* text) {
 }
 
 constexpr float kStickDeadZone = 0.15f;   ///< stick travel ignored around the centre, 0..1
-constexpr double kMaxFrameSeconds = 0.1;  ///< a longer stall (window drag, debugger) counts as this
+/// A longer stall (window drag, debugger, a page coming back) counts as this. A slow machine's
+/// frames (down to 4 a second: a phone's browser by night) still count in full, so game time
+/// stays real rather than turning into slow motion; the physics steps them at 1/60 s each.
+constexpr double kMaxFrameSeconds = 0.25;
 
 /// Trigger travel read as released: worn triggers rest a little above zero and would creep the bus.
 constexpr float kTriggerDeadZone = 0.06f;
@@ -183,16 +186,20 @@ void show_error_box(const std::string& title, const std::string& text) {
 }
 
 void SaveNotice::update(const PrefsStore& store, double now) {
-  if (store.last_error().empty()) {
+  // A browser's store may refuse the copy of a file that was written well.
+  const std::string lasting = store.last_error().empty() ? lasting_storage_error() : std::string();
+  const bool was_shown = shown(now);
+  if (store.last_error().empty() && lasting.empty()) {
     told_ = false;
-    return;
+  } else if (!told_) {
+    told_ = true;
+    until_ = now + kSeconds;
+    ++times_shown_;
+    text_ = lasting.empty() ? trf("Progress could not be saved. The game goes on and tries again; check the free space and the folder {folder}",
+                                  {{"folder", store.path().parent_path().string()}})
+                            : std::string("Progress could not be saved in this browser. The game goes on and tries again.");
   }
-  if (told_) return;
-  told_ = true;
-  until_ = now + kSeconds;
-  ++times_shown_;
-  text_ = trf("Progress could not be saved. The game goes on and tries again; check the free space and the folder {folder}",
-              {{"folder", store.path().parent_path().string()}});
+  if (shown(now) != was_shown) tell_save_notice(shown(now));
 }
 
 void SaveNotice::append_canvas(FrameDrawList& out, float width, float height, double now) const {

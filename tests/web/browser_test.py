@@ -2,7 +2,7 @@
 """The browser build in a real, headless chromium: the page is served on 127.0.0.1 and driven
 through chromedriver as a player would (taps, held keys, several fingers).
 
-    browser_test.py BUILD_WEB_FOLDER
+    browser_test.py BUILD_WEB_FOLDER [SESSION...]   (main, tabs, store, dpi, ...; default all)
 
 Checks, in one browser session: the start-up and main menu draw (pixels, not only "no error");
 web links keep the desktop's allow-list; a tap on PLAY reaches the garage and taps reach a level;
@@ -287,6 +287,182 @@ def run(t):
     ok(f"no console errors ({len(t.console)} console lines)")
 
 
+# A browser without IndexedDB, and one that refuses it (storage blocked for the site).
+NO_INDEXEDDB = "Object.defineProperty(window, 'indexedDB', {value: undefined, configurable: true});"
+BLOCKED_INDEXEDDB = """IDBFactory.prototype.open = function () {
+  throw new DOMException('The user denied permission to access the database.', 'SecurityError');
+};"""
+
+# A phone's audio: the context starts suspended and only a touch's end (or a click or key) may
+# resume it; a resume asked at the touch's start is refused, as phones do.
+PHONE_AUDIO = """(function () {
+  var Real = window.AudioContext || window.webkitAudioContext;
+  var resume = Real.prototype.resume;
+  window.bl_resumes = [];
+  Real.prototype.resume = function () {
+    var type = window.event ? window.event.type : '';
+    window.bl_resumes.push(type);
+    if (!/^(touchend|pointerup|mouseup|click|keydown|keyup)$/.test(type)) return Promise.resolve();
+    return resume.call(this);
+  };
+  window.bl_locks = [];
+  if (screen.orientation) screen.orientation.lock = function (o) {
+    window.bl_locks.push([o, !!document.fullscreenElement]);
+    return Promise.reject(new DOMException('not supported', 'NotSupportedError'));
+  };
+})();"""
+
+
+def tap_element(t, element_id):
+    """A finger on an element of the page itself (not the game's canvas)."""
+    r = t.page("var e = document.getElementById(arguments[0]); if (!e || !e.offsetParent && "
+               "getComputedStyle(e).position !== 'fixed') return null; var r = e.getBoundingClientRect(); "
+               "return [r.left + r.width / 2, r.top + r.height / 2, r.width, r.height];", element_id)
+    if not r or r[2] <= 0:
+        raise Failure(f"#{element_id} is not on the page")
+    t.b.actions([webdriver.touch("finger", [("down", r[0], r[1]), ("pause", 80), ("up",)])])
+    t.b.release()
+
+
+def shown_text(t, element_id):
+    return t.page("var e = document.getElementById(arguments[0]); return e && getComputedStyle(e).display !== 'none' "
+                  "? e.textContent : null;", element_id)
+
+
+def stored_file(t, path):
+    """The copy of a file in the page's IndexedDB store, as text (None when there is none)."""
+    return t.b.run_async("""var done = arguments[arguments.length - 1], path = arguments[0];
+      var req = indexedDB.open('busline');
+      req.onsuccess = function () {
+        var db = req.result;
+        try {
+          var get = db.transaction(['files'], 'readonly').objectStore('files').get(path);
+          get.onsuccess = function () { db.close(); done(get.result ? new TextDecoder().decode(get.result) : null); };
+          get.onerror = function () { db.close(); done(null); };
+        } catch (e) { db.close(); done(null); }
+      };
+      req.onerror = function () { done(null); };""", path)
+
+
+def start_page(t, query=""):
+    t.load_page(query)
+    t.wait("return Module.buslineScenes && Module.buslineScenes.mainmenu;", "the main menu")
+
+
+def run_two_tabs(base):
+    """One owner of the progress: a second tab says the game is open elsewhere and takes over only
+    once the first has stored its progress and stopped; a stale copy never replaces a newer one."""
+    browser = webdriver.Browser()
+    try:
+        t = Test(browser, base)
+        start_page(t)
+        first = browser.window()
+        second = browser.new_tab()
+        browser.switch_to(second)
+        t.load_page()
+        text = t.wait("return document.getElementById('other-tab').style.display === 'flex' && "
+                      "document.getElementById('other-tab-text').textContent;", "the other-tab screen", 30)
+        if "open in another tab" not in text:
+            raise Failure(f"second tab: {text!r}")
+        time.sleep(1.0)
+        if t.page("return !!Module.calledRun;"):
+            raise Failure("the second tab started the game while the first owns the progress")
+        print("ok - a second tab says the game is open in another tab and does not start", flush=True)
+
+        # Tab 1 has progress of its own in memory that the second tab must see.
+        browser.switch_to(first)
+        t.page("FS.writeFile('/data/busline/marker.txt', 'from the first tab');")
+        browser.switch_to(second)
+        tap_element(t, "other-tab-play")
+        t.wait("return Module.buslineScenes && Module.buslineScenes.mainmenu;", "the second tab's main menu", 60)
+        if t.page("return FS.readFile('/data/busline/marker.txt', {encoding: 'utf8'});") != "from the first tab":
+            raise Failure("the second tab did not get the first tab's last progress")
+        browser.switch_to(first)
+        text = t.wait("return document.getElementById('other-tab').style.display === 'flex' && "
+                      "document.getElementById('other-tab-text').textContent;", "the first tab's hand-over screen", 10)
+        frames = t.page("return Module._busline_web_frames();")
+        time.sleep(0.5)
+        if t.page("return Module._busline_web_frames();") != frames:
+            raise Failure("the first tab goes on running after handing over")
+        print(f"ok - 'Play here' takes over after the first tab saved and stopped ({text!r})", flush=True)
+
+        # The second tab stores a newer copy; the first one's older copy must not replace it.
+        browser.switch_to(second)
+        t.page("FS.writeFile('/data/busline/marker.txt', 'newer, from the second tab'); Module.buslineSyncData();")
+        t.wait("return Module.buslineSyncsDone > 0 && Module.buslineSyncIdle();", "the second tab's copy", 10)
+        browser.switch_to(first)
+        stale = t.b.run_async("""var done = arguments[arguments.length - 1];
+          FS.writeFile('/data/busline/marker.txt', 'stale, from the first tab');
+          Module.buslineStore.save(function (err, stale) { done([err ? String(err) : null, stale]); });""")
+        kept = stored_file(t, "/data/busline/marker.txt")
+        if stale != [None, True] or kept != "newer, from the second tab":
+            raise Failure(f"a stale copy: save said {stale}, the store holds {kept!r}")
+        print("ok - an older tab's copy is refused and the newer one stays", flush=True)
+        t.collect_console()
+        errors = [m for level, m in t.console if level == "SEVERE"]
+        if errors:
+            raise Failure("console errors with two tabs:\n  " + "\n  ".join(errors))
+    finally:
+        browser.close()
+
+
+def run_store(base):
+    """Storage that fails: missing or blocked IndexedDB says so at start and plays; a failing copy
+    shows the game's notice and is tried again; clearing the site's data mid-game loses nothing
+    later; settings come back after a reload."""
+    browser = webdriver.Browser()
+    try:
+        t = Test(browser, base)
+        for name, script in (("missing", NO_INDEXEDDB), ("blocked", BLOCKED_INDEXEDDB)):
+            ident = browser.add_init_script(script)
+            start_page(t)
+            note = t.wait("return document.getElementById('storage-note').style.display === 'flex' && "
+                          "document.getElementById('storage-note').textContent;", f"the notice of {name} storage", 10)
+            if "cannot be kept" not in note:
+                raise Failure(f"{name} IndexedDB: {note!r}")
+            browser.remove_init_script(ident)
+            print(f"ok - with IndexedDB {name} the game starts and says progress cannot be kept", flush=True)
+
+        start_page(t)
+        if shown_text(t, "storage-note") is not None:
+            raise Failure("the storage notice shows although IndexedDB works")
+        t.tap("/Canvas/menupanel/Settings")
+        t.check("expect scene settings")
+        t.page("""window.bl_transaction = IDBDatabase.prototype.transaction;
+                  IDBDatabase.prototype.transaction = function () {
+                    throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+                  };""")
+        t.tap("/Canvas/Panel/MusicDown")
+        t.wait("return Module.buslineSaveNotice === true && Module.buslineStoreError;", "the save-failure notice", 15)
+        done = t.page("return Module.buslineSyncsDone;")
+        t.page("IDBDatabase.prototype.transaction = window.bl_transaction;")
+        t.wait(f"return Module.buslineSyncsDone > {done} && !Module.buslineStoreError && Module.buslineSyncIdle();",
+               "the copy to be tried again and stored", 15)
+        print("ok - a refused copy shows the game's save-failure notice and goes through once the store works", flush=True)
+
+        browser.cdp("Storage.clearDataForOrigin", {"origin": base, "storageTypes": "indexeddb"})
+        done = t.page("return Module.buslineSyncsDone;")
+        t.tap("/Canvas/Panel/MusicDown")
+        t.wait(f"return Module.buslineSyncsDone > {done} && !Module.buslineStoreError && Module.buslineSyncIdle();",
+               "a copy after the site data was cleared", 15)
+        settings = t.page("return FS.readFile('/config/busline/settings.txt', {encoding: 'utf8'});")
+        if '"music_volume" 60' not in settings:
+            raise Failure(f"two taps on music down: {settings!r}")
+        t.load_page()
+        t.wait("return Module.buslineScenes && Module.buslineScenes.startup;", "the page after the reload")
+        again = t.page("return FS.readFile('/config/busline/settings.txt', {encoding: 'utf8'});")
+        if again != settings:
+            raise Failure(f"settings after a reload: {again!r}, were {settings!r}")
+        print("ok - clearing the site's data mid-game: the next change is stored; settings come back after a reload",
+              flush=True)
+        t.collect_console()
+        errors = [m for level, m in t.console if level == "SEVERE"]
+        if errors:
+            raise Failure("console errors with failing storage:\n  " + "\n  ".join(errors))
+    finally:
+        browser.close()
+
+
 def run_high_dpi(base):
     """A screen of two pixels per CSS pixel: the game draws at the full pixel count."""
     browser = webdriver.Browser(extra_args=["--force-device-scale-factor=2"])
@@ -308,7 +484,7 @@ def run_high_dpi(base):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
     folder = os.path.abspath(sys.argv[1])
     missing = [f for f in PAGE_FILES if not os.path.isfile(os.path.join(folder, f))]
@@ -321,10 +497,15 @@ def main():
     server = serve.start(folder)
     browser = webdriver.Browser()
     t = Test(browser, f"http://127.0.0.1:{server.server_port}")
+    sessions = {"tabs": run_two_tabs, "store": run_store, "dpi": run_high_dpi}
+    only = sys.argv[2:]  # some sessions only, by name (main is the first one)
     try:
-        run(t)
+        if not only or "main" in only:
+            run(t)
         browser.close()
-        run_high_dpi(t.base)
+        for name, session in sessions.items():
+            if not only or name in only:
+                session(t.base)
     except (Failure, AssertionError, webdriver.WebDriverError, KeyError, TypeError) as e:
         try:
             t.collect_console()
