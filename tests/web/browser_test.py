@@ -298,6 +298,13 @@ BLOCKED_INDEXEDDB = """IDBFactory.prototype.open = function () {
 PHONE_AUDIO = """(function () {
   var Real = window.AudioContext || window.webkitAudioContext;
   var resume = Real.prototype.resume;
+  function PhoneAudioContext(options) {
+    var context = new Real(options);
+    context.suspend();
+    return context;
+  }
+  PhoneAudioContext.prototype = Real.prototype;
+  window.AudioContext = window.webkitAudioContext = PhoneAudioContext;
   window.bl_resumes = [];
   Real.prototype.resume = function () {
     var type = window.event ? window.event.type : '';
@@ -463,6 +470,73 @@ def run_store(base):
         browser.close()
 
 
+def phone(browser, upright=False):
+    """A phone's screen: 844x390 CSS pixels held sideways (390x844 upright), three pixels to one, touch."""
+    width, height = (390, 844) if upright else (844, 390)
+    browser.cdp("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True,
+        "screenOrientation": {"type": "portraitPrimary" if upright else "landscapePrimary", "angle": 0 if upright else 90}})
+    browser.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+
+def run_phone(base):
+    """On a phone-shaped screen: sound starts at a touch's end, the landscape lock is asked again in
+    full screen, and holding the phone upright mid-level pauses the level and stops drawing."""
+    browser = webdriver.Browser()
+    try:
+        t = Test(browser, base)
+        browser.add_init_script(PHONE_AUDIO)
+        phone(browser)
+        start_page(t)
+        state = t.page("var s = Module.SDL2; return s && s.audioContext ? s.audioContext.state : null;")
+        if state != "suspended":
+            raise Failure(f"the audio context should start suspended as on a phone, is {state}")
+        t.page("""window.bl_fullscreen = function () { document.documentElement.requestFullscreen(); };
+                  window.addEventListener('touchend', window.bl_fullscreen, {once: true});""")
+        t.tap("/Canvas/menupanel/Play")
+        t.check("expect scene carselection")
+        state = t.wait("var s = Module.SDL2.audioContext.state; return s === 'running' && s;", "the sound to start", 10)
+        resumes = t.page("return window.bl_resumes;")
+        print(f"ok - the suspended audio context starts at a touch's end (resume asked at {resumes})", flush=True)
+        locks = t.wait("return window.bl_locks.some(function (l) { return l[1]; }) && window.bl_locks;",
+                       "the landscape lock in full screen", 10)
+        t.page("document.exitFullscreen();")
+        print(f"ok - the landscape lock is asked again on entering full screen ({locks})", flush=True)
+
+        t.tap("/Canvas/Select")
+        t.check("expect scene modeselection")
+        t.tap("/Canvas/Panel/Mode1")
+        t.check("expect scene levelselection")
+        t.tap("/Canvas/panel1/Level1")
+        t.wait("return bl_check('expect scene gameplay') === '' && bl_vehicle();", "level 1 to load", 60)
+        t.check("expect hidden @gameplay.pausepanel")
+        t.b.actions([{"type": "key", "id": "keys", "actions": [{"type": "keyDown", "value": "\ue013"}]}])
+        t.wait("var v = bl_vehicle(); return v && v.speed > 5;", "the bus to drive off", 30)
+        phone(browser, upright=True)
+        t.wait("return getComputedStyle(document.getElementById('turn')).display === 'flex';", "the turn notice", 10)
+        # The level's pause puts up its advertisement panel first, then the pause panel.
+        t.check("expect shown @gameplay.Advertisement_Panel")
+        time.sleep(0.5)
+        frames, before = t.page("return [Module._busline_web_frames(), bl_vehicle()];")
+        time.sleep(3)
+        frames_after, after = t.page("return [Module._busline_web_frames(), bl_vehicle()];")
+        t.b.release()
+        moved = ((after["x"] - before["x"]) ** 2 + (after["z"] - before["z"]) ** 2) ** 0.5
+        if frames_after != frames or moved > 0.01:
+            raise Failure(f"upright mid-level: {frames_after - frames} frames drawn and the bus moved {moved:.2f} m in 3 s")
+        phone(browser)
+        t.wait(f"return Module._busline_web_frames() > {frames_after} + 3;", "the game to draw again sideways", 10)
+        t.wait("return bl_check('expect shown @gameplay.pausepanel') === '';", "the pause panel", 20)
+        print("ok - held upright mid-level the level pauses and nothing is drawn; sideways again it draws, paused",
+              flush=True)
+        t.collect_console()
+        errors = [m for level, m in t.console if level == "SEVERE"]
+        if errors:
+            raise Failure("console errors on the phone:\n  " + "\n  ".join(errors))
+    finally:
+        browser.close()
+
+
 def run_high_dpi(base):
     """A screen of two pixels per CSS pixel: the game draws at the full pixel count."""
     browser = webdriver.Browser(extra_args=["--force-device-scale-factor=2"])
@@ -497,7 +571,7 @@ def main():
     server = serve.start(folder)
     browser = webdriver.Browser()
     t = Test(browser, f"http://127.0.0.1:{server.server_port}")
-    sessions = {"tabs": run_two_tabs, "store": run_store, "dpi": run_high_dpi}
+    sessions = {"tabs": run_two_tabs, "store": run_store, "phone": run_phone, "dpi": run_high_dpi}
     only = sys.argv[2:]  # some sessions only, by name (main is the first one)
     try:
         if not only or "main" in only:
@@ -509,7 +583,7 @@ def main():
     except (Failure, AssertionError, webdriver.WebDriverError, KeyError, TypeError) as e:
         try:
             t.collect_console()
-        except webdriver.WebDriverError:
+        except (webdriver.WebDriverError, OSError):
             pass
         print(f"not ok - {e}")
         for level, message in t.console[-15:]:
