@@ -79,6 +79,12 @@ void push_focus(bool gained) {
 void one_frame(void*) {
   WebLoop& loop = *the_loop;
   if (loop.stopped) return;
+  if (loop.engine->waiting_load()) {
+    // The last frame asked for another scene and the page has shown its notice since: build it
+    // now, in a callback of its own.
+    loop.engine->run_pending_load();
+    return;
+  }
   ++loop.frames;
   if (!loop.frame()) {
     // The game quit: keep what it reached; the page shows its own end.
@@ -95,6 +101,8 @@ void one_frame(void*) {
     loop.scene = name;
     EM_ASM({ if (Module.buslineSceneShown) Module.buslineSceneShown(UTF8ToString($0)); }, name.c_str());
   }
+  if (const std::string* next = loop.engine->waiting_load())
+    EM_ASM({ if (Module.buslineLoading) Module.buslineLoading(UTF8ToString($0)); }, next->c_str());
   if (loop.pause_after_frame) {
     // This frame paused the level and saved; nothing moves or draws until the page is back.
     loop.pause_after_frame = false;
@@ -117,6 +125,8 @@ void tell_save_notice(bool shown) {
 
 void run_main_loop(Engine& engine, PrefsStore& prefs, std::function<bool()> frame) {
   the_loop = new WebLoop{&engine, &prefs, std::move(frame)};
+  // A load blocks the page for a moment (the driving scene, longest): the page says so first.
+  engine.defer_loads = true;
   // The files as loaded are already in lasting storage.
   the_loop->saved_progress = FileIdentity::of(prefs.path());
   the_loop->saved_settings = FileIdentity::of(settings_path());

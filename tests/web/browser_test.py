@@ -13,17 +13,21 @@ with a notice; and the console shows no error.
 A second, short session checks that a high-DPI screen gets a full-resolution canvas.
 Prints the goals it sees: download size and the first frames' times.
 """
-import gzip
 import json
 import os
+import re
+import shutil
 import sys
+import tempfile
 import time
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import serve  # noqa: E402
 import webdriver  # noqa: E402
 
-PAGE_FILES = ["index.html", "index.js", "index.wasm", "index.data"]
+# What a first visit may download, gzipped: a phone on a slow network starts in seconds.
+MAX_DOWNLOAD = 1_500_000
 
 # Page-side helpers, prepended to every script run in the page.
 HELPERS = r"""
@@ -537,6 +541,79 @@ def run_phone(base):
         browser.close()
 
 
+def run_offline(folder):
+    """Installable and offline: the page registers its service worker, which keeps exactly this
+    version's files; with the server gone, a second visit starts the game and plays level 1."""
+    with tempfile.TemporaryDirectory() as tmp:
+        site = os.path.join(tmp, "site")
+        shutil.copytree(folder, site)
+        server = serve.start(site)
+        base = f"http://127.0.0.1:{server.server_port}"
+        browser = webdriver.Browser()
+        try:
+            t = Test(browser, base)
+            start_page(t)
+            t.wait("return !!navigator.serviceWorker.controller;", "the service worker to take the page", 60)
+            manifest = t.b.run_async("""var done = arguments[arguments.length - 1];
+              fetch(document.querySelector('link[rel=manifest]').href).then(function (r) { return r.json(); })
+                .then(function (m) { done(m); }, function (e) { done(String(e)); });""")
+            if not isinstance(manifest, dict) or manifest.get("display") != "fullscreen" or \
+                    manifest.get("orientation") != "landscape" or \
+                    {i["sizes"] for i in manifest.get("icons", [])} != {"192x192", "512x512"}:
+                raise Failure(f"web app manifest: {manifest}")
+            worker = open(os.path.join(site, "sw.js"), encoding="utf-8").read()
+            version = re.search(r'var VERSION = "([0-9a-f]+)"', worker).group(1)
+            page_files = sorted(n for n in os.listdir(site) if not n.endswith(".gz") and n != "sw.js")
+            caches = t.b.run_async(CACHED_FILES)
+            if list(caches) != ["busline-" + version] or \
+                    sorted(os.path.basename(u) or "./" for u in caches["busline-" + version]) != sorted(page_files + ["./"]):
+                raise Failure(f"the worker's caches hold {caches}, the page has {page_files}")
+            print(f"ok - the worker keeps exactly this version's {len(page_files)} files", flush=True)
+
+            server.shutdown()
+            server.server_close()
+            t.collect_console()
+            t.console.clear()
+            t.load_page("?autopilot=1")
+            t.wait("return Module.calledRun;", "the page to start with no network", 60)
+            deadline = time.monotonic() + 300
+            while not any("level 1 completed" in m for _, m in t.console):
+                if any("level 1 FAILED" in m for _, m in t.console) or time.monotonic() > deadline:
+                    raise Failure("offline, the autopilot did not complete level 1: " +
+                                  " | ".join(m for _, m in t.console[-5:]))
+                time.sleep(0.3)
+                t.collect_console()
+            print("ok - with the server gone a second visit starts the game and plays level 1", flush=True)
+        finally:
+            browser.close()
+            server.shutdown()
+
+
+# The service worker's caches: {name: [address, ...]}.
+CACHED_FILES = """var done = arguments[arguments.length - 1];
+caches.keys().then(function (names) {
+  return Promise.all(names.map(function (n) {
+    return caches.open(n).then(function (c) { return c.keys(); }).then(function (reqs) {
+      return [n, reqs.map(function (r) { return new URL(r.url).pathname.replace(/^\\//, '') || './'; })];
+    });
+  }));
+}).then(function (pairs) { var out = {}; pairs.forEach(function (p) { out[p[0]] = p[1]; }); done(out); },
+        function (e) { done({error: String(e)}); });"""
+
+
+def check_serving(base, names):
+    """Compressed files and cache headers, as the browser gets them."""
+    for name, encoding, cache in ((names["index.wasm"], "gzip", "immutable"), (names["index.data"], "gzip", "immutable"),
+                                  ("index.html", "gzip", "no-cache"), ("sw.js", "gzip", "no-cache")):
+        req = urllib.request.Request(f"{base}/{name}", headers={"Accept-Encoding": "gzip, deflate, br"})
+        with urllib.request.urlopen(req, timeout=30) as r:
+            got = (r.headers.get("Content-Encoding"), r.headers.get("Cache-Control", ""))
+        if got[0] != encoding or cache not in got[1]:
+            raise Failure(f"{name}: served with Content-Encoding {got[0]} and Cache-Control {got[1]!r}")
+    print("ok - the server sends the gzip copies; versioned files are cached for good, the page is checked each visit",
+          flush=True)
+
+
 def run_high_dpi(base):
     """A screen of two pixels per CSS pixel: the game draws at the full pixel count."""
     browser = webdriver.Browser(extra_args=["--force-device-scale-factor=2"])
@@ -561,19 +638,31 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     folder = os.path.abspath(sys.argv[1])
-    missing = [f for f in PAGE_FILES if not os.path.isfile(os.path.join(folder, f))]
+    try:
+        page = open(os.path.join(folder, "index.html"), encoding="utf-8").read()
+        names = json.loads(re.search(r"window\.buslineFiles = (\{.*?\});", page).group(1))
+    except (OSError, AttributeError, ValueError):
+        sys.exit(f"browser_test: {folder} holds no packaged page (build it with scripts/web)")
+    parts = ["index.html"] + [names[p] for p in ("index.js", "index.wasm", "index.data")]
+    missing = [f for f in parts if not os.path.isfile(os.path.join(folder, f + ".gz"))]
     if missing:
         sys.exit(f"browser_test: {folder} lacks {', '.join(missing)} (build it with scripts/web)")
-    sizes = {f: os.path.getsize(os.path.join(folder, f)) for f in PAGE_FILES}
-    packed = {f: len(gzip.compress(open(os.path.join(folder, f), "rb").read(), 9)) for f in PAGE_FILES}
-    print("download: " + ", ".join(f"{f} {sizes[f] / 1e6:.2f} MB ({packed[f] / 1e6:.2f} gzip)" for f in PAGE_FILES) +
-          f"; total gzip {sum(packed.values()) / 1e6:.2f} MB", flush=True)
+    sizes = {f: os.path.getsize(os.path.join(folder, f)) for f in parts}
+    packed = {f: os.path.getsize(os.path.join(folder, f + ".gz")) for f in parts}
+    total = sum(packed.values())
+    print("download: " + ", ".join(f"{f} {sizes[f] / 1e6:.2f} MB ({packed[f] / 1e6:.2f} gzip)" for f in parts) +
+          f"; total gzip {total / 1e6:.2f} MB", flush=True)
+    if total > MAX_DOWNLOAD:
+        print(f"not ok - the page downloads {total / 1e6:.2f} MB gzipped, more than {MAX_DOWNLOAD / 1e6:.1f} MB")
+        return 1
     server = serve.start(folder)
     browser = webdriver.Browser()
     t = Test(browser, f"http://127.0.0.1:{server.server_port}")
-    sessions = {"tabs": run_two_tabs, "store": run_store, "phone": run_phone, "dpi": run_high_dpi}
+    sessions = {"tabs": run_two_tabs, "store": run_store, "phone": run_phone, "dpi": run_high_dpi,
+                "offline": lambda base: run_offline(folder)}
     only = sys.argv[2:]  # some sessions only, by name (main is the first one)
     try:
+        check_serving(t.base, names)
         if not only or "main" in only:
             run(t)
         browser.close()
