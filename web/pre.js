@@ -360,6 +360,15 @@ Module.preRun.push(function () {
         console.warn("busline: this browser keeps no progress: " + BuslineStore.describe(err));
         if (Module.buslineStorageMissing) Module.buslineStorageMissing();
       }
+      // A phone-shaped screen: the scene starts small, and a first visit plays at Low quality.
+      var coarse = typeof matchMedia === "function" && matchMedia("(pointer: coarse)").matches;
+      if (coarse && Math.min(screen.width, screen.height) <= 600) {
+        ENV.BUSLINE_SMALL_SCREEN = "1";
+        if (!FS.analyzePath("/config/busline/settings.txt").exists) ENV.BUSLINE_START_LOW = "1";
+      }
+      // ?render_scale=S fixes the scene's share (0.1 .. 1), for comparing frame rates.
+      var scale = new URLSearchParams(location.search).get("render_scale");
+      if (scale !== null && /^[0-9.]{1,5}$/.test(scale)) ENV.BUSLINE_RENDER_SCALE = scale;
       removeRunDependency("busline-saved-progress");
     });
   });

@@ -34,6 +34,8 @@
 #include "platform/sdl_window.h"
 #include "platform/text_atlas.h"
 #if defined(__EMSCRIPTEN__)
+#include <emscripten/html5.h>
+
 #include "platform/url_opener_web.h"
 #else
 #include "platform/xdg_url_opener.h"
@@ -55,6 +57,26 @@ double thread_cpu_seconds() {
 
 /// The smallest share of the window's width and height the dynamic resolution draws the scene at.
 constexpr float kMinRenderScale = 0.5f;
+
+#if defined(__EMSCRIPTEN__)
+/// A browser's canvas has the display's pixel density (three pixels a CSS pixel on phones), and
+/// a page's GL is often software (SwiftShader) or a phone's GPU. There the quality bounds the share
+/// the scene is drawn at, so Low really is cheaper: one pixel a CSS pixel on a phone (a ninth of
+/// the full count), half size elsewhere. The canvas (buttons, text) stays sharp.
+struct ScaleBounds {
+  float min, max;
+};
+ScaleBounds web_render_scale_bounds(Quality q) {
+  const double ratio = std::max(emscripten_get_device_pixel_ratio(), 1.0);
+  const float floor = std::clamp(static_cast<float>(1.0 / ratio), 0.25f, kMinRenderScale);
+  switch (q) {
+    case Quality::low: return {floor, floor};
+    case Quality::medium: return {kMinRenderScale, 0.75f};
+    case Quality::high: return {kMinRenderScale, 1.0f};
+  }
+  return {kMinRenderScale, 1.0f};
+}
+#endif
 
 /// BUSLINE_RENDER_SCALE as a fixed scale (0.1 .. 1); nothing when unset or not a number.
 std::optional<float> fixed_render_scale(const char* text) {
@@ -255,8 +277,23 @@ int DesktopApp::run() {
   // size, for comparing frame rates).
   const std::optional<float> fixed_scale = fixed_render_scale(std::getenv("BUSLINE_RENDER_SCALE"));
   // Software GL stretches only a half-size scene cheaply (gl_renderer.h): there it is that or full.
+#if defined(__EMSCRIPTEN__)
+  // A phone's first visit: Low, which holds a playable frame rate there; the player may raise it.
+  if (settings && std::getenv("BUSLINE_START_LOW")) {
+    Settings first = settings->get();
+    first.quality = Quality::low;
+    settings->set(first);
+  }
+  ScaleBounds bounds = web_render_scale_bounds(settings ? settings->get().quality : Quality::high);
+  ResolutionScaler scaler(web_render_scale_bounds(Quality::low).min, 1.0 / 60, ScaleSteps::any);
+  // A phone starts small and grows where it keeps up, rather than crawling through its first windows.
+  if (std::getenv("BUSLINE_SMALL_SCREEN")) scaler.start_at(bounds.min);
+  auto bounded = [&bounds](float scale) { return std::clamp(scale, bounds.min, bounds.max); };
+#else
   ResolutionScaler scaler(kMinRenderScale, 1.0 / 60, gl.software_raster() ? ScaleSteps::full_or_floor : ScaleSteps::any);
-  scene_renderer.render_scale = fixed_scale.value_or(1.0f);
+  auto bounded = [](float scale) { return scale; };
+#endif
+  scene_renderer.render_scale = fixed_scale.value_or(bounded(scaler.scale()));
 
   // The settings screen's changes take effect at once: volumes, quality, vsync, window.
   struct ListenerGuard {
@@ -273,6 +310,9 @@ int DesktopApp::run() {
       mixer.set_channel_volume(SoundChannel::effects, static_cast<float>(s.effects_volume) / 100.0f);
       scene_renderer.quality = quality_preset(s.quality);
       apply_quality_override(scene_renderer.quality, std::getenv("BUSLINE_QUALITY"));
+#if defined(__EMSCRIPTEN__)
+      bounds = web_render_scale_bounds(s.quality);
+#endif
       // The window opened as the command line and the settings asked; later changes move it, and
       // only the one that changed (F11 may have left full screen since, a volume change keeps it so).
       if (last) {
@@ -413,7 +453,7 @@ int DesktopApp::run() {
     window->swap();
     if (!fixed_scale) {
       scaler.add_frame(work + std::max(0.0, thread_cpu_seconds() - swap_cpu_start));
-      scene_renderer.render_scale = scaler.scale();
+      scene_renderer.render_scale = bounded(scaler.scale());
     }
     if (!fixed_step) {
       // Where vsync does not hold the rate, a fast frame sleeps out the rest of its period.
