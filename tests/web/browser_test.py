@@ -185,11 +185,24 @@ def run(t):
     t.check("expect scene modeselection")
     t.tap("/Canvas/Panel/Mode1")
     t.check("expect scene levelselection")
+    # Every displayed frame while the level loads: when it came, and whether "Loading…" showed.
+    t.page("""window.bl_frames = [];
+              (function frame() {
+                var shown = getComputedStyle(document.getElementById('scene-loading')).display !== 'none';
+                window.bl_frames.push([performance.now(), shown]);
+                if (window.bl_frames.length < 5000) requestAnimationFrame(frame);
+              })();""")
     t.tap("/Canvas/panel1/Level1")
     t.wait("return bl_check('expect scene gameplay') === '' && bl_vehicle();", "level 1 to load", 30)
     t.check("expect shown @gameplay.level1")
     time.sleep(1.0)  # let the bus settle on its wheels
-    ok("taps through the garage, mode and level selection load level 1")
+    frames = t.page("var f = window.bl_frames; window.bl_frames = []; return f;")
+    gaps = [(frames[i + 1][0] - frames[i][0], frames[i][1]) for i in range(len(frames) - 1)]
+    longest, told = max(gaps) if gaps else (0, False)
+    if not told:
+        raise Failure(f"the page froze {longest:.0f} ms loading the level without saying it was loading")
+    ok(f"taps through the garage, mode and level selection load level 1 (the load holds the page {longest:.0f} ms, "
+       f"with \"Loading…\" on screen)")
 
     # Held keys drive the bus. A loaded machine draws few frames a second, so the key stays down
     # until the bus has gone a few metres (or long enough to be sure it does not move).
