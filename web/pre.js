@@ -165,7 +165,7 @@ var BuslineStore = (function () {
           if (generation === 0 && Object.keys(files).length === 0) read_old_idbfs(put);
           else put(files);
         };
-        tx.onerror = function (e) { e.preventDefault(); done(tx.error); };
+        // A failed request aborts the transaction: reported once, by onabort.
         tx.onabort = function () { done(tx.error || new Error("reading was aborted")); };
       } catch (e) {
         store.db = null;
@@ -208,7 +208,8 @@ var BuslineStore = (function () {
             finish(null, false);
           };
         };
-        tx.onerror = function (e) { e.preventDefault(); };
+        // A failed write (storage full) aborts the whole copy, reported by onabort: never a copy
+        // with some files missing counted as stored.
         tx.onabort = function () { finish(stale ? null : tx.error || new Error("the copy was aborted"), stale); };
       } catch (e) {
         // A closed connection throws here: forget it, so the next try opens a new one.
