@@ -63,12 +63,12 @@ set(font_dir /usr/share/fonts/truetype/dejavu)
 # The fonts cut down to the characters of every shipped text (web/subset_fonts.py): most of the
 # two full faces would be downloaded for nothing. Redone when any text changes.
 set(web_fonts "${CMAKE_BINARY_DIR}/fonts/DejaVuSans.ttf" "${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf")
-file(GLOB_RECURSE web_texts CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*" "${CMAKE_SOURCE_DIR}/src/*.cpp"
-     "${CMAKE_SOURCE_DIR}/src/*.h")
+file(GLOB_RECURSE web_texts CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*" "${CMAKE_SOURCE_DIR}/po/*.po"
+     "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")
 add_custom_command(OUTPUT ${web_fonts}
   COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/web/subset_fonts.py" "${CMAKE_BINARY_DIR}/fonts"
           "${font_dir}/DejaVuSans.ttf" "${font_dir}/DejaVuSans-Bold.ttf"
-          --texts "${CMAKE_SOURCE_DIR}/assets" "${CMAKE_SOURCE_DIR}/src"
+          --texts "${CMAKE_SOURCE_DIR}/assets" "${CMAKE_SOURCE_DIR}/po" "${CMAKE_SOURCE_DIR}/src"
   DEPENDS "${CMAKE_SOURCE_DIR}/web/subset_fonts.py" ${web_texts} COMMENT "Cutting the fonts to the game's characters")
 add_custom_target(busline_web_fonts DEPENDS ${web_fonts})
 add_dependencies(busline busline_web_fonts)

@@ -4,8 +4,8 @@
     subset_fonts.py OUT_DIR FONT... --texts DIR...
 
 The characters are gathered at build time from every shipped text: the strings of every JSON file
-under the given folders (scenes, level records, translations, configuration), every other text
-file there, and the string literals of the C++ sources (their \\u escapes included), plus printable
+under the given folders (scenes, level records, configuration), every other text file there (the
+translation catalogues, po/*.po), and the C++ sources (their \\u escapes included), plus printable
 ASCII (numbers, key names, paths) and the replacement character. A translation added later is
 covered by the next build, with no list to keep.
 Needs Debian's python3-fonttools (run with /usr/bin/python3).

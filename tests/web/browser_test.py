@@ -656,7 +656,7 @@ def main():
         names = json.loads(re.search(r"window\.buslineFiles = (\{.*?\});", page).group(1))
     except (OSError, AttributeError, ValueError):
         sys.exit(f"browser_test: {folder} holds no packaged page (build it with scripts/web)")
-    parts = ["index.html"] + [names[p] for p in ("index.js", "index.wasm", "index.data")]
+    parts = ["index.html", "page_texts.js"] + [names[p] for p in ("index.js", "index.wasm", "index.data")]
     missing = [f for f in parts if not os.path.isfile(os.path.join(folder, f + ".gz"))]
     if missing:
         sys.exit(f"browser_test: {folder} lacks {', '.join(missing)} (build it with scripts/web)")
