@@ -60,19 +60,41 @@ add_executable(busline src/main.cpp)
 target_link_libraries(busline PRIVATE busline_engine busline_game busline_platform ${web_libs})
 set_target_properties(busline PROPERTIES OUTPUT_NAME "index" SUFFIX ".html")
 set(font_dir /usr/share/fonts/truetype/dejavu)
+# The fonts cut down to the characters of every shipped text (web/subset_fonts.py): most of the
+# two full faces would be downloaded for nothing. Redone when any text changes.
+set(web_fonts "${CMAKE_BINARY_DIR}/fonts/DejaVuSans.ttf" "${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf")
+file(GLOB_RECURSE web_texts CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*" "${CMAKE_SOURCE_DIR}/po/*.po"
+     "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")
+add_custom_command(OUTPUT ${web_fonts}
+  COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/web/subset_fonts.py" "${CMAKE_BINARY_DIR}/fonts"
+          "${font_dir}/DejaVuSans.ttf" "${font_dir}/DejaVuSans-Bold.ttf"
+          --texts "${CMAKE_SOURCE_DIR}/assets" "${CMAKE_SOURCE_DIR}/po" "${CMAKE_SOURCE_DIR}/src"
+  DEPENDS "${CMAKE_SOURCE_DIR}/web/subset_fonts.py" ${web_texts} COMMENT "Cutting the fonts to the game's characters")
+add_custom_target(busline_web_fonts DEPENDS ${web_fonts})
+add_dependencies(busline busline_web_fonts)
 target_link_options(busline PRIVATE ${web_link_common}
   -sENVIRONMENT=web -sUSE_WEBGL2=1 -sFULL_ES3=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -sMINIFY_HTML=0 -lidbfs.js
-  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ccall','stackSave','stackRestore','UTF8ToString','addRunDependency','removeRunDependency']"
+  -sMINIFY_HTML=0
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','stackSave','stackRestore','UTF8ToString','addRunDependency','removeRunDependency']"
   "--shell-file=${CMAKE_SOURCE_DIR}/web/shell.html"
   "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
-  "--preload-file=${font_dir}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
-  "--preload-file=${font_dir}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
+  "--preload-file=${CMAKE_BINARY_DIR}/fonts/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
+  "--preload-file=${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
 # The data file is packed at link time: a changed scene or page part links the page again.
 file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
 set_property(TARGET busline APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html" "${CMAKE_SOURCE_DIR}/web/pre.js"
-             "${CMAKE_SOURCE_DIR}/web/library_funcs.json" ${web_assets})
+             "${CMAKE_SOURCE_DIR}/web/library_funcs.json" ${web_assets} ${web_fonts})
+
+# The installed page's icons, drawn by the game's own icon code (run under node at build time).
+add_executable(busline_web_icons web/make_web_icons.cpp src/platform/app_icon.cpp)
+target_include_directories(busline_web_icons PRIVATE src)
+target_link_options(busline_web_icons PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+set(web_icons "${CMAKE_BINARY_DIR}/icons/icon-192.png" "${CMAKE_BINARY_DIR}/icons/icon-512.png")
+add_custom_command(OUTPUT ${web_icons}
+  COMMAND node --no-experimental-fetch "$<TARGET_FILE:busline_web_icons>" "${CMAKE_BINARY_DIR}/icons"
+  DEPENDS busline_web_icons COMMENT "Drawing the page's icons")
+add_custom_target(busline_web_page_icons ALL DEPENDS ${web_icons})
 
 # The page's own texts in every language, beside index.html (the shell loads them first).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -194,13 +194,16 @@ void Engine::frame(double real_seconds) {
   if (services_.prefs) services_.prefs->end_of_frame(time_.real_time);
   // A settings change whose save failed is tried again like pending progress.
   if (SettingsStore* settings = settings_store()) settings->end_of_frame(time_.real_time);
-  if (pending_load_) {
-    std::string name = std::move(*pending_load_);
-    pending_load_.reset();
-    if (build(name, std::nullopt, catalogue_index(name)) && tap_) tap_->scene_built(false);
-  }
+  if (!defer_loads) run_pending_load();
   // Whatever happens until the next frame (a script's steps) comes from outside the game.
   press_phase_ = 0;
+}
+
+void Engine::run_pending_load() {
+  if (!pending_load_) return;
+  std::string name = std::move(*pending_load_);
+  pending_load_.reset();
+  if (build(name, std::nullopt, catalogue_index(name)) && tap_) tap_->scene_built(false);
 }
 
 void Engine::run_for(double game_seconds) {

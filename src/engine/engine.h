@@ -81,6 +81,14 @@ class Engine {
 
   /// Runs one frame that lasted `real_seconds`.
   void frame(double real_seconds = 1.0 / 60);
+  /// Set by a browser page, which must return to the browser to show anything: a frame then leaves
+  /// the load it requested for run_pending_load(), so a notice can be drawn before the load blocks
+  /// the page. No other frame runs in between. Off (everywhere else): the frame's end loads.
+  bool defer_loads = false;
+  /// The scene a deferred load will build; null when none waits.
+  const std::string* waiting_load() const { return pending_load_ ? &*pending_load_ : nullptr; }
+  /// Builds the waiting scene now; nothing when none waits.
+  void run_pending_load();
   /// Runs frames of 1/60 s until `game_seconds` have passed.
   void run_for(double game_seconds);
 

@@ -35,6 +35,8 @@
 #include "platform/sdl_window.h"
 #include "platform/text_atlas.h"
 #if defined(__EMSCRIPTEN__)
+#include <emscripten/html5.h>
+
 #include "platform/url_opener_web.h"
 #else
 #include "platform/xdg_url_opener.h"
@@ -57,6 +59,26 @@ double thread_cpu_seconds() {
 /// The smallest share of the window's width and height the dynamic resolution draws the scene at.
 constexpr float kMinRenderScale = 0.5f;
 
+#if defined(__EMSCRIPTEN__)
+/// A browser's canvas has the display's pixel density (three pixels a CSS pixel on phones), and
+/// a page's GL is often software (SwiftShader) or a phone's GPU. There the quality bounds the share
+/// the scene is drawn at, so Low really is cheaper: one pixel a CSS pixel on a phone (a ninth of
+/// the full count), half size elsewhere. The canvas (buttons, text) stays sharp.
+struct ScaleBounds {
+  float min, max;
+};
+ScaleBounds web_render_scale_bounds(Quality q) {
+  const double ratio = std::max(emscripten_get_device_pixel_ratio(), 1.0);
+  const float floor = std::clamp(static_cast<float>(1.0 / ratio), 0.25f, kMinRenderScale);
+  switch (q) {
+    case Quality::low: return {floor, floor};
+    case Quality::medium: return {kMinRenderScale, 0.75f};
+    case Quality::high: return {kMinRenderScale, 1.0f};
+  }
+  return {kMinRenderScale, 1.0f};
+}
+#endif
+
 /// BUSLINE_RENDER_SCALE as a fixed scale (0.1 .. 1); nothing when unset or not a number.
 std::optional<float> fixed_render_scale(const char* text) {
   if (!text || !*text) return std::nullopt;
@@ -67,7 +89,10 @@ std::optional<float> fixed_render_scale(const char* text) {
 }
 
 constexpr float kStickDeadZone = 0.15f;   ///< stick travel ignored around the centre, 0..1
-constexpr double kMaxFrameSeconds = 0.1;  ///< a longer stall (window drag, debugger) counts as this
+/// A longer stall (window drag, debugger, a page coming back) counts as this. A slow machine's
+/// frames (down to 4 a second: a phone's browser by night) still count in full, so game time
+/// stays real rather than turning into slow motion; the physics steps them at 1/60 s each.
+constexpr double kMaxFrameSeconds = 0.25;
 constexpr double kUnchangedFrameSeconds = 1.0 / 60;  ///< a frame that drew nothing still lasts a display period
 
 /// Trigger travel read as released: worn triggers rest a little above zero and would creep the bus.
@@ -182,21 +207,27 @@ void show_error_box(const std::string& title, const std::string& text) {
 }
 
 void SaveNotice::update(const PrefsStore& store, double now, const SettingsStore* settings) {
+  // A browser's store may refuse the copy of a file that was written well.
+  const std::string lasting = store.last_error().empty() ? lasting_storage_error() : std::string();
   const bool progress_failed = !store.last_error().empty();
   const bool settings_failed = settings && !settings->last_error().empty();
-  if (!progress_failed && !settings_failed) {
+  const bool was_shown = shown(now);
+  if (!progress_failed && !settings_failed && lasting.empty()) {
     told_ = false;
-    return;
+  } else if (!told_) {
+    told_ = true;
+    until_ = now + kSeconds;
+    ++times_shown_;
+    if (progress_failed)
+      text_ = trf("Progress could not be saved. The game goes on and tries again; check the free space and the folder {folder}",
+                  {{"folder", store.path().parent_path().string()}});
+    else if (!lasting.empty())
+      text_ = "Progress could not be saved in this browser. The game goes on and tries again.";
+    else
+      text_ = trf("Settings could not be saved. The game goes on and tries again; check the free space and the folder {folder}",
+                  {{"folder", settings->path().parent_path().string()}});
   }
-  if (told_) return;
-  told_ = true;
-  until_ = now + kSeconds;
-  ++times_shown_;
-  text_ = progress_failed
-              ? trf("Progress could not be saved. The game goes on and tries again; check the free space and the folder {folder}",
-                    {{"folder", store.path().parent_path().string()}})
-              : trf("Settings could not be saved. The game goes on and tries again; check the free space and the folder {folder}",
-                    {{"folder", settings->path().parent_path().string()}});
+  if (shown(now) != was_shown) tell_save_notice(shown(now));
 }
 
 void SaveNotice::append_canvas(FrameDrawList& out, float width, float height, double now) const {
@@ -252,8 +283,23 @@ int DesktopApp::run() {
   // size, for comparing frame rates).
   const std::optional<float> fixed_scale = fixed_render_scale(std::getenv("BUSLINE_RENDER_SCALE"));
   // Software GL stretches only a half-size scene cheaply (gl_renderer.h): there it is that or full.
+#if defined(__EMSCRIPTEN__)
+  // A phone's first visit: Low, which holds a playable frame rate there; the player may raise it.
+  if (settings && std::getenv("BUSLINE_START_LOW")) {
+    Settings first = settings->get();
+    first.quality = Quality::low;
+    settings->set(first);
+  }
+  ScaleBounds bounds = web_render_scale_bounds(settings ? settings->get().quality : Quality::high);
+  ResolutionScaler scaler(web_render_scale_bounds(Quality::low).min, 1.0 / 60, ScaleSteps::any);
+  // A phone starts small and grows where it keeps up, rather than crawling through its first windows.
+  if (std::getenv("BUSLINE_SMALL_SCREEN")) scaler.start_at(bounds.min);
+  auto bounded = [&bounds](float scale) { return std::clamp(scale, bounds.min, bounds.max); };
+#else
   ResolutionScaler scaler(kMinRenderScale, 1.0 / 60, gl.software_raster() ? ScaleSteps::full_or_floor : ScaleSteps::any);
-  scene_renderer.render_scale = fixed_scale.value_or(1.0f);
+  auto bounded = [](float scale) { return scale; };
+#endif
+  scene_renderer.render_scale = fixed_scale.value_or(bounded(scaler.scale()));
 
   // The settings screen's changes take effect at once: volumes, quality, vsync, window.
   struct ListenerGuard {
@@ -270,6 +316,9 @@ int DesktopApp::run() {
       mixer.set_channel_volume(SoundChannel::effects, static_cast<float>(s.effects_volume) / 100.0f);
       scene_renderer.quality = quality_preset(s.quality);
       apply_quality_override(scene_renderer.quality, std::getenv("BUSLINE_QUALITY"));
+#if defined(__EMSCRIPTEN__)
+      bounds = web_render_scale_bounds(s.quality);
+#endif
       // The window opened as the command line and the settings asked; later changes move it, and
       // only the one that changed (F11 may have left full screen since, a volume change keeps it so).
       if (last) {
@@ -445,7 +494,7 @@ int DesktopApp::run() {
       window->swap();
       if (!fixed_scale) {
         scaler.add_frame(work + std::max(0.0, thread_cpu_seconds() - swap_cpu_start));
-        scene_renderer.render_scale = scaler.scale();
+        scene_renderer.render_scale = bounded(scaler.scale());
       }
     }
     if (!fixed_step) {

@@ -7,4 +7,8 @@ void run_main_loop(Engine&, PrefsStore&, std::function<bool()> frame) {
   }
 }
 
+std::string lasting_storage_error() { return {}; }
+
+void tell_save_notice(bool) {}
+
 }  // namespace busline

@@ -50,6 +50,8 @@ class ResolutionScaler {
 
   /// The share of the window's width and height to draw the scene at, min_scale .. 1.
   float scale() const { return scale_; }
+  /// Starts from `scale` (within min_scale .. 1) instead of full size.
+  void start_at(float scale) { scale_ = std::clamp(scale, min_scale_, 1.0f); }
 
  private:
   static constexpr size_t kWindow = 20;       ///< frames a decision looks at (a third of a second at 60)

@@ -83,6 +83,31 @@ class Browser:
         """Runs `script` (a function body; `arguments` holds args) in the page and returns its value."""
         return self._s("POST", "/execute/sync", {"script": script, "args": list(args)})
 
+    def run_async(self, script, *args):
+        """Runs `script` with a callback as its last argument; returns what the callback was given."""
+        return self._s("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def cdp(self, command, params=None):
+        """A DevTools protocol command (emulation, storage, init scripts) for the current tab."""
+        return self._s("POST", "/goog/cdp/execute", {"cmd": command, "params": params or {}})
+
+    def add_init_script(self, source):
+        """Runs `source` in every page this tab loads from now on, before the page's own scripts."""
+        return self.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": source})["identifier"]
+
+    def remove_init_script(self, identifier):
+        self.cdp("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+
+    def window(self):
+        return self._s("GET", "/window")
+
+    def new_tab(self):
+        """Opens a new tab (same profile: same storage and locks) and returns its handle."""
+        return self._s("POST", "/window/new", {"type": "tab"})["handle"]
+
+    def switch_to(self, handle):
+        self._s("POST", "/window", {"handle": handle})
+
     def wait_for(self, script, timeout, what):
         """Polls `script` until it returns a true value; returns that value."""
         deadline = time.monotonic() + timeout
