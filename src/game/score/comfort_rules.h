@@ -51,8 +51,9 @@ inline constexpr std::array<ComfortRule, kComfortEventCount> kComfortRules = {{
 /// The rule of `event`.
 const ComfortRule& comfort_rule(ComfortEvent event);
 
-/// Score from which a won run earns three stars, and two; below that a win earns one.
-inline constexpr int32_t kThreeStarScore = 85;
+/// Score from which a won run earns three stars, and two; below that a win earns one. Two harsh
+/// brakes (a queue stopping ahead, the last metre into a bay) still earn three.
+inline constexpr int32_t kThreeStarScore = 84;
 inline constexpr int32_t kTwoStarScore = 60;
 
 /// Counts of one run's events, and what they come to.
