@@ -13,7 +13,7 @@
 #include "engine/bus_catalogue.h"
 #include "engine/physics.h"
 #include "game/game_setup.h"
-#include "game/menus/BusSpec.h"
+#include "game/menus/bus_spec.h"
 #include "game/menus/garage_controller.h"
 #include "platform/models/models.h"
 #include "test_support.h"

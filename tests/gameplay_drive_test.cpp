@@ -10,7 +10,7 @@
 #include "game/level/autopilot.h"
 #include "game/level/level_controller.h"
 #include "game/menus/level_selection.h"
-#include "game/passengers/SeatedPose.h"
+#include "game/passengers/seated_pose.h"
 #include "game/progress/saved_keys.h"
 #include "platform/bullet_physics.h"
 #include "bullet_fixture.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/menus/level_selection.h"
-#include "game/passengers/PassengerAI.h"
+#include "game/passengers/passenger_ai.h"
 #include "game/passengers/stop_controller.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"

@@ -6,11 +6,11 @@
 #include "engine/animator.h"
 #include "engine/render_components.h"
 #include "engine/ui.h"
+#include "game/menus/bus_spec.h"
 #include "game/menus/garage_controller.h"
 #include "game/menus/garage_orbit_camera.h"
-#include "game/menus/VehicleProperty.h"
+#include "game/menus/vehicle_property.h"
 #include "game/progress/saved_keys.h"
-#include "game/menus/BusSpec.h"
 #include "test_support.h"
 
 namespace busline::testing {

@@ -12,7 +12,7 @@
 #include "engine/physics.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
-#include "game/passengers/PassengerAI.h"
+#include "game/passengers/passenger_ai.h"
 #include "game/passengers/stop_controller.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"

@@ -5,7 +5,7 @@
 
 #include "engine/animator.h"
 #include "engine/engine.h"
-#include "game/passengers/PassengerAI.h"
+#include "game/passengers/passenger_ai.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "game/menus/garage_orbit_camera.h"
-#include "game/props/BusLamps.h"
+#include "game/props/bus_lamps.h"
 #include "game/props/turn_prompt.h"
 #include "engine/physics.h"
 #include "engine/render_components.h"

@@ -11,10 +11,10 @@
 #include "engine/physics.h"
 #include "engine/type_builder.h"
 #include "engine/ui.h"
-#include "game/guidance/LevelGuide.h"
+#include "game/guidance/level_guide.h"
 #include "game/level/level_controller.h"
-#include "game/passengers/PassengerAI.h"
-#include "game/passengers/SeatedPose.h"
+#include "game/passengers/passenger_ai.h"
+#include "game/passengers/seated_pose.h"
 #include "game/passengers/stop_controller.h"
 
 namespace busline {

@@ -5,7 +5,7 @@
 #include "engine/game_object.h"
 #include "engine/prefs_store.h"
 #include "engine/type_builder.h"
-#include "game/menus/VehicleProperty.h"
+#include "game/menus/vehicle_property.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
 

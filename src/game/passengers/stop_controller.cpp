@@ -10,7 +10,7 @@
 #include "engine/prefs_store.h"
 #include "engine/type_builder.h"
 #include "game/level/level_controller.h"
-#include "game/passengers/PassengerAI.h"
+#include "game/passengers/passenger_ai.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/tags.h"
 

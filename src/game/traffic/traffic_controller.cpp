@@ -15,7 +15,7 @@
 #include "engine/ui.h"
 #include "game/driving/driving_score.h"
 #include "game/level/level_controller.h"
-#include "game/passengers/PassengerAI.h"
+#include "game/passengers/passenger_ai.h"
 #include "game/traffic/traffic_plan.h"
 #include "game/traffic/vehicle_kinds.h"
 

@@ -1,4 +1,4 @@
-#include "game/props/BusLamps.h"
+#include "game/props/bus_lamps.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "game/progress/SplashAds.h"
+#include "game/progress/splash_ads.h"
 
 #include "engine/engine.h"
 #include "engine/log.h"

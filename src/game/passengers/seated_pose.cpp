@@ -1,4 +1,4 @@
-#include "game/passengers/SeatedPose.h"
+#include "game/passengers/seated_pose.h"
 
 #include <algorithm>
 #include <string>

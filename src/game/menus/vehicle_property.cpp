@@ -1,4 +1,4 @@
-#include "game/menus/VehicleProperty.h"
+#include "game/menus/vehicle_property.h"
 
 #include "engine/type_builder.h"
 

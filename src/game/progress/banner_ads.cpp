@@ -1,4 +1,4 @@
-#include "game/progress/BannerAds.h"
+#include "game/progress/banner_ads.h"
 
 #include "engine/engine.h"
 #include "engine/type_builder.h"

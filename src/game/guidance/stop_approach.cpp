@@ -1,4 +1,4 @@
-#include "game/guidance/StopApproach.h"
+#include "game/guidance/stop_approach.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/menus/BusSpec.h"
+#include "game/menus/bus_spec.h"
 
 #include <cstdio>
 

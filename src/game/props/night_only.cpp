@@ -1,4 +1,4 @@
-#include "game/props/NightOnly.h"
+#include "game/props/night_only.h"
 
 #include "engine/game_object.h"
 #include "engine/render_components.h"

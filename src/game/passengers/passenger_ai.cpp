@@ -1,4 +1,4 @@
-#include "game/passengers/PassengerAI.h"
+#include "game/passengers/passenger_ai.h"
 #include "game/props/upright.h"
 
 #include <string>

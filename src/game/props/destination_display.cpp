@@ -1,4 +1,4 @@
-#include "game/props/DestinationDisplay.h"
+#include "game/props/destination_display.h"
 
 #include <algorithm>
 

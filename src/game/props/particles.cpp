@@ -1,4 +1,4 @@
-#include "game/props/Particles.h"
+#include "game/props/particles.h"
 
 #include <algorithm>
 #include <cmath>

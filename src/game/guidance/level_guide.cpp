@@ -1,4 +1,4 @@
-#include "game/guidance/LevelGuide.h"
+#include "game/guidance/level_guide.h"
 
 #include "engine/game_object.h"
 #include "engine/type_builder.h"
