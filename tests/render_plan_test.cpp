@@ -1,15 +1,18 @@
 // The renderer's GL-free decisions, without a window: what is culled, which detail level and
-// lights are used, which runs the passes draw in which order, and how the canvas is batched and
-// its text laid out.
+// lights are used, which runs the passes draw in which order, which shader variant each pass
+// builds, the sky's grid and stars, and how the canvas is batched and its text laid out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas_plan.h"
+#include "platform/mesh_passes.h"
 #include "platform/render_plan.h"
+#include "platform/sky_geometry.h"
 #include "platform/sky_texture.h"
 #include "platform/text_atlas.h"
 
@@ -312,6 +315,73 @@ TEST(SkyNoise, TilesWithoutSeamsAndSpansItsRange) {
   EXPECT_LE(seam, inner + 2);
   EXPECT_GT(hi - lo, 100) << "clear gaps and thick banks";
   EXPECT_EQ(make_cloud_noise(n), t) << "the same every run";
+}
+
+TEST(MeshPassDefines, EachPassBuildsItsOwnVariant) {
+  struct Case {
+    int pass;
+    const char* want;
+  } cases[] = {
+      {kLitPass, ""},
+      {kShadowPass, "#define SHADOW\n"},
+      {kDepthPass, "#define DEPTH\n"},
+      {kSpotPass1, "#define SPOTS\n#define PIXEL_SPOTS 1\n#define VERTEX_SPOTS 0\n"},
+      // Per-vertex lights only where every per-pixel slot is taken.
+      {kSpotPass1 + kMaxPixelSpots - 1,
+       "#define SPOTS\n#define PIXEL_SPOTS 4\n#define VERTEX_SPOTS 4\n"},
+      {mapped(kLitPass), "#define SHADOWMAP\n"},
+      {mapped(kSpotPass1 + 1), "#define SHADOWMAP\n#define SPOTS\n#define PIXEL_SPOTS 2\n#define VERTEX_SPOTS 0\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pass_defines(c.pass), c.want) << "pass " << c.pass;
+  static_assert(kMaxPixelSpots + kVertexSpots == kMaxSpotLights);
+  // Every program slot but the planar shadow's mapped twin (never asked for) is a variant of its own.
+  std::vector<std::string> seen;
+  for (int pass = 0; pass < kProgramCount; ++pass) {
+    if (pass == mapped(kShadowPass)) continue;
+    const std::string d = pass_defines(pass);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), d), 0) << "pass " << pass << " repeats " << d;
+    seen.push_back(d);
+  }
+}
+
+TEST(SkyGeometry, BothGridsCoverTheScreenOnce) {
+  const SkyGrid g = make_sky_grid();
+  ASSERT_EQ(g.points.size(), static_cast<size_t>((kSkyGridX + 1) * (kSkyGridY + 1) * 2));
+  ASSERT_EQ(g.fine_index_count, static_cast<size_t>(kSkyGridX * kSkyGridY * 6));
+  ASSERT_EQ(g.indices.size() - g.fine_index_count, static_cast<size_t>(kSkyGridX * kSkyGridY * 6 / 4));
+  auto point = [&](uint16_t i) { return std::pair{g.points.at(i * 2u), g.points.at(i * 2u + 1)}; };
+  auto area_of = [&](size_t first, size_t end) {
+    double area = 0;
+    for (size_t i = first; i < end; i += 3) {
+      const auto [ax, ay] = point(g.indices[i]);
+      const auto [bx, by] = point(g.indices[i + 1]);
+      const auto [cx, cy] = point(g.indices[i + 2]);
+      const double cross = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+      EXPECT_GT(cross, 0) << "triangle " << i / 3 << " is counter-clockwise, like the rest";
+      area += cross / 2;
+    }
+    return area;
+  };
+  // Clip space spans 2 × 2; both grids tile it with no gap and no overlap.
+  EXPECT_NEAR(area_of(0, g.fine_index_count), 4.0, 1e-4);
+  EXPECT_NEAR(area_of(g.fine_index_count, g.indices.size()), 4.0, 1e-4);
+  for (size_t i = g.fine_index_count; i < g.indices.size(); ++i) {
+    const int x = g.indices[i] % (kSkyGridX + 1), y = g.indices[i] / (kSkyGridX + 1);
+    EXPECT_TRUE(x % 2 == 0 && y % 2 == 0) << "the coarse grid uses every other line";
+  }
+}
+
+TEST(SkyGeometry, StarsLieOverTheHorizonTheSameEveryRun) {
+  const std::vector<float> stars = make_star_field();
+  ASSERT_EQ(stars.size(), static_cast<size_t>(kStarCount * 4));
+  for (size_t i = 0; i < stars.size(); i += 4) {
+    const float x = stars[i], y = stars[i + 1], z = stars[i + 2], brightness = stars[i + 3];
+    EXPECT_NEAR(x * x + y * y + z * z, 1.0f, 1e-4f);
+    EXPECT_GE(y, 0.0f);
+    EXPECT_GE(brightness, 0.35f);
+    EXPECT_LE(brightness, 1.0f);
+  }
+  EXPECT_EQ(make_star_field(), stars);
 }
 
 // ---- Canvas ----

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,9 +14,20 @@ namespace fs = std::filesystem;
 
 /// Lower snake_case words, then lower-case extensions: `bus_lamps.cpp`, `scene.frag.glsl`.
 bool follows_rule(const std::string& name) {
-  static const std::regex rule("[a-z0-9_]+(\\.[a-z0-9_]+)*");
   static const std::set<std::string> named_by_other_tools = {"CMakeLists.txt", "README.md"};
-  return std::regex_match(name, rule) || named_by_other_tools.count(name) > 0;
+  if (named_by_other_tools.count(name)) return true;
+  bool word_started = false;  // each part between dots is a word
+  for (const char c : name) {
+    if (c == '.') {
+      if (!word_started) return false;
+      word_started = false;
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+      word_started = true;
+    } else {
+      return false;
+    }
+  }
+  return word_started;
 }
 
 TEST(SourceFileNames, TheRuleAcceptsSnakeCaseAndRefusesTheRest) {
@@ -28,7 +38,8 @@ TEST(SourceFileNames, TheRuleAcceptsSnakeCaseAndRefusesTheRest) {
       {"bus_lamps.cpp", true},      {"level_guide.h", true},  {"scene.frag.glsl", true},
       {"make_gameplay_scene.py", true}, {"CMakeLists.txt", true}, {"BusLamps.cpp", false},
       {"levelGuide.h", false},      {"bus-lamps.cpp", false}, {"Bus_lamps.cpp", false},
-      {"bus_lamps.CPP", false},
+      {"bus_lamps.CPP", false},   {"bus_lamps..cpp", false}, {".cpp", false},
+      {"bus_lamps.", false},
   };
   for (const Case& c : cases) EXPECT_EQ(follows_rule(c.name), c.ok) << c.name;
 }
