@@ -4,6 +4,7 @@
 // colliders, level triggers and carried triggers, one raycast bus), ratio printed after the table.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 #include <btBulletDynamicsCommon.h>
@@ -16,6 +17,7 @@
 #include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "game/progress/scene_names.h"
+#include "game/traffic/traffic_controller.h"
 #include "platform/bullet_physics.h"
 #include "platform/platform_components.h"
 #include "raw_bullet_world.h"
@@ -73,6 +75,7 @@ void BM_HeaviestLevelFrame(benchmark::State& state) {
     return;
   }
   Autopilot pilot;
+  double vehicles = 0, people = 0;
   for (auto _ : state) {
     if (game.engine->scene_name() != scenes::Gameplay) {
       state.PauseTiming();
@@ -82,7 +85,13 @@ void BM_HeaviestLevelFrame(benchmark::State& state) {
     }
     pilot.step();
     game.engine->frame();
+    if (auto* t = game.engine->scene().find_component<TrafficController>()) {
+      vehicles += t->active;
+      people += t->people;
+    }
   }
+  state.counters["vehicles"] = benchmark::Counter(vehicles, benchmark::Counter::kAvgIterations);
+  state.counters["people"] = benchmark::Counter(people, benchmark::Counter::kAvgIterations);
 }
 
 // The same with the street's traffic and people left out (its object hidden before it starts): the
@@ -111,9 +120,11 @@ void BM_QuietHeaviestLevelFrame(benchmark::State& state) {
   }
 }
 
-// What the heaviest level puts in its physics world once it runs, read from Bullet itself.
+// What the heaviest level puts in its physics world as it runs, read from Bullet itself: the
+// static colliders, level and carried triggers, and the moving bodies (the bus; the street's
+// vehicles, kinematic, averaged over the first minute of driving, as they come and go).
 struct WorldCensus {
-  int statics = 0, level_triggers = 0, carried_triggers = 0, others = 0;
+  int statics = 0, level_triggers = 0, carried_triggers = 0, dynamic = 0, kinematic = 0;
 };
 
 WorldCensus census(Scene& scene) {
@@ -129,8 +140,10 @@ WorldCensus census(Scene& scene) {
       ++c.level_triggers;
     else if (group & btBroadphaseProxy::CharacterFilter)
       ++c.carried_triggers;
+    else if (group & btBroadphaseProxy::KinematicFilter)
+      ++c.kinematic;
     else
-      ++c.others;  // the bus, other moving bodies
+      ++c.dynamic;  // the bus
   }
   return c;
 }
@@ -141,15 +154,26 @@ void BM_RawHeaviestLevelWorld(benchmark::State& state) {
     state.SkipWithError("scene refused");
     return;
   }
-  game.engine->frame();  // bodies join the world at the first step
-  const WorldCensus c = census(game.engine->scene());
-  // The raw world has its own ground, so one static fewer.
-  raw_bullet::World world(raw_bullet::make_layout(std::max(0, c.statics - 1), c.level_triggers), c.carried_triggers);
+  Autopilot pilot;
+  WorldCensus c;
+  double kinematic = 0;
+  constexpr int kCensusFrames = 3600;
+  for (int i = 0; i < kCensusFrames && game.engine->scene_name() == scenes::Gameplay; ++i) {
+    pilot.step();
+    game.engine->frame();
+    c = census(game.engine->scene());
+    kinematic += c.kinematic;
+  }
+  c.kinematic = static_cast<int>(std::lround(kinematic / kCensusFrames));
+  // The raw world has its own ground, so one static fewer; the bus is its one dynamic body.
+  raw_bullet::World world(raw_bullet::make_layout(std::max(0, c.statics - 1), c.level_triggers), c.carried_triggers,
+                          c.kinematic);
   raw_bullet::run(state, world);
   state.counters["statics"] = c.statics;
   state.counters["level_trig"] = c.level_triggers;
   state.counters["carried_trig"] = c.carried_triggers;
-  state.counters["moving"] = c.others;
+  state.counters["dynamic"] = c.dynamic;
+  state.counters["kinematic"] = c.kinematic;
 }
 
 BENCHMARK(BM_LoadDrivingScene)->Unit(benchmark::kMillisecond);
