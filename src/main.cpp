@@ -76,6 +76,7 @@ struct Options {
   bool mute = false;
   bool verbose = false;
   bool fps = false;
+  std::string frame_trace;  ///< --frame-trace: a line per window frame to this file
   std::string size = "1280x720";
   std::string lang;  ///< --lang: the language of the texts for this run
   bool size_given = false;  ///< --size was on the command line (it overrides the settings)
@@ -345,6 +346,7 @@ int watch_replay_window(const Options& opt) {
     d.frames = opt.frames >= 0 ? opt.frames : -1;
     d.screenshot = opt.screenshot;
     d.quit_after_watch = true;
+    d.frame_trace = opt.frame_trace;
     d.take_watch = [&replay, given = false]() mutable -> std::optional<WatchPlan> {
       if (given) return std::nullopt;
       given = true;
@@ -382,6 +384,7 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   };
   d.vsync = !opt.no_vsync;
   d.max_fps = opt.no_vsync ? 0 : 60;  // --no-vsync asks for every frame the machine can draw
+  d.frame_trace = opt.frame_trace;
   // The settings' window, unless the command line asks for a size of its own.
   if (const SettingsStore* settings = settings_store()) {
     d.fullscreen = settings->get().fullscreen;
@@ -452,6 +455,10 @@ int main(int argc, char** argv) {
   app.add_flag("--mute", opt.mute, "No sound");
   app.add_flag("--verbose", opt.verbose, "Log every info line");
   app.add_flag("--fps", opt.fps, "Print the frame rate of the window run at the end");
+  app.add_option("--frame-trace", opt.frame_trace,
+                 "Write a line for every window frame to FILE: when it ended, its wall-clock and CPU milliseconds, "
+                 "the render scale and what changed in it")
+      ->type_name("FILE");
   app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames, nor cap them at 60 a second");
   app.add_option("--size", opt.size, "Window size, WIDTHxHEIGHT")
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
@@ -532,8 +539,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (std::filesystem::is_directory(target.parent_path(), ec)) prefs_file = target;
   }
-  // The autopilot plays headless unless a window run is asked for (--fps or --screenshot without --headless).
-  const bool autopilot_in_window = opt.autopilot > 0 && (opt.fps || !opt.screenshot.empty());
+  // The autopilot plays headless unless a window run is asked for (--fps, --frame-trace or --screenshot
+  // without --headless).
+  const bool autopilot_in_window = opt.autopilot > 0 && (opt.fps || !opt.frame_trace.empty() || !opt.screenshot.empty());
   const bool window_run = (opt.autopilot == 0 || autopilot_in_window) && !opt.headless && opt.script.empty() &&
                           busline::SdlWindow::has_display();
 

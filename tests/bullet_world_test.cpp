@@ -463,6 +463,31 @@ TEST(BulletWorldQueries, RaycastSkipsTriggersAndIgnoredBody) {
   EXPECT_NEAR(hit.point.y, 2.5f, 1e-4);
 }
 
+// A moving body placed by set_pose is met at its new place by a ray cast before the next step
+// (its bounds are refreshed lazily, for the rays or by the step), and no longer at its old one.
+TEST(BulletWorldQueries, AMovedBodyIsMetAtItsNewPlaceBeforeAndAfterTheNextStep) {
+  for (bool kinematic : {false, true}) {
+    SCOPED_TRACE(kinematic ? "kinematic" : "dynamic");
+    BulletWorld world;
+    world.add_static({box_shape({40, 0.5f, 40})}, at(0, -0.5f, 0), 1);
+    BodyId car = world.add_dynamic({box_shape({1, 0.5f, 2})}, at(30, 0.5f, 0), 1500, 2);
+    world.set_kinematic(car, kinematic);
+    std::vector<TriggerEvent> events;
+    world.step(kDt, events);
+    ASSERT_EQ(world.raycast({30, 10, 0}, {30, -10, 0}).body, car);
+    for (int move = 0; move < 2; ++move) {
+      const float x = move == 0 ? 0.0f : -12.0f, from = move == 0 ? 30.0f : 0.0f;
+      world.set_pose(car, at(x, 2, 0));
+      RayHit hit = world.raycast({x, 10, 0}, {x, -10, 0});
+      EXPECT_EQ(hit.body, car) << "move " << move;
+      EXPECT_NEAR(hit.point.y, 2.5f, 1e-4);
+      EXPECT_NE(world.raycast({from, 10, 0}, {from, -10, 0}).body, car) << "move " << move;
+      world.step(kDt, events);
+      EXPECT_EQ(world.raycast({world.get_pose(car).pos.x, 10, 0}, {world.get_pose(car).pos.x, -10, 0}).body, car);
+    }
+  }
+}
+
 // Boxes are met exactly whatever their size or turn; the nearest of several shapes wins; a ray
 // that starts inside a box, and shapes other than boxes, are still answered.
 TEST(BulletWorldQueries, RaycastMeetsTurnedBoxesExactlyAndTheNearestShapeWins) {

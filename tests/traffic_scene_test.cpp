@@ -3,6 +3,8 @@
 // street that makes no sense with the field named.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "game/traffic/traffic_controller.h"
@@ -45,6 +47,31 @@ TEST_F(TrafficScene, DrawsSolidVehiclesPeopleAndLitLamps) {
   EXPECT_EQ(cars, traffic()->active);
   EXPECT_EQ(lamps_lit, 4) << "one lamp lit on each of the four approaches";
   EXPECT_EQ(script("expect field /Traffic traffic active >0\n"), "");
+}
+
+// The physics world carries only the vehicles near the bus (nothing further off can meet it in a
+// step); the others keep their objects, drawn where the street puts them.
+TEST_F(TrafficScene, OnlyTheVehiclesNearTheBusAreInThePhysicsWorld) {
+  load_street(R"(, "road": [[0, 0, 0], [0, 0, 1200]], "junction_at": [600], "crossings": [300])");
+  int near = 0, far = 0;
+  for (int second = 0; second < 20; ++second) {
+    frames(60);
+    const Vec3 bus = find("/Bus")->position();
+    for (GameObject* o : find("/Traffic")->children()) {
+      Rigidbody* rb = o->get_component<Rigidbody>();
+      if (!rb || !o->active_self()) continue;
+      const float d = std::hypot(o->position().x - bus.x, o->position().z - bus.z);
+      if (d < 40) {
+        EXPECT_TRUE(rb->detectCollisions) << o->name() << " at " << d << " m";
+        ++near;
+      } else if (d > 45) {
+        EXPECT_FALSE(rb->detectCollisions) << o->name() << " at " << d << " m";
+        ++far;
+      }
+    }
+  }
+  EXPECT_GT(near, 0);
+  EXPECT_GT(far, 0);
 }
 
 TEST_F(TrafficScene, RunningARedLightCountsAndSaysSo) {

@@ -34,6 +34,7 @@ BUSLINE_COMPONENT(Rigidbody) {
   t.field("isKinematic", &Rigidbody::isKinematic);
   t.field("freezeRotation", &Rigidbody::freezeRotation);
   t.field("useGravity", &Rigidbody::useGravity);
+  t.field("detectCollisions", &Rigidbody::detectCollisions);
 }
 
 BUSLINE_COMPONENT(BoxCollider) {

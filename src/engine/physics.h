@@ -42,6 +42,10 @@ class Rigidbody : public Component {
   bool isKinematic = false;     ///< does not move under physics while set
   bool freezeRotation = false;  ///< no rotation from contacts
   bool useGravity = true;
+  /// Off: the body leaves the world's collisions and queries (its touches end with exits) and
+  /// keeps only its object's pose; on again, it comes back where its object is. For moving
+  /// things far from anything they could meet (the street's distant vehicles).
+  bool detectCollisions = true;
 
   void set_kinematic(bool kinematic);
   /// Stands outside physics now: frozen (`isKinematic`) or held (see set_held).

@@ -44,7 +44,7 @@ class Scene {
     for (const ComponentSlot& slot : slots_of(typeid(T), &is_a<T>)) {
       Component* c = slot.get();
       if (!c || c->destroyed()) continue;
-      T* t = dynamic_cast<T*>(c);
+      T* t = static_cast<T*>(c);  // the list holds only T's (is_a)
       if (t->game_object().active_in_hierarchy()) return t;
       if (!fallback) fallback = t;
     }
@@ -55,7 +55,7 @@ class Scene {
   template <class T, class F>
   void for_each_component(F&& f) const {
     for (const ComponentSlot& slot : slots_of(typeid(T), &is_a<T>))
-      if (Component* c = slot.get(); c && !c->destroyed()) f(dynamic_cast<T*>(c));
+      if (Component* c = slot.get(); c && !c->destroyed()) f(static_cast<T*>(c));
   }
   Component* find_component(std::string_view type_name) const;
 

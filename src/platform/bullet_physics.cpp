@@ -200,6 +200,13 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
   for (auto& [rb, b] : bodies_) {
     GameObject* o = b.object.get();
     if (!o) continue;
+    if (rb->detectCollisions != b.detecting && !b.vehicle) {
+      b.detecting = rb->detectCollisions;
+      // Back where its object is now (the pose below), else out until it is wanted again.
+      if (b.detecting) b.written_version = o->transform_version() - 1;
+      world_.set_enabled(b.id, b.detecting);
+    }
+    if (!b.detecting) continue;
     if (o->transform_version() != b.written_version || rb->is_kinematic()) {
       Pose p = pose_of(*o);
       p.pos = to_f(o->position() + o->rotation().rotate(b.ride_offset));
@@ -242,7 +249,7 @@ void BulletPhysics::step(double dt, std::vector<TriggerContact>& contacts) {
         v->last_hit_kmh = v->impact_kmh;
       }
     }
-    if (!o || rb->is_kinematic()) continue;
+    if (!o || rb->is_kinematic() || !b.detecting) continue;
     Pose p = world_.get_pose(b.id);
     Quat q = from_f(p.rot);
     o->set_position(from_f(p.pos) - q.rotate(b.ride_offset));

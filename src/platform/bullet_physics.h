@@ -38,6 +38,7 @@ class BulletPhysics : public PhysicsWorld {
     Vehicle* vehicle_component = nullptr;
     Rigidbody* rigidbody = nullptr;
     unsigned written_version = 0;  ///< object transform version after our last write-back
+    bool detecting = true;         ///< in the world's collisions (the Rigidbody's detectCollisions)
     Vec3 ride_offset{};            ///< body origin above the object's origin, m (vehicles)
     Vec3f velocity_before{};       ///< vehicles: the chassis's velocity as the last step began, m/s
     /// Vehicles: solid bodies touched lately, with the steps since the last touch.

@@ -145,6 +145,15 @@ struct BulletWorld::Impl {
   std::vector<TriggerEvent> pending;               // exits of bodies that left between steps
   std::vector<BodyId> scratch;
   btManifoldArray manifolds;
+  // Moving bodies placed by set_pose whose broadphase bounds are not refreshed yet: the step's
+  // own pass refreshes every active body's, so a ray query before it does theirs first.
+  std::vector<BodyId> stale_bounds;
+
+  void refresh_stale_bounds() {
+    for (BodyId id : stale_bounds)
+      if (Entry* e = find(id); e && e->in_world) world.updateSingleAabb(e->object);
+    stale_bounds.clear();
+  }
 
   Impl() {
     world.setGravity(btVector3(0, btScalar(-9.81), 0));
@@ -496,7 +505,12 @@ void BulletWorld::set_pose(BodyId id, const Pose& pose) {
   } else {
     e->object->setWorldTransform(t);
   }
-  if (e->in_world) impl_->world.updateSingleAabb(e->object);
+  if (e->in_world) {
+    if (e->kind == Impl::Kind::dynamic && e->object->isActive())
+      impl_->stale_bounds.push_back(id);
+    else
+      impl_->world.updateSingleAabb(e->object);
+  }
   impl_->move_carried(*e);
 }
 
@@ -566,6 +580,11 @@ void BulletWorld::step(double dt, std::vector<TriggerEvent>& out) {
   // Carried triggers are placed before the step so the contact pass sees them where their
   // carrier is, and again after so get_pose shows them with it.
   m.sync_carried_triggers();
+  // Bullet's pass refreshes the bounds of active bodies only; any that went to rest since it was
+  // placed is refreshed here.
+  for (BodyId id : m.stale_bounds)
+    if (Impl::Entry* e = m.find(id); e && e->in_world && !e->object->isActive()) m.world.updateSingleAabb(e->object);
+  m.stale_bounds.clear();
   m.world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
   m.sync_carried_triggers();
 
@@ -733,6 +752,7 @@ struct ClosestSolidOnSegment : btBroadphaseRayCallback {
 }  // namespace
 
 RayHit BulletWorld::raycast(Vec3f from, Vec3f to, BodyId ignore) const {
+  if (!impl_->stale_bounds.empty()) impl_->refresh_stale_bounds();
   const btVector3 a = to_bt(from), b = to_bt(to);
   ClosestSolidOnSegment ray(a, b);
   ray.mask = kAll & ~kTriggerGroups;

@@ -21,6 +21,7 @@
 #include "engine/stop_signal.h"
 #include "engine/settings.h"
 #include "platform/frame_pacer.h"
+#include "platform/frame_trace.h"
 #include "platform/audio_mixer.h"
 #include "platform/bullet_physics.h"
 #include "platform/drawn_ad_service.h"
@@ -349,6 +350,10 @@ int DesktopApp::run() {
   int shown_width = 0, shown_height = 0;
   double shown_at = -1;
   const bool skip_unchanged = options_.frames < 0;
+  FrameTraceFile trace;
+  if (!options_.frame_trace.empty() && !trace.open(options_.frame_trace))
+    log_error("cannot write the frame trace " + options_.frame_trace);
+  float drawn_scale = scene_renderer.render_scale;  // the scale of the picture drawn last
   std::string warmed_for;  // the scene whose first frames also warmed the smaller buffer
   long long drawn = 0;
   services.render = [&, win, dynamic = !fixed_scale](Scene& scene) {
@@ -369,6 +374,7 @@ int DesktopApp::run() {
       gl.warm_smaller_target();
     }
     gl.render(draw_list, win->width(), win->height());
+    drawn_scale = scene_renderer.render_scale;
     picture_drawn = true;
     ++stats_.drawn_frames;
     shown_width = win->width();
@@ -406,9 +412,15 @@ int DesktopApp::run() {
   auto last = loop_start;
   auto frame_start = loop_start;
   // One frame per call; the loop itself is the platform's (a callback per display frame in a browser).
+  double frame_cpu_start = trace.is_open() ? thread_cpu_seconds() : 0;
   run_main_loop(engine, prefs_, [&]() -> bool {
     if (options_.frames >= 0 && stats_.frames >= options_.frames) return false;
     window->poll_events(in);
+    if (trace.is_open()) {
+      if (in.resized) trace.trace().note("resized");
+      if (in.exposed) trace.trace().note("exposed");
+      if (in.focus_lost) trace.trace().note("focus lost");
+    }
     // SIGTERM, SIGINT and SIGHUP end the game like closing its window: saved, exit 0.
     if (in.quit_requested || stop_signal()) return false;
     if (in.focus_lost) {
@@ -446,6 +458,7 @@ int DesktopApp::run() {
         scene_renderer.poses = &watch->engine().render_poses();
       }
     if (watch) {
+      if (trace.is_open() && watch_status.empty()) trace.trace().note("replay");
       watch_status = watch->status();
       if (!watch->frame(dt, in)) {
         const bool refused = !watch->error().empty();
@@ -510,10 +523,24 @@ int DesktopApp::run() {
     if (stats_.frames == 1) stats_.first_shown = shown;
     // The first frame carries the scene's start-up; it is not a frame rate.
     if (stats_.frames > 1) stats_.frame_seconds.push_back(static_cast<float>(std::chrono::duration<double>(shown - frame_start).count()));
+    if (trace.is_open()) {
+      const double cpu = thread_cpu_seconds();
+      FrameFacts f;
+      f.end_s = std::chrono::duration<double>(shown - loop_start).count();
+      f.wall_ms = std::chrono::duration<double, std::milli>(shown - frame_start).count();
+      f.cpu_ms = (cpu - frame_cpu_start) * 1000;
+      f.scale = drawn_scale;
+      f.scene = shown_engine.scene_name();
+      f.drawn = picture_drawn;
+      f.heap_bytes = heap_bytes_in_use();
+      trace.write(f);
+      frame_cpu_start = cpu;
+    }
     frame_start = shown;
     return !engine.quit_requested();
   });
   stats_.seconds = std::chrono::duration<double>(clock::now() - loop_start).count();
+  if (trace.is_open() && !trace.close()) log_error("the frame trace " + options_.frame_trace + " could not be written whole");
   end_watch();
   if (exit_code_ != 0) return exit_code_;
   if (!finish_saving(engine, prefs_)) {

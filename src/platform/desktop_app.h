@@ -52,6 +52,8 @@ struct DesktopOptions {
   std::function<std::optional<WatchPlan>()> take_watch;
   /// The run ends when the first watched replay does (`busline --replay FILE` in the window).
   bool quit_after_watch = false;
+  /// Writes a line for every frame to this file (`--frame-trace`; frame_trace.h); empty: none.
+  std::string frame_trace;
 };
 
 struct DesktopStats {

@@ -35,6 +35,22 @@ Vec3 LanePath::at(float s) const {
   return points_[i - 1] + (points_[i] - points_[i - 1]) * t;
 }
 
+Vec3 LanePath::at(float s, size_t& hint) const {
+  if (points_.size() < 2) return at(s);
+  s = std::clamp(s, 0.0f, length());
+  // The segment segment() finds, the first whose end is at or past s, walked to from the last one.
+  size_t i = hint;
+  if (i < 1 || i >= points_.size() || arc_[i - 1] >= s) {
+    i = segment(s);
+  } else {
+    while (i < points_.size() - 1 && arc_[i] < s) ++i;
+  }
+  hint = i;
+  float seg = arc_[i] - arc_[i - 1];
+  float t = seg > 1e-6f ? (s - arc_[i - 1]) / seg : 0.0f;
+  return points_[i - 1] + (points_[i] - points_[i - 1]) * t;
+}
+
 Vec3 LanePath::tangent(float s) const {
   if (points_.size() < 2) return {0, 0, 1};
   size_t i = segment(std::clamp(s, 0.0f, length()));

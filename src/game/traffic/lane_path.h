@@ -16,6 +16,9 @@ class LanePath {
   const std::vector<Vec3>& points() const { return points_; }
   /// The point `s` metres along (clamped to the ends).
   Vec3 at(float s) const;
+  /// The same, for a walk along the path: `hint` (start it at 0) keeps the segment found last, so
+  /// points asked for in increasing `s` are found without a search each.
+  Vec3 at(float s, size_t& hint) const;
   /// Unit direction of travel at `s` (ground plane).
   Vec3 tangent(float s) const;
   /// Distance along the path of the point nearest to `p`; `lateral` gets the signed offset to the

@@ -1,6 +1,7 @@
 #include "game/traffic/traffic_controller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/animator.h"
@@ -23,6 +24,10 @@ namespace busline {
 
 namespace {
 constexpr float kStep = 1.0f / 60.0f;  // the physics step the street moves with
+// A vehicle is solid (in the physics world) within this many metres of the bus, and stops being
+// so beyond the second: far beyond anything the bus, its tyres or the camera's rays can reach in
+// a step, so the world only carries the few vehicles that could meet something.
+constexpr float kSolidWithin = 40.0f, kSolidBeyond = 45.0f;
 constexpr double kNoticeSeconds = 2.5;
 constexpr const char* kRedLightNotice = TR_MARK("RED LIGHT");
 
@@ -77,11 +82,19 @@ BusOnRoad TrafficController::bus_state() const {
 }
 
 std::vector<Vec3> TrafficController::others() const {
-  // The stops' passengers waiting or walking on the pavement (not those riding in a bus).
+  // The stops' passengers waiting or walking on the pavement (not those riding in a bus). A rider
+  // is below a bus's object: a few pointer walks, where asking every object above a passenger for
+  // a Vehicle would cast each of their components.
   std::vector<Vec3> out;
-  game_object().scene().for_each_component<PassengerAI>([&](PassengerAI* p) {
+  Scene& scene = game_object().scene();
+  std::vector<const GameObject*>& buses = buses_scratch_;
+  buses.clear();
+  scene.for_each_component<Vehicle>([&](Vehicle* v) { buses.push_back(&v->game_object()); });
+  scene.for_each_component<PassengerAI>([&](PassengerAI* p) {
     GameObject& o = p->game_object();
-    if (!o.active_in_hierarchy() || o.get_component_in_parent<Vehicle>()) return;
+    if (!o.active_in_hierarchy()) return;
+    for (const GameObject* b : buses)
+      if (&o == b || o.is_descendant_of(*b)) return;
     out.push_back(o.position());
   });
   return out;
@@ -239,7 +252,7 @@ void TrafficController::show_lights() {
   }
 }
 
-void TrafficController::pose_all() {
+void TrafficController::pose_all(const BusOnRoad& bus) {
   // Vehicles: each keeps its object while it lives; a gone one's object waits hidden for the next.
   std::vector<char> alive(slots_.size(), 0);
   for (const TrafficSim::Vehicle& v : sim_.vehicles()) {
@@ -258,6 +271,7 @@ void TrafficController::pose_all() {
         Slot fresh;
         fresh.kind = v.kind;
         fresh.object = ObjRef(make_vehicle(v.kind));
+        fresh.body = CompRef<Rigidbody>(fresh.object.get() ? fresh.object.get()->get_component<Rigidbody>() : nullptr);
         slots_.push_back(fresh);
         alive.push_back(0);
       }
@@ -274,6 +288,10 @@ void TrafficController::pose_all() {
       o->set_position({v.position.x, 0, v.position.z});
       o->set_rotation(Quat::look_rotation(v.heading));
       if (!o->active_self()) o->set_active(true);
+      if (Rigidbody* rb = slots_[slot].body.get()) {
+        const float d = std::hypot(v.position.x - bus.centre.x, v.position.z - bus.centre.z);
+        rb->detectCollisions = !bus.present || d < (rb->detectCollisions ? kSolidBeyond : kSolidWithin);
+      }
     }
   }
   for (size_t s = 0; s < slots_.size(); ++s)
@@ -303,7 +321,12 @@ void TrafficController::pose_all() {
 }
 
 void TrafficController::fixed_update() {
-  TrafficPlan* plan = game_object().scene().find_component<TrafficPlan>();
+  // The shown level's plan: the one found last while it stays shown, else the scene's first shown one.
+  TrafficPlan* plan = plan_.get();
+  if (!plan || !plan->game_object().active_in_hierarchy()) {
+    plan = game_object().scene().find_component<TrafficPlan>();
+    plan_ = CompRef<TrafficPlan>(plan);
+  }
   if (!plan || !plan->game_object().active_in_hierarchy()) return;
   if (!built_ || plan_object_.get() != &plan->game_object()) build(*plan);
   const BusOnRoad b = bus_state();
@@ -321,7 +344,7 @@ void TrafficController::fixed_update() {
     }
   }
   show_lights();
-  pose_all();
+  pose_all(b);
 }
 
 void TrafficController::update() {

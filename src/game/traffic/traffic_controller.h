@@ -1,7 +1,8 @@
 #pragma once
 // The `traffic` component on the driving scene's "/Traffic": runs the shown level's street
 // (traffic_sim.h) every fixed step with the driven bus in it, and poses the vehicles, people and
-// lights it draws. Vehicles are kinematic bodies, so the bus meets them as solid things.
+// lights it draws. Vehicles are kinematic bodies, so the bus meets them as solid things; those far
+// from the bus leave the physics world until they come near (Rigidbody::detectCollisions).
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@ namespace busline {
 
 class TrafficPlan;
 class MeshRenderer;
+class Rigidbody;
 
 class TrafficController : public Component {
  public:
@@ -36,6 +38,7 @@ class TrafficController : public Component {
  private:
   struct Slot {
     ObjRef object;
+    CompRef<Rigidbody> body;  ///< the object's body
     int kind = 0;
     int vehicle = 0;  ///< id of the vehicle it shows, 0: free
   };
@@ -57,11 +60,13 @@ class TrafficController : public Component {
   GameObject* make_person(int index);
   void make_lights();
   void show_lights();
-  void pose_all();
+  void pose_all(const BusOnRoad& bus);
 
   TrafficSim sim_;
   bool built_ = false;
   ObjRef plan_object_;
+  CompRef<TrafficPlan> plan_;  ///< the plan found last
+  mutable std::vector<const GameObject*> buses_scratch_;
   std::vector<Slot> slots_;
   std::unordered_map<int, size_t> slot_of_;
   std::vector<PersonSlot> people_slots_;

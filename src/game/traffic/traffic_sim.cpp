@@ -335,28 +335,77 @@ LightState TrafficSim::light(int junction, bool side) const {
   return LightState::red;
 }
 
-void TrafficSim::grid_add(Circle c) {
-  const int64_t key = cell_key(cell_of(c.x), cell_of(c.z));
-  auto& cell = grid_[key];
-  if (cell.empty()) grid_used_.push_back(key);
-  cell.push_back(c);
+namespace {
+constexpr int64_t kNoCell = INT64_MIN;
+size_t cell_hash(int64_t key, size_t mask) {
+  return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+}  // namespace
+
+const TrafficSim::Cell* TrafficSim::find_cell(int64_t key) const {
+  const size_t mask = cells_.size() - 1;
+  for (size_t i = cell_hash(key, mask);; i = (i + 1) & mask) {
+    const Cell& c = cells_[i];
+    if (c.key == key) return &c;
+    if (c.key == kNoCell) return nullptr;
+  }
+}
+
+void TrafficSim::index_grid() {
+  // At most half full, so a probe ends soon; grown, never shrunk, so a step allocates nothing.
+  size_t size = 64;
+  while (size < 2 * circles_.size()) size *= 2;
+  if (cells_.size() < size) cells_.resize(size);
+  std::fill(cells_.begin(), cells_.end(), Cell{kNoCell, 0, 0});
+  const size_t mask = cells_.size() - 1;
+  circle_cell_.resize(circles_.size());
+  circle_x_.resize(circles_.size());
+  circle_z_.resize(circles_.size());
+  circle_r_.resize(circles_.size());
+  for (size_t n = 0; n < circles_.size(); ++n) {
+    circle_x_[n] = circles_[n].x;
+    circle_z_[n] = circles_[n].z;
+    circle_r_[n] = circles_[n].r;
+  }
+  for (size_t n = 0; n < circles_.size(); ++n) {
+    const int64_t key = cell_key(cell_of(circles_[n].x), cell_of(circles_[n].z));
+    size_t i = cell_hash(key, mask);
+    while (cells_[i].key != key && cells_[i].key != kNoCell) i = (i + 1) & mask;
+    cells_[i].key = key;
+    cells_[i].count++;
+    circle_cell_[n] = static_cast<uint32_t>(i);
+  }
+  uint32_t at = 0;
+  for (Cell& c : cells_) {
+    c.begin = at;
+    at += c.count;
+    c.count = 0;
+  }
+  by_cell_.resize(circles_.size());
+  for (size_t n = 0; n < circles_.size(); ++n) {
+    Cell& c = cells_[circle_cell_[n]];
+    by_cell_[c.begin + c.count++] = static_cast<uint32_t>(n);
+  }
 }
 
 template <class F>
 void TrafficSim::grid_near(float x, float z, F&& f) const {
+  if (cells_.empty()) return;
   const int cx = cell_of(x), cz = cell_of(z);
   for (int dx = -1; dx <= 1; ++dx)
     for (int dz = -1; dz <= 1; ++dz) {
-      auto it = grid_.find(cell_key(cx + dx, cz + dz));
-      if (it == grid_.end()) continue;
-      for (const Circle& c : it->second) f(c);
+      const Cell* cell = find_cell(cell_key(cx + dx, cz + dz));
+      if (!cell) continue;
+      for (uint32_t k = cell->begin; k < cell->begin + cell->count; ++k) f(circles_[by_cell_[k]]);
     }
 }
 
 void TrafficSim::rebuild_grid(const BusOnRoad& bus) {
-  for (int64_t key : grid_used_) grid_[key].clear();
-  grid_used_.clear();
+  circles_.clear();
+  own_circles_.clear();
+  auto grid_add = [this](Circle c) { circles_.push_back(c); };
   for (const Vehicle& v : vehicles_) {
+    own_circles_.push_back({static_cast<uint32_t>(circles_.size()), 0});
     const int n = std::max(2, static_cast<int>(std::ceil(v.shape.length / 1.8f)));
     for (int k = 0; k < n; ++k) {
       const float along = -v.shape.length / 2 + v.shape.width / 2 +
@@ -364,6 +413,7 @@ void TrafficSim::rebuild_grid(const BusOnRoad& bus) {
       const Vec3 p = v.position + v.heading * along;
       grid_add({p.x, p.z, v.shape.width / 2, v.id, v.v});
     }
+    own_circles_.back().second = static_cast<uint32_t>(circles_.size());
   }
   if (bus.present) {
     const float len = 2 * bus.half_length;
@@ -378,6 +428,7 @@ void TrafficSim::rebuild_grid(const BusOnRoad& bus) {
   for (size_t i = 0; i < people_.size(); ++i)
     grid_add({people_[i].position.x, people_[i].position.z, kPersonRadius, -2 - static_cast<int>(i), 0});
   for (const Vec3& o : others_) grid_add({o.x, o.z, kPersonRadius, -1000000, 0});
+  index_grid();
 }
 
 void TrafficSim::pose(Vehicle& v) const {
@@ -451,6 +502,35 @@ float TrafficSim::vehicle_gap(const Vehicle& v, float horizon, float* leader_spe
   float next_sample = half + 0.5f;
   std::vector<Circle>& near = near_scratch_;
   int near_cx = INT32_MIN, near_cz = INT32_MIN;
+  // A point looked at lies no further from the centre than the path to it, so nothing can be met
+  // before the nearest other circle's distance less the reach: those points need not be looked at.
+  // (Less 3 m more, for where one lane's end and the next one's start are not quite one point.)
+  // One pass over the circles' coordinates, kept apart for it, with no branch: a tight loop.
+  const float look = horizon + half + kSample + reach + 3.0f;
+  const size_t n = circles_.size();
+  const float* xs = circle_x_.data();
+  const float* zs = circle_z_.data();
+  const float* rs = circle_r_.data();
+  float nearest = 1e30f;
+  auto nearest_in = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      const float dx = xs[k] - v.position.x, dz = zs[k] - v.position.z, d2 = dx * dx + dz * dz;
+      const float lim = look + rs[k];
+      nearest = std::min(nearest, d2 <= lim * lim ? std::sqrt(d2) - rs[k] : 1e30f);
+    }
+  };
+  // Its own circles (never met) are the run the grid's rebuild gave it.
+  const size_t self = static_cast<size_t>(&v - vehicles_.data());
+  if (self < own_circles_.size() && own_circles_[self].first < own_circles_[self].second &&
+      circles_[own_circles_[self].first].owner == v.id) {
+    nearest_in(0, own_circles_[self].first);
+    nearest_in(own_circles_[self].second, n);
+  } else {
+    for (size_t k = 0; k < n; ++k)
+      if (circles_[k].owner != v.id) nearest_in(k, k + 1);
+  }
+  const float first_sample = nearest - reach - 3.0f;
+  size_t hint = 0;
   while (walked < horizon + half) {
     const Lane& l = lanes_[static_cast<size_t>(lane)];
     // Where this lane's part of the path ends.
@@ -479,7 +559,12 @@ float TrafficSim::vehicle_gap(const Vehicle& v, float horizon, float* leader_spe
     }
     // Obstacles on this part.
     while (next_sample < walked + (end - s) && next_sample < gap + half) {
-      const Vec3 p = l.path.at(s + (next_sample - walked));
+      if (next_sample < first_sample) {
+        last_free = next_sample;
+        next_sample += kSample;
+        continue;
+      }
+      const Vec3 p = l.path.at(s + (next_sample - walked), hint);
       // Samples a metre and a half apart mostly share their cells: gather each block once.
       const int cx = cell_of(p.x), cz = cell_of(p.z);
       if (cx != near_cx || cz != near_cz) {
@@ -515,6 +600,7 @@ float TrafficSim::vehicle_gap(const Vehicle& v, float horizon, float* leader_spe
     lane = next_lane;
     s = next_s;
     exit = -1;
+    hint = 0;
   }
   return gap;
 }

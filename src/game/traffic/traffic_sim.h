@@ -5,7 +5,6 @@
 // The `traffic` component (traffic_controller.h) feeds it the bus and poses the scene's objects
 // from it; tests and benchmarks drive it directly.
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -198,7 +197,7 @@ class TrafficSim {
   void build_lane_network(const RoadPlan& plan);
   void build_walkways(const RoadPlan& plan);
   void rebuild_grid(const BusOnRoad& bus);
-  void grid_add(Circle c);
+  void index_grid();
   template <class F>
   void grid_near(float x, float z, F&& f) const;
   bool hidden_from(Vec3 p, const BusOnRoad& bus) const;
@@ -226,8 +225,19 @@ class TrafficSim {
   std::vector<Pedestrian> people_;
   std::vector<VehicleShape> kinds_{VehicleShape{}};
   std::vector<float> shares_{1.0f};
-  std::unordered_map<int64_t, std::vector<Circle>> grid_;
-  std::vector<int64_t> grid_used_;
+  // The obstacle grid: every circle of the last rebuild in the order added, and an index of
+  // them by 4 m cell (open addressing, rebuilt in place), each cell's circles in that order.
+  struct Cell {
+    int64_t key;
+    uint32_t begin, count;
+  };
+  std::vector<Circle> circles_;
+  std::vector<uint32_t> circle_cell_;  ///< per circle: its cell's slot
+  std::vector<uint32_t> by_cell_;      ///< circle indices, cell by cell
+  std::vector<Cell> cells_;            ///< size a power of two
+  std::vector<float> circle_x_, circle_z_, circle_r_;  ///< the circles' centres and radii, apart
+  std::vector<std::pair<uint32_t, uint32_t>> own_circles_;  ///< per vehicle (in order): its circles' run
+  const Cell* find_cell(int64_t key) const;
   mutable std::vector<Circle> near_scratch_;  ///< circles near the point a driver looks at
   LanePath centre_;
   RoadPlan plan_;
