@@ -16,7 +16,12 @@ constexpr float kKeepClear = 0.8f;     // m a vehicle's front always keeps from 
 constexpr float kDecideAhead = 40.0f;  // m before a turn where a driver decides to take it
 
 int64_t cell_key(int cx, int cz) { return (static_cast<int64_t>(cx) << 32) ^ static_cast<uint32_t>(cz); }
-int cell_of(float v) { return static_cast<int>(std::floor(v / kCell)); }
+// floor(v / kCell), without the library call floorf is on plain x86-64.
+int cell_of(float v) {
+  const float q = v / kCell;
+  const int t = static_cast<int>(q);
+  return t - (q < static_cast<float>(t));
+}
 float flat_len(Vec3 v) { return std::hypot(v.x, v.z); }
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 }  // namespace
@@ -511,13 +516,16 @@ float TrafficSim::vehicle_gap(const Vehicle& v, float horizon, float* leader_spe
   const float* xs = circle_x_.data();
   const float* zs = circle_z_.data();
   const float* rs = circle_r_.data();
+  const float vx = v.position.x, vz = v.position.z;
   float nearest = 1e30f;
   auto nearest_in = [&](size_t from, size_t to) {
+    float m = nearest;
     for (size_t k = from; k < to; ++k) {
-      const float dx = xs[k] - v.position.x, dz = zs[k] - v.position.z, d2 = dx * dx + dz * dz;
+      const float dx = xs[k] - vx, dz = zs[k] - vz, d2 = dx * dx + dz * dz;
       const float lim = look + rs[k];
-      nearest = std::min(nearest, d2 <= lim * lim ? std::sqrt(d2) - rs[k] : 1e30f);
+      m = std::min(m, d2 <= lim * lim ? std::sqrt(d2) - rs[k] : 1e30f);
     }
+    nearest = m;
   };
   // Its own circles (never met) are the run the grid's rebuild gave it.
   const size_t self = static_cast<size_t>(&v - vehicles_.data());
