@@ -575,6 +575,36 @@ TEST_F(RendererFrame, DaySkyShowsSunAndCloudsNightSkyTheMoon) {
   EXPECT_LT(at(30, 30).r + at(290, 200).r, 120) << "a dark sky beside it";
 }
 
+// A scene's first frame builds the programs the rest of it can come to use: by night, as lamps
+// come into reach one by one (each count of per-pixel lights its own program), and as planar
+// shadows and the moon show, no program is built while it is drawn.
+TEST_F(RendererFrame, WarmedProgramsLeaveNothingToBuildMidScene) {
+  FrameDrawList night;
+  night.camera = top_down();
+  night.ambient = {0.3f, 0.3f, 0.3f, 1};
+  night.sky.top = {0.02f, 0.03f, 0.1f, 1};
+  night.sky.horizon = {0.08f, 0.1f, 0.2f, 1};
+  night.sky.stars = 1;
+  night.sun.enabled = false;
+  night.meshes.push_back(mesh(MeshKind::plane, {0, 0, 0}, {100, 1, 100}, {0.8f, 0.8f, 0.8f, 1}));
+  night.meshes.push_back(mesh(MeshKind::box, {0, 1, 0}, {1, 1, 1}, {1, 0, 0, 1}));
+  draw(night);
+  renderer_->warm_programs(night);
+  const long long built = GlRenderer::programs_built();
+  FrameDrawList f = night;
+  for (float x : {-3.0f, 3.0f, 0.0f, -1.5f, 1.5f}) {  // one to four per-pixel lights, then one per vertex
+    f.spots.push_back({{x, 3, 0}, {0, -1, 0}, {1, 1, 1, 1}, 1.0f, 10, 60});
+    draw(f);
+    EXPECT_EQ(GlRenderer::programs_built(), built) << f.spots.size() << " lamps";
+  }
+  f.shadows = {true, 0, 0.5f};
+  f.meshes[1].cast_shadow = true;
+  draw(f);
+  EXPECT_EQ(GlRenderer::programs_built(), built) << "planar shadows";
+  renderer_->warm_programs(f);
+  EXPECT_EQ(GlRenderer::programs_built(), built) << "warming again finds them built";
+}
+
 TEST_F(RendererFrame, AntiAliasingSoftensTheSceneEdgesButNotTheCanvas) {
   FrameDrawList f = sky_only();
   MeshInstance tilted = mesh(MeshKind::box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, {1, 0, 0, 1});

@@ -354,7 +354,25 @@ int DesktopApp::run() {
   if (!options_.frame_trace.empty() && !trace.open(options_.frame_trace))
     log_error("cannot write the frame trace " + options_.frame_trace);
   float drawn_scale = scene_renderer.render_scale;  // the scale of the picture drawn last
+  // BUSLINE_INPUT_PROBE=SECONDS: every SECONDS a press of the Down arrow, then of the Up arrow, and
+  // so on (each let go a frame later; a menu's focus goes back and forth) joins the window's events
+  // as a player's would, marked "key probe" in the frame trace on the frame that takes it in: the
+  // frames from there to the first one drawn are the input's lag (bench/input_latency.sh).
+  const char* probe_text = std::getenv("BUSLINE_INPUT_PROBE");
+  const double probe_every = probe_text ? std::max(0.0, std::atof(probe_text)) : 0.0;
+  double next_probe = 2 * probe_every;
+  bool probe_release = false;
+  SDL_Scancode probe_key = SDL_SCANCODE_UP;
+  auto push_key = [](Uint32 type, SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&e);
+  };
   std::string warmed_for;  // the scene whose first frames also warmed the smaller buffer
+  std::string programs_warmed_for;  // the scene whose first frame built every program it can use
   long long drawn = 0;
   services.render = [&, win, dynamic = !fixed_scale](Scene& scene) {
     const double now = real_time();
@@ -369,7 +387,13 @@ int DesktopApp::run() {
       return;
     }
     // Each scene's first frame, except the program's very first (on screen soonest without it).
-    if (dynamic && ++drawn > 1 && scene.name() != warmed_for) {
+    ++drawn;
+    if (drawn > 1 && !draw_list.meshes.empty() && scene.name() != programs_warmed_for) {
+      // Every program the scene can come to use, built at its load, not mid-level.
+      programs_warmed_for = scene.name();
+      gl.warm_programs(draw_list);
+    }
+    if (dynamic && drawn > 1 && scene.name() != warmed_for) {
       warmed_for = scene.name();
       gl.warm_smaller_target();
     }
@@ -533,8 +557,21 @@ int DesktopApp::run() {
       f.scene = shown_engine.scene_name();
       f.drawn = picture_drawn;
       f.heap_bytes = heap_bytes_in_use();
+      f.programs_built = GlRenderer::programs_built();
       trace.write(f);
       frame_cpu_start = cpu;
+    }
+    if (probe_every > 0) {
+      if (probe_release) {
+        push_key(SDL_KEYUP, probe_key);
+        probe_release = false;
+      } else if (const double at = std::chrono::duration<double>(shown - loop_start).count(); at >= next_probe) {
+        probe_key = probe_key == SDL_SCANCODE_DOWN ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN;
+        push_key(SDL_KEYDOWN, probe_key);
+        probe_release = true;
+        next_probe = at + probe_every;
+        if (trace.is_open()) trace.trace().note("key probe");
+      }
     }
     frame_start = shown;
     return !engine.quit_requested();

@@ -28,6 +28,29 @@ void GlRenderer::finish() { glFinish(); }
 
 void GlRenderer::warm_smaller_target() { impl_->warm_pending = true; }
 
+void GlRenderer::warm_programs(const FrameDrawList& frame) {
+  if (!ok()) return;
+  Impl& m = *impl_;
+  // A scene keeps its time of day: its sky, and by night the lamps' spot-lit passes and the
+  // stars (each program left unbuilt is driver memory kept free).
+  const Impl::SkyKind sky = m.sky_kind(frame);
+  const bool night = sky == Impl::kNightSky, mapping = wants_shadow_map(frame);
+  for (int pass = 0; pass < kPassCount; ++pass) {
+    const int own = pass >= kMappedLit ? pass - kMappedLit : pass;  // the pass a mapped one twins
+    const bool spot = own >= kSpotPass1 && own < kSpotPass1 + kMaxPixelSpots;
+    const bool wanted = pass == kDepthPass ? mapping : (pass < kMappedLit || mapping) && (!spot || night);
+    if (wanted) m.program(pass);
+  }
+  m.have_sky(sky);
+  if (sky != Impl::kPlainSky) {
+    const Impl::BodyKind body = night ? Impl::kMoon : Impl::kSun;
+    if (!m.body_prog[body] && !m.body_tried[body]) m.build_body(body);
+  }
+  if (frame.sky.stars > 0 && !m.star_prog && !m.star_tried) m.build_stars();
+}
+
+long long GlRenderer::programs_built() { return linked_program_count(); }
+
 bool GlRenderer::software_raster() const { return impl_->software_raster; }
 
 void GlRenderer::render(const FrameDrawList& frame, int width, int height) {

@@ -40,6 +40,14 @@ class GlRenderer {
   /// dynamic resolution: a scene's first frame (slow anyway) then carries what the driver builds
   /// for it, instead of the frame where the scene first shrinks.
   void warm_smaller_target();
+  /// Builds now the shader programs that the rest of a scene drawn like `frame` can come to use:
+  /// its sky and the sun's or the moon's disc, the sunlit and shadow passes (with their shadow-
+  /// mapped twins when the sun's shadow map is drawn), and by night the spot-lit passes and the
+  /// stars. The renderer otherwise builds each at its first use, and a build mid-level is a slow
+  /// frame (tens of milliseconds on software GL). Later calls find them built.
+  void warm_programs(const FrameDrawList& frame);
+  /// Programs built so far by every renderer of the process, all told.
+  static long long programs_built();
   const RendererStats& stats() const;
   /// True on a software rasteriser (llvmpipe, softpipe). Its smaller scene is then doubled on the
   /// CPU (picture_stretch.h), so exactly half size is cheap to stretch and any other smaller size

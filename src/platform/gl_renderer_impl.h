@@ -22,6 +22,8 @@ namespace busline {
 /// Compiles and links a program from the shader sources, after the version line and `defines`;
 /// 0 on failure, with the driver's log appended to `err`.
 GLuint link_program(const char* vs, const char* fs, const char* defines, std::string& err);
+/// Programs link_program has built, all told.
+long long linked_program_count();
 /// Bilinear lookups that stop at the edges, for the bound 2D texture (no mipmaps).
 void filter_linear_clamped();
 

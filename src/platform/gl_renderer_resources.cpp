@@ -32,6 +32,12 @@ GLuint compile(GLenum type, const std::string& src, std::string& err) {
 
 }  // namespace
 
+namespace {
+long long g_programs_linked = 0;
+}  // namespace
+
+long long linked_program_count() { return g_programs_linked; }
+
 GLuint link_program(const char* vs, const char* fs, const char* defines, std::string& err) {
   const std::string head =
       GlRenderer::shader_version_line() + "precision highp float;\nprecision highp int;\n" + defines;
@@ -57,6 +63,7 @@ GLuint link_program(const char* vs, const char* fs, const char* defines, std::st
     glDeleteProgram(p);
     return 0;
   }
+  ++g_programs_linked;
   return p;
 }
 
