@@ -84,10 +84,15 @@ TEST(BusCatalogue, TheDrivingSceneStandsWheelsAndTyreTriggersWhereTheRecordSays)
     }
     EXPECT_EQ((*parts["Body"])["components"][0]["mesh"], r.model);
     for (const auto& comp : (*buses)[static_cast<size_t>(b)]["components"]) {
-      if (comp["type"] == "Vehicle") EXPECT_EQ(comp["tuning"]["model"], r.model);
-      if (comp["type"] == "Rigidbody") EXPECT_FLOAT_EQ(comp["mass"].get<float>(), r.definition.mass);
-      if (comp["type"] == "BoxCollider")
+      if (comp["type"] == "Vehicle") {
+        EXPECT_EQ(comp["tuning"]["model"], r.model);
+      }
+      if (comp["type"] == "Rigidbody") {
+        EXPECT_FLOAT_EQ(comp["mass"].get<float>(), r.definition.mass);
+      }
+      if (comp["type"] == "BoxCollider") {
         EXPECT_FLOAT_EQ(comp["size"][2].get<float>(), 2 * r.definition.half_extents.z);
+      }
     }
   }
 }

@@ -65,8 +65,9 @@ TEST_F(SolidWorld, TheBusAtTopSpeedStopsOutsideEachKindOfThing) {
     SCOPED_TRACE(c.kind);
     load_level(c.level);
     frames(2);
-    if (c.level >= 21 && c.level <= 30)  // the intro panel holds the bus until OK
+    if (c.level >= 21 && c.level <= 30) {  // the intro panel holds the bus until OK
       ASSERT_EQ(script("press /Intro/d" + std::to_string(c.level - 20) + "/OK"), "");
+    }
     // Nothing but the obstacle slows the bus: no stop's approach brakes it on the way.
     if (GameObject* zones = find("/Levels/Level_" + std::to_string(c.level) + "/Approaches")) zones->set_active(false);
     GameObject* target = find(c.target);

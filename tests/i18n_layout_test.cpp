@@ -178,8 +178,9 @@ TEST_F(TextLayout, FittingShrinksThenWrapsAndNeverSpills) {
     EXPECT_EQ(fit.px < c.px, c.shrinks) << c.text;
     EXPECT_EQ(fit.wrap, c.wraps) << c.text;
     // Shrinking alone stops at its floor; below it a text of several words wraps.
-    if (!fit.wrap && std::string(c.text).find(' ') != std::string::npos)
+    if (!fit.wrap && std::string(c.text).find(' ') != std::string::npos) {
       EXPECT_GE(fit.px, c.px * kFitShrinkFloor - 0.01f) << c.text;
+    }
   }
 }
 

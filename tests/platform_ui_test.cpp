@@ -127,6 +127,63 @@ TEST_F(CanvasTaps, FramePressesOnlyThatButtonForPointerAndTouch) {
   EXPECT_EQ(PressLog::presses, std::vector<std::string>{"A"});
 }
 
+// A fingertip reaches a small button from beside it, as long as it lands on nothing else there; a
+// mouse click must land on the button.
+TEST_F(CanvasTaps, AFingertipReachesASmallButtonFromBesideIt) {
+  load_json("reach", R"({"objects": [
+    {"name": "Log", "components": [{"type": "PressLog"}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Small", "components": [{"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "offset": [100, 100], "size": [20, 20]},
+        {"type": "Button", "target": "/Log", "component": "PressLog", "handler": "hit", "argument": "Small"}]},
+      {"name": "Near", "components": [{"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "offset": [130, 100], "size": [20, 20]},
+        {"type": "Button", "target": "/Log", "component": "PressLog", "handler": "hit", "argument": "Near"}]},
+      {"name": "Big", "components": [{"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "offset": [300, 100], "size": [100, 100]},
+        {"type": "Button", "target": "/Log", "component": "PressLog", "handler": "hit", "argument": "Big"}]},
+      {"name": "Locked", "components": [{"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "offset": [500, 100], "size": [20, 20]},
+        {"type": "Button", "target": "/Log", "component": "PressLog", "handler": "hit", "argument": "Locked"}],
+        "children": [{"name": "Lock", "components": [{"type": "UiRect", "stretch": true}, {"type": "Image"}]}]},
+      {"name": "Under", "components": [{"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "offset": [700, 100], "size": [20, 20]},
+        {"type": "Button", "target": "/Log", "component": "PressLog", "handler": "hit", "argument": "Under"}]},
+      {"name": "Panel", "components": [{"type": "UiRect", "anchor": [0, 0], "pivot": [0, 0], "offset": [650, 50], "size": [200, 200]},
+        {"type": "Image"}]}
+    ]}
+  ]})");
+  struct Case {
+    float x, y;
+    const char* touched;  // pressed by a fingertip ("" none)
+    const char* why;
+  };
+  const Case cases[] = {
+      {110, 90, "Small", "12 px above a 20 px button: within the 22 px reach of its centre"},
+      {90, 110, "Small", "beside it"},
+      {110, 78, "", "beyond the reach"},
+      {124, 110, "Small", "between two small buttons, the nearer takes it"},
+      {127, 110, "Near", "and the other side goes to the other one"},
+      {295, 150, "", "a button of 44 px or more does not grow"},
+      {505, 95, "", "a button covered at its centre is not reached from beside it"},
+      {695, 110, "", "a panel hides the buttons beneath it from a fingertip too"},
+  };
+  InputState& in = engine->input();
+  for (const Case& c : cases) {
+    for (bool touch : {false, true}) {
+      PressLog::presses.clear();
+      if (touch) {
+        in.touches = {{1, c.x, c.y, TouchPoint::began}};
+      } else {
+        in.pointer_x = c.x;
+        in.pointer_y = c.y;
+        in.pointer_pressed = in.pointer_down = true;
+      }
+      frames(1);
+      in.pointer_pressed = in.pointer_down = false;
+      in.touches.clear();
+      std::vector<std::string> want;
+      if (touch && *c.touched) want.push_back(c.touched);
+      EXPECT_EQ(PressLog::presses, want) << c.why << (touch ? " (touch)" : " (mouse)");
+    }
+  }
+}
+
 TEST_F(CanvasTaps, HitTestFollowsTheWindowScale) {
   // At half the reference size every rectangle halves with it.
   UiHit hit = ui_hit_test(engine->scene(), 75, 75, 640, 360);

@@ -2,11 +2,13 @@
 // player can reach, and the corner banners shown) overlap, so a banner never covers a button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/ads.h"
+#include "engine/input.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "game/menus/level_selection.h"
@@ -68,6 +70,34 @@ class UiLayout : public testing::GameFixture {
     return out;
   }
 
+  struct State {
+    const char* name;
+    std::function<void()> set_up;
+  };
+  /// Every scene a player meets, in the states that show different buttons.
+  std::vector<State> scene_states() {
+    return {
+
+      {"startup", [&] { load("startup"); frames(2); }},
+      {"mainmenu", [&] { load("mainmenu"); wait(1); }},
+      {"carselection", [&] { load("carselection"); wait(1); }},
+      {"modeselection", [&] { load("modeselection"); wait(1); }},
+      {"levelselection", [&] { ModeSelection::m1 = true; load("levelselection"); wait(1); }},
+      {"level 1", [&] { start_level(1); }},
+      {"level 1 night", [&] { start_level(1); ASSERT_EQ(script("press /HUD/nbtn"), ""); }},
+      {"level 1 paused", [&] { start_level(1); ASSERT_EQ(script("press /HUD/PauseButton\nwait 2"), ""); }},
+      {"level 21 intro", [&] { start_level(21); }},
+      {"level 21 driving", [&] { start_level(21); ASSERT_EQ(script("press /Intro/d1/OK"), ""); }},
+      {"level 31 instructions", [&] { start_level(31); }},
+      {"level 31 driving", [&] { start_level(31); ASSERT_EQ(script("press /InstructionsCanvas/insructions_panel/Close"), ""); }},
+      {"failcomplete won", [&] { LevelController::complete = true; load("failcomplete"); wait(2); }},
+      {"failcomplete failed", [&] { LevelController::fail = true; load("failcomplete"); wait(2); }},
+      {"testdrive", [&] { load("testdrive"); wait(1); }},
+        {"settings", [&] { load("settings"); wait(1); }},
+        {"settings from the pause", [&] { start_level(1); ASSERT_EQ(script("press /HUD/PauseButton\nwait 1"), ""); load("settings"); wait(1); }},
+    };
+  }
+
   void check(const std::string& state) {
     for (const Screen& s : kScreens) {
       std::vector<Target> t = targets(s.w, s.h);
@@ -84,32 +114,59 @@ class UiLayout : public testing::GameFixture {
 };
 
 TEST_F(UiLayout, NoTwoTouchTargetsOverlapInAnySceneAtAnyScreenShape) {
-  struct State {
-    const char* name;
-    std::function<void()> set_up;
-  };
-  const State states[] = {
-      {"startup", [&] { load("startup"); frames(2); }},
-      {"mainmenu", [&] { load("mainmenu"); wait(1); }},
-      {"carselection", [&] { load("carselection"); wait(1); }},
-      {"modeselection", [&] { load("modeselection"); wait(1); }},
-      {"levelselection", [&] { ModeSelection::m1 = true; load("levelselection"); wait(1); }},
-      {"level 1", [&] { start_level(1); }},
-      {"level 1 night", [&] { start_level(1); ASSERT_EQ(script("press /HUD/nbtn"), ""); }},
-      {"level 1 paused", [&] { start_level(1); ASSERT_EQ(script("press /HUD/PauseButton\nwait 2"), ""); }},
-      {"level 21 intro", [&] { start_level(21); }},
-      {"level 21 driving", [&] { start_level(21); ASSERT_EQ(script("press /Intro/d1/OK"), ""); }},
-      {"level 31 instructions", [&] { start_level(31); }},
-      {"level 31 driving", [&] { start_level(31); ASSERT_EQ(script("press /InstructionsCanvas/insructions_panel/Close"), ""); }},
-      {"failcomplete won", [&] { LevelController::complete = true; load("failcomplete"); wait(2); }},
-      {"failcomplete failed", [&] { LevelController::fail = true; load("failcomplete"); wait(2); }},
-      {"testdrive", [&] { load("testdrive"); wait(1); }},
-  };
-  for (const State& st : states) {
+  for (const State& st : scene_states()) {
     SCOPED_TRACE(st.name);
     ProcessFlags::reset_all();
     st.set_up();
     check(st.name);
+  }
+}
+
+// On phone screens (sizes in CSS pixels, a density of one) a fingertip reaches every button over
+// a whole 44 x 44 square about its centre (kept on the screen), and no neighbour takes it there.
+TEST_F(UiLayout, EveryButtonTakesAFingertipOverA44PointSquareOnPhoneScreens) {
+  const Screen phones[] = {{"844x390", 844, 390}, {"740x360", 740, 360}, {"667x375", 667, 375}};
+  constexpr float kSide = 2 * InputState::kTouchReachPoints;
+  engine->input().touch_first = true;  // the phone layouts
+  for (const State& st : scene_states()) {
+    SCOPED_TRACE(st.name);
+    ProcessFlags::reset_all();
+    st.set_up();
+    for (const Screen& s : phones)
+      for (const Target& t : targets(s.w, s.h)) {
+        if (t.name.rfind("banner ", 0) == 0) continue;
+        const float cx = t.r.x + t.r.w / 2, cy = t.r.y + t.r.h / 2;
+        UiHit centre = ui_hit_test(engine->scene(), cx, cy, s.w, s.h);
+        if (!centre.button || centre.element->path() != t.name) continue;  // covered: a locked level
+        // Half a pixel in from the square's edges, where rounding decides.
+        const float x0 = std::clamp(cx - kSide / 2, 0.0f, s.w - kSide) + 0.5f;
+        const float y0 = std::clamp(cy - kSide / 2, 0.0f, s.h - kSide) + 0.5f;
+        std::string missed;
+        for (int i = 0; i <= 8 && missed.empty(); ++i)
+          for (int j = 0; j <= 8 && missed.empty(); ++j) {
+            const float x = x0 + (kSide - 1) * static_cast<float>(i) / 8, y = y0 + (kSide - 1) * static_cast<float>(j) / 8;
+            UiHit hit = ui_touch_test(engine->scene(), x, y, s.w, s.h, InputState::kTouchReachPoints);
+            if (!hit.button || hit.element->path() != t.name)
+              missed = std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) + " reaches " +
+                       (hit.element ? hit.element->path() : std::string("nothing"));
+          }
+        EXPECT_EQ(missed, "") << st.name << " at " << s.name << ": " << t.name << " (" << t.r.x << "," << t.r.y << " " << t.r.w << "x" << t.r.h << ")";
+      }
+  }
+}
+
+// The settings a phone has no use for are left out there, and only there.
+TEST_F(UiLayout, APhoneLeavesOutWindowSizeVerticalSyncAndDrivingKeys) {
+  for (bool phone : {false, true}) {
+    SCOPED_TRACE(phone ? "phone" : "desktop");
+    engine->input().touch_first = phone;
+    load("settings");
+    frames(1);
+    for (const char* row : {"/Canvas/Panel/WindowSizeUp", "/Canvas/Panel/Vsync", "/Canvas/Panel/KeyBrake",
+                            "/Canvas/Panel/Help"})
+      EXPECT_EQ(script(std::string("expect ") + (phone ? "hidden " : "shown ") + row), "");
+    for (const char* row : {"/Canvas/Panel/MusicUp", "/Canvas/Panel/FullScreen", "/Canvas/Panel/LanguageUp"})
+      EXPECT_EQ(script(std::string("expect shown ") + row), "");
   }
 }
 

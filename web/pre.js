@@ -363,6 +363,7 @@ Module.preRun.push(function () {
       }
       // A phone-shaped screen: the scene starts small, and a first visit plays at Low quality.
       var coarse = typeof matchMedia === "function" && matchMedia("(pointer: coarse)").matches;
+      if (coarse) ENV.BUSLINE_TOUCH_FIRST = "1";
       if (coarse && Math.min(screen.width, screen.height) <= 600) {
         ENV.BUSLINE_SMALL_SCREEN = "1";
         if (!FS.analyzePath("/config/busline/settings.txt").exists) ENV.BUSLINE_START_LOW = "1";

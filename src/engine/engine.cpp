@@ -116,17 +116,17 @@ void Engine::request_reload(int catalogue_index) {
 }
 
 void Engine::deliver_pointer() {
-  auto press_at = [this](float x, float y) {
-    UiHit hit = ui_hit_test(*scene_, x, y, static_cast<float>(input_.screen_width),
-                            static_cast<float>(input_.screen_height));
+  auto press_at = [this](float x, float y, float reach) {
+    UiHit hit = ui_touch_test(*scene_, x, y, static_cast<float>(input_.screen_width),
+                              static_cast<float>(input_.screen_height), reach);
     if (hit.button) hit.button->press();
   };
   bool pointed = input_.pointer_pressed;
-  if (input_.pointer_pressed) press_at(input_.pointer_x, input_.pointer_y);
+  if (input_.pointer_pressed) press_at(input_.pointer_x, input_.pointer_y, 0);
   for (auto& t : input_.touches)
     if (t.phase == TouchPoint::began) {
       pointed = true;
-      press_at(t.x, t.y);
+      press_at(t.x, t.y, input_.touch_reach);
     }
   const float w = static_cast<float>(input_.screen_width), h = static_cast<float>(input_.screen_height);
   if (pointed) {

@@ -125,6 +125,12 @@ BUSLINE_COMPONENT(UiRect) {
   t.field("stretch", &UiRect::stretch);
 }
 
+BUSLINE_COMPONENT_AS(PhoneLayout, "phone_layout") {
+  t.field("hidden", &PhoneLayout::hidden);
+  t.field("offset", &PhoneLayout::offset);
+  t.field("size", &PhoneLayout::size);
+}
+
 BUSLINE_COMPONENT(Image) {
   t.field("color", &Image::color);
   t.field("raycast_target", &Image::raycast_target);

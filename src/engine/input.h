@@ -27,6 +27,13 @@ struct InputState {
   bool pointer_pressed = false;   ///< went down this frame
   bool pointer_released = false;  ///< went up this frame
   std::vector<TouchPoint> touches;
+  /// How far from a button a fingertip still reaches it, window pixels: half of the 44 points a
+  /// touch target needs, at the screen's pixel density. A touch landing on no button goes to the
+  /// nearest one it reaches; a mouse click must land on the button itself.
+  float touch_reach = kTouchReachPoints;
+  static constexpr float kTouchReachPoints = 22;
+  /// The screen is played by touch first (a phone or tablet): screens take their phone layout.
+  bool touch_first = false;
   float gamepad_steer = 0;     ///< -1..1
   float gamepad_throttle = 0;  ///< 0..1
   float gamepad_brake = 0;     ///< 0..1

@@ -580,6 +580,7 @@ bool PrefsStore::flush() {
       break;
     }
     case MainFile::absent: break;
+    case MainFile::unreadable: break;  // refused before the temporary was written
   }
   if (ops_->rename(tmp, file_) != 0) return abandon("rename", errno);
   main_file_ = MainFile::good;

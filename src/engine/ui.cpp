@@ -27,6 +27,18 @@ bool Button::press() {
   return call_handler(*c, handler, argument);
 }
 
+void PhoneLayout::awake() {
+  if (!input().touch_first) return;
+  if (hidden) {
+    game_object().set_active(false);
+    return;
+  }
+  if (UiRect* r = get_component<UiRect>()) {
+    if (offset.x != kKeep) r->offset = offset;
+    if (size.x != kKeep) r->size = size;
+  }
+}
+
 namespace {
 const Canvas* canvas_of(const GameObject& o) {
   for (const GameObject* p = &o; p; p = p->parent())
@@ -77,20 +89,61 @@ std::vector<GameObject*> ui_draw_order(const Scene& scene) {
   return out;
 }
 
+namespace {
+bool takes_touch(const GameObject& o) {
+  const Button* b = o.get_component<Button>();
+  const Image* img = o.get_component<Image>();
+  return (b && b->enabled()) || (img && img->enabled() && img->raycast_target);
+}
+
+/// The topmost element in `order` that takes a touch at (x, y); order.size() when none does.
+size_t topmost_at(const std::vector<GameObject*>& order, float x, float y, float width, float height) {
+  for (size_t i = order.size(); i-- > 0;)
+    if (takes_touch(*order[i]) && ui_rect(*order[i], width, height).contains(x, y)) return i;
+  return order.size();
+}
+
+UiHit hit_of(GameObject* o) {
+  UiHit hit;
+  hit.element = o;
+  Button* b = o->get_component<Button>();
+  if (b && b->enabled() && b->interactable) hit.button = b;
+  return hit;
+}
+}  // namespace
+
 UiHit ui_hit_test(const Scene& scene, float x, float y, float width, float height) {
   auto order = ui_draw_order(scene);
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    GameObject* o = *it;
-    Button* b = o->get_component<Button>();
-    const Image* img = o->get_component<Image>();
-    bool takes_touch = (b && b->enabled()) || (img && img->enabled() && img->raycast_target);
-    if (!takes_touch || !ui_rect(*o, width, height).contains(x, y)) continue;
-    UiHit hit;
-    hit.element = o;
-    if (b && b->enabled() && b->interactable) hit.button = b;
-    return hit;
+  size_t top = topmost_at(order, x, y, width, height);
+  return top < order.size() ? hit_of(order[top]) : UiHit{};
+}
+
+UiHit ui_touch_test(const Scene& scene, float x, float y, float width, float height, float reach) {
+  auto order = ui_draw_order(scene);
+  size_t top = topmost_at(order, x, y, width, height);
+  UiHit exact = top < order.size() ? hit_of(order[top]) : UiHit{};
+  if (exact.button || reach <= 0) return exact;
+  // Only buttons drawn above what the finger landed on: a panel hides the buttons beneath it.
+  size_t from = top < order.size() ? top + 1 : 0;
+  GameObject* best = nullptr;
+  float best_d2 = 0;
+  for (size_t i = from; i < order.size(); ++i) {
+    GameObject* o = order[i];
+    const Button* b = o->get_component<Button>();
+    if (!b || !b->enabled() || !b->interactable) continue;
+    const Rect r = ui_rect(*o, width, height);
+    const float gx = std::max(0.0f, reach - r.w / 2), gy = std::max(0.0f, reach - r.h / 2);
+    if (!Rect{r.x - gx, r.y - gy, r.w + 2 * gx, r.h + 2 * gy}.contains(x, y)) continue;
+    const float dx = std::max({r.x - x, 0.0f, x - (r.x + r.w)});
+    const float dy = std::max({r.y - y, 0.0f, y - (r.y + r.h)});
+    const float d2 = dx * dx + dy * dy;
+    if (best && d2 > best_d2) continue;  // a tie goes to the one drawn on top
+    // A button covered at its centre (a locked level's tile) is no more reached from beside it.
+    if (topmost_at(order, r.x + r.w / 2, r.y + r.h / 2, width, height) != i) continue;
+    best = o;
+    best_d2 = d2;
   }
-  return {};
+  return best ? hit_of(best) : exact;
 }
 
 }  // namespace busline

@@ -33,6 +33,20 @@ class UiRect : public Component {
   bool stretch = false;        ///< fill the parent rectangle (size and offset ignored)
 };
 
+/// A second place for an element on a touch-first screen (a phone): fingers need targets of 44
+/// points, and what only a desktop has (window size, vertical sync, driving keys) is hidden there.
+/// Offset and size keep the element's own unless given.
+class PhoneLayout : public Component {
+ public:
+  bool hidden = false;
+  Vec3 offset{kKeep, kKeep, 0};  ///< reference px from the anchor
+  Vec3 size{kKeep, kKeep, 0};    ///< reference px
+  void awake() override;
+
+ private:
+  static constexpr float kKeep = -1e30f;
+};
+
 /// A filled rectangle; a panel takes the touches that land on it.
 class Image : public Component {
  public:
@@ -84,5 +98,9 @@ struct UiHit {
 };
 /// What a touch at (x, y) lands on: the topmost shown element that takes touches.
 UiHit ui_hit_test(const Scene& scene, float x, float y, float width, float height);
+/// What a fingertip at (x, y) presses: the button under it, else the nearest button whose area,
+/// grown to at least 2 × `reach` each way about its centre, holds the point, and which nothing
+/// covers there nor at its centre. Small buttons so stay easy to hit without growing on screen.
+UiHit ui_touch_test(const Scene& scene, float x, float y, float width, float height, float reach);
 
 }  // namespace busline

@@ -143,6 +143,7 @@ void fill_input(const WindowInput& w, InputState& out, bool driving) {
   out.pointer_down = w.pointer_down;
   out.pointer_pressed = w.pointer_pressed;
   out.pointer_released = w.pointer_released;
+  out.touch_reach = InputState::kTouchReachPoints * w.pixel_density;
   out.touches.clear();
   for (const WindowTouch& t : w.touches)
     out.touches.push_back({static_cast<int>(t.id), t.x, t.y, phase_of(t.phase)});
@@ -409,6 +410,8 @@ int DesktopApp::run() {
   Engine engine(std::move(services), options_.scene_dir, options_.catalogue);
   // Bodies and the chase camera are drawn between physics steps, so motion is even at any frame rate.
   scene_renderer.poses = &engine.render_poses();
+  // A page whose main pointer is a finger (the page says so) lays its screens out for touch.
+  engine.input().touch_first = std::getenv("BUSLINE_TOUCH_FIRST") != nullptr;
   // Declared after the engine, so it goes first; it sees the first scene's load.
   std::unique_ptr<EngineTap> tap = options_.make_tap ? options_.make_tap(engine) : nullptr;
   if (!engine.load_now(options_.scene)) return 3;

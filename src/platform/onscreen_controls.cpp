@@ -12,9 +12,11 @@ namespace busline {
 
 namespace {
 
-/// Whether a touch at (x, y) lands on `self` (or on a part of it) with nothing on top.
-bool lands_on(const GameObject& self, float x, float y, const InputState& in) {
-  UiHit hit = ui_hit_test(self.scene(), x, y, static_cast<float>(in.screen_width), static_cast<float>(in.screen_height));
+/// Whether a pointer (reach 0) or a fingertip at (x, y) lands on `self` (or on a part of it) with
+/// nothing on top.
+bool lands_on(const GameObject& self, float x, float y, const InputState& in, float reach) {
+  UiHit hit = ui_touch_test(self.scene(), x, y, static_cast<float>(in.screen_width),
+                            static_cast<float>(in.screen_height), reach);
   return hit.element && (hit.element == &self || hit.element->is_descendant_of(self));
 }
 
@@ -57,9 +59,9 @@ void OnScreenPedal::update() {
   bool usable = !button || (button->enabled() && button->interactable);
   bool now_held = false;
   if (usable) {
-    if (in.pointer_down && lands_on(game_object(), in.pointer_x, in.pointer_y, in)) now_held = true;
+    if (in.pointer_down && lands_on(game_object(), in.pointer_x, in.pointer_y, in, 0)) now_held = true;
     for (const TouchPoint& t : in.touches)
-      if (t.phase != TouchPoint::ended && lands_on(game_object(), t.x, t.y, in)) now_held = true;
+      if (t.phase != TouchPoint::ended && lands_on(game_object(), t.x, t.y, in, in.touch_reach)) now_held = true;
   }
   Vehicle* v = find_vehicle();
   if (!v) return;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #endif
 #include "platform/gl_api.h"
 
@@ -344,6 +345,13 @@ void SdlWindow::poll_events(WindowInput& in) {
 
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(im.window, &w, &h);
+#if defined(__EMSCRIPTEN__)
+  in.pixel_density = static_cast<float>(std::max(emscripten_get_device_pixel_ratio(), 1.0));
+#else
+  int points_w = 0, points_h = 0;
+  SDL_GetWindowSize(im.window, &points_w, &points_h);
+  in.pixel_density = points_w > 0 && w > 0 ? static_cast<float>(w) / static_cast<float>(points_w) : 1.0f;
+#endif
   in.resized = w != im.last_w || h != im.last_h;
   im.last_w = w;
   im.last_h = h;

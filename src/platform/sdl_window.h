@@ -68,6 +68,7 @@ struct WindowInput {
   bool exposed = false;         ///< Some of the window was uncovered: what it shows must be drawn again.
   int width = 0;                ///< Drawable width, pixels.
   int height = 0;               ///< Drawable height, pixels.
+  float pixel_density = 1;      ///< Drawable pixels a point (a CSS pixel in a browser).
   int display_width = 0;        ///< Usable size of the window's display, screen coordinates (0: unknown).
   int display_height = 0;
   bool fullscreen_toggled = false;  ///< F11 went down: the player asks for the other mode.

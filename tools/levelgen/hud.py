@@ -40,11 +40,15 @@ def controller_button(name, label, anchor, size, handler, **kw):
     return bound_button(name, label, anchor, size, "/LevelController", "gameplay", handler, **kw)
 
 
-def pedal(name, label, anchor, role, color=(0.15, 0.18, 0.25)):
+def pedal(name, label, anchor, role, color=(0.22, 0.32, 0.5), label_size=26):
     """A held on-screen driving control; it finds the bus whose control canvas holds it."""
     path = "/rcc_convas_gp/" + name
-    return bound_button(name, label, anchor, [130, 130], path, "OnScreenPedal", "press", color=color,
-                        extra=[{"type": "OnScreenPedal", "role": role}])
+    o = bound_button(name, label, anchor, [130, 130], path, "OnScreenPedal", "press", color=color,
+                     extra=[{"type": "OnScreenPedal", "role": role}])
+    for c in o["components"]:
+        if c["type"] == "Text":
+            c["font_size"] = label_size
+    return o
 
 
 def canvas(name, order, panel):
@@ -55,8 +59,9 @@ def canvas(name, order, panel):
 def on_screen_controls():
     """On-screen driving controls: the vehicle reads them while the canvas is shown."""
     return obj("rcc_convas_gp", [{"type": "Canvas", "sort_order": 5}], [
-        pedal("SteerLeft", "<", [0.08, 0.85], "left"),
-        pedal("SteerRight", ">", [0.2, 0.85], "right"),
+        # Big arrows on a lighter blue: a thumb finds them without looking down.
+        pedal("SteerLeft", "<", [0.08, 0.85], "left", label_size=72),
+        pedal("SteerRight", ">", [0.2, 0.85], "right", label_size=72),
         pedal("Brake", "BRAKE", [0.8, 0.85], "brake", color=(0.7, 0.2, 0.2)),
         pedal("Accelerator", "GO", [0.92, 0.85], "accelerator", color=(0.2, 0.6, 0.25))])
 
