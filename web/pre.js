@@ -238,6 +238,8 @@ var BuslineOwner = (function () {
   }
   var release = null;
 
+  // The page's own texts in the player's language (shell.html's lookup, from page_texts.js).
+  function tr(text) { return window.busline_page_tr ? window.busline_page_tr(text) : text; }
   function screen(text, button) {
     var el = document.getElementById("other-tab");
     if (!el) return;
@@ -251,11 +253,11 @@ var BuslineOwner = (function () {
     if (el) el.style.display = "none";
   }
   owner.show_elsewhere = function () {
-    screen("The game is open in another tab. Play there, or play here: the other tab saves and stops first.", true);
+    screen(tr("The game is open in another tab. Play there, or play here: the other tab saves and stops first."), true);
   };
   // This tab's copy is older than the stored one (saved from another tab meanwhile).
   owner.show_outdated = function () {
-    screen("The game was saved from another tab meanwhile. Reload this page to play on here.", false);
+    screen(tr("The game was saved from another tab meanwhile. Reload this page to play on here."), false);
   };
 
   // This tab gives the progress to another: store it, stop the game, then let go.
@@ -269,7 +271,7 @@ var BuslineOwner = (function () {
       if (Module._busline_web_set_paused) Module._busline_web_set_paused(1);
       var sdl = Module.SDL2;
       if (sdl && sdl.audioContext && sdl.audioContext.suspend) sdl.audioContext.suspend();
-      screen("The game is now open in another tab. Reload this page to play here.", false);
+      screen(tr("The game is now open in another tab. Reload this page to play here."), false);
       if (release) release();
       release = null;
     });
@@ -335,7 +337,7 @@ var BuslineOwner = (function () {
       owner.waiting = null;
       setTimeout(function () { go(); }, 1500);
     }
-    screen("Waiting for the other tab to save and stop…", false);
+    screen(tr("Waiting for the other tab to save and stop…"), false);
   };
   return owner;
 })();
