@@ -364,14 +364,6 @@ void TrafficSim::index_grid() {
   std::fill(cells_.begin(), cells_.end(), Cell{kNoCell, 0, 0});
   const size_t mask = cells_.size() - 1;
   circle_cell_.resize(circles_.size());
-  circle_x_.resize(circles_.size());
-  circle_z_.resize(circles_.size());
-  circle_r_.resize(circles_.size());
-  for (size_t n = 0; n < circles_.size(); ++n) {
-    circle_x_[n] = circles_[n].x;
-    circle_z_[n] = circles_[n].z;
-    circle_r_[n] = circles_[n].r;
-  }
   for (size_t n = 0; n < circles_.size(); ++n) {
     const int64_t key = cell_key(cell_of(circles_[n].x), cell_of(circles_[n].z));
     size_t i = cell_hash(key, mask);
@@ -407,10 +399,8 @@ void TrafficSim::grid_near(float x, float z, F&& f) const {
 
 void TrafficSim::rebuild_grid(const BusOnRoad& bus) {
   circles_.clear();
-  own_circles_.clear();
   auto grid_add = [this](Circle c) { circles_.push_back(c); };
   for (const Vehicle& v : vehicles_) {
-    own_circles_.push_back({static_cast<uint32_t>(circles_.size()), 0});
     const int n = std::max(2, static_cast<int>(std::ceil(v.shape.length / 1.8f)));
     for (int k = 0; k < n; ++k) {
       const float along = -v.shape.length / 2 + v.shape.width / 2 +
@@ -418,7 +408,6 @@ void TrafficSim::rebuild_grid(const BusOnRoad& bus) {
       const Vec3 p = v.position + v.heading * along;
       grid_add({p.x, p.z, v.shape.width / 2, v.id, v.v});
     }
-    own_circles_.back().second = static_cast<uint32_t>(circles_.size());
   }
   if (bus.present) {
     const float len = 2 * bus.half_length;
@@ -507,37 +496,6 @@ float TrafficSim::vehicle_gap(const Vehicle& v, float horizon, float* leader_spe
   float next_sample = half + 0.5f;
   std::vector<Circle>& near = near_scratch_;
   int near_cx = INT32_MIN, near_cz = INT32_MIN;
-  // A point looked at lies no further from the centre than the path to it, so nothing can be met
-  // before the nearest other circle's distance less the reach: those points need not be looked at.
-  // (Less 3 m more, for where one lane's end and the next one's start are not quite one point.)
-  // One pass over the circles' coordinates, kept apart for it, with no branch: a tight loop.
-  const float look = horizon + half + kSample + reach + 3.0f;
-  const size_t n = circles_.size();
-  const float* xs = circle_x_.data();
-  const float* zs = circle_z_.data();
-  const float* rs = circle_r_.data();
-  const float vx = v.position.x, vz = v.position.z;
-  float nearest = 1e30f;
-  auto nearest_in = [&](size_t from, size_t to) {
-    float m = nearest;
-    for (size_t k = from; k < to; ++k) {
-      const float dx = xs[k] - vx, dz = zs[k] - vz, d2 = dx * dx + dz * dz;
-      const float lim = look + rs[k];
-      m = std::min(m, d2 <= lim * lim ? std::sqrt(d2) - rs[k] : 1e30f);
-    }
-    nearest = m;
-  };
-  // Its own circles (never met) are the run the grid's rebuild gave it.
-  const size_t self = static_cast<size_t>(&v - vehicles_.data());
-  if (self < own_circles_.size() && own_circles_[self].first < own_circles_[self].second &&
-      circles_[own_circles_[self].first].owner == v.id) {
-    nearest_in(0, own_circles_[self].first);
-    nearest_in(own_circles_[self].second, n);
-  } else {
-    for (size_t k = 0; k < n; ++k)
-      if (circles_[k].owner != v.id) nearest_in(k, k + 1);
-  }
-  const float first_sample = nearest - reach - 3.0f;
   size_t hint = 0;
   while (walked < horizon + half) {
     const Lane& l = lanes_[static_cast<size_t>(lane)];
@@ -567,11 +525,6 @@ float TrafficSim::vehicle_gap(const Vehicle& v, float horizon, float* leader_spe
     }
     // Obstacles on this part.
     while (next_sample < walked + (end - s) && next_sample < gap + half) {
-      if (next_sample < first_sample) {
-        last_free = next_sample;
-        next_sample += kSample;
-        continue;
-      }
       const Vec3 p = l.path.at(s + (next_sample - walked), hint);
       // Samples a metre and a half apart mostly share their cells: gather each block once.
       const int cx = cell_of(p.x), cz = cell_of(p.z);

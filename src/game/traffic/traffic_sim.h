@@ -235,8 +235,6 @@ class TrafficSim {
   std::vector<uint32_t> circle_cell_;  ///< per circle: its cell's slot
   std::vector<uint32_t> by_cell_;      ///< circle indices, cell by cell
   std::vector<Cell> cells_;            ///< size a power of two
-  std::vector<float> circle_x_, circle_z_, circle_r_;  ///< the circles' centres and radii, apart
-  std::vector<std::pair<uint32_t, uint32_t>> own_circles_;  ///< per vehicle (in order): its circles' run
   const Cell* find_cell(int64_t key) const;
   mutable std::vector<Circle> near_scratch_;  ///< circles near the point a driver looks at
   LanePath centre_;
