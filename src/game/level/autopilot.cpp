@@ -123,6 +123,7 @@ void Autopilot::step() {
   Rigidbody* rb = bus->get_component<Rigidbody>();
   if (rb && rb->is_kinematic()) {
     v->input = DriveInput{};  // held at a stop or in a cut scene: wait with the pedals up
+    stuck_since_ = -1;
     return;
   }
 
@@ -218,6 +219,23 @@ void Autopilot::step() {
       in.brake = std::clamp(-0.15f * err, 0.0f, 1.0f);
     }
     if (target < 0.3f) in.handbrake = true;
+  }
+  // Stopped against something while the way is free (a long bus that cut a bend onto a post):
+  // back away a few metres, as a driver would, and take it again from walking pace, where the aim
+  // cuts the bend less.
+  constexpr double kStuckSeconds = 2.5, kBackingSeconds = 2.0;
+  const double now = game_time();
+  if (now < backing_until_) {
+    in = DriveInput{};
+    in.brake = 0.6f;  // from a standstill the brake pedal reverses
+  } else if (!at_end && target > 1.0f && speed < 0.05f && in.throttle > 0) {
+    if (stuck_since_ < 0) stuck_since_ = now;
+    if (now - stuck_since_ > kStuckSeconds) {
+      backing_until_ = now + kBackingSeconds;
+      stuck_since_ = -1;
+    }
+  } else {
+    stuck_since_ = -1;
   }
   v->input = in;
 }

@@ -54,6 +54,8 @@ class Autopilot {
   size_t next_ = 1;         ///< the route segment (next_ - 1, next_) the bus is on
   bool located_ = false;    ///< the bus has been found on the route once
   std::vector<Vec3> look_ahead_;  ///< the route ahead of the bus's nose, for the street's check
+  double stuck_since_ = -1;       ///< game time the bus stopped while it wanted to go (-1: moving)
+  double backing_until_ = -1;     ///< game time until which it backs away from what stopped it
 };
 
 /// Drives the level loaded in `engine` until the result screen shows or `timeout` game seconds pass.
