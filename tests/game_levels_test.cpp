@@ -92,5 +92,28 @@ TEST(GameLevels, EveryLevelIsCompletedByTheAutopilotFromAFreshSave) {
   std::printf("%s", table.c_str());
 }
 
+// The articulated bus, longest of all, once stopped for good against a post on bends of these
+// levels; the autopilot now backs away and takes the bend again, as a player would.
+TEST(GameLevels, TheLongestBusFinishesTheLevelsWhereItOnceStuckOnABend) {
+  testing::TempDir dir;
+  constexpr int kArticulated = 2;  // "Bus_No" of the articulated bus (assets/buses.json)
+  const int levels[] = {17, 40};
+  std::vector<std::future<LevelRun>> runs;
+  for (int n : levels) {
+    const std::filesystem::path data = dir.path() / std::to_string(n);
+    {
+      PrefsStore save(data / "prefs.txt");
+      save.set_int(keys::BusNo, kArticulated);
+      ASSERT_TRUE(save.flush());
+    }
+    runs.push_back(std::async(std::launch::async, drive, n, data));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    LevelRun r = runs[i].get();
+    SCOPED_TRACE("level " + std::to_string(levels[i]) + ": " + r.output);
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
 }  // namespace
 }  // namespace busline
