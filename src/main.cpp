@@ -212,7 +212,7 @@ int run_headless(const Options& opt, busline::PrefsStore& store) {
 void start_level_flags(int level, busline::PrefsStore& store) {
   using namespace busline;
   ModeSelection::clear_modes();
-  bool* modes[4] = {&ModeSelection::m1, &ModeSelection::m2, &ModeSelection::m3, &ModeSelection::m4};
+  bool* modes[4] = {&ModeSelection::mode1_chosen, &ModeSelection::mode2_chosen, &ModeSelection::mode3_chosen, &ModeSelection::mode4_chosen};
   *modes[(level - 1) / 10] = true;
   *LevelSelection::level_flag(level) = true;
   store.set_int(keys::Level, level);
@@ -222,7 +222,7 @@ void start_level_flags(int level, busline::PrefsStore& store) {
 bool switch_to_night() {
   busline::LevelController* level = busline::LevelController::instance.get();
   if (!level) return false;
-  level->nightmode();
+  level->switch_to_night();
   return true;
 }
 

@@ -103,10 +103,10 @@ TEST_F(BusRecordScene, TheGarageStandsItsWheelsAndShowsItsFiguresFromTheRecord) 
   load(scenes::CarSelection);
   frames(1);
   GarageController& car = *find("/Garage")->get_component<GarageController>();
-  ASSERT_EQ(car.BUSES.size(), static_cast<size_t>(kBuses));
+  ASSERT_EQ(car.buses.size(), static_cast<size_t>(kBuses));
   std::set<float> shown_speeds;
   for (int b = 0; b < kBuses; ++b) {
-    GameObject* bus = car.BUSES[static_cast<size_t>(b)].get();
+    GameObject* bus = car.buses[static_cast<size_t>(b)].get();
     const BusSpec* spec = bus->get_component<BusSpec>();
     ASSERT_TRUE(spec);
     const BusRecord* r = bus_catalogue().find(spec->model);

@@ -151,7 +151,7 @@ TEST_F(GameplayControls, DayAndNightSwitchAllFiveThings) {
   SkyMaterial* day = find("/Sky/Day")->get_component<SkyMaterial>();
   SkyMaterial* night = find("/Sky/Night")->get_component<SkyMaterial>();
   for (int twice = 0; twice < 2; ++twice) {
-    ctl().nightmode();
+    ctl().switch_to_night();
     EXPECT_FALSE(shown("/dirlight"));
     EXPECT_TRUE(shown("/spotlight"));
     EXPECT_TRUE(shown("/HUD/dbtn"));
@@ -171,13 +171,13 @@ TEST_F(GameplayControls, OkHidesTheIntroPanel) {
   EXPECT_TRUE(shown("/Intro/d4"));
   press("/Intro/d4/OK");
   for (int k = 1; k <= 10; ++k) EXPECT_FALSE(shown("/Intro/d" + std::to_string(k)));
-  ctl().ok();  // nothing shown: nothing changes
+  ctl().close_intro_panels();  // nothing shown: nothing changes
 }
 
 TEST_F(GameplayControls, InstructionsCloseButton) {
   start_level(35);
   EXPECT_TRUE(shown("/InstructionsCanvas/insructions_panel"));
-  EXPECT_EQ(find("/InstructionsCanvas/insructions_panel/Text")->get_component<Text>()->text, ctl().instructions[34]);
+  EXPECT_EQ(find("/InstructionsCanvas/insructions_panel/Text")->get_component<Text>()->text, ctl().level_instructions[34]);
   press("/InstructionsCanvas/insructions_panel/Close");
   EXPECT_FALSE(shown("/InstructionsCanvas/insructions_panel"));
 }
@@ -191,7 +191,7 @@ class GameplayRefuelButton : public GameplayControls, public ::testing::WithPara
 
 TEST_P(GameplayRefuelButton, OnlyRefuelCompletesFourSecondsLater) {
   start_level(32);
-  ctl().gp_buttons(GetParam().arg);
+  ctl().level_button(GetParam().arg);
   EXPECT_EQ(find("/HUD/refuel_btn")->get_component<Animator>()->enabled(), GetParam().completes);
   wait(3.95);
   EXPECT_FALSE(LevelController::complete);
@@ -205,11 +205,11 @@ INSTANTIATE_TEST_SUITE_P(Args, GameplayRefuelButton,
 
 TEST_F(GameplayControls, HomeClearsModeFlagsBeforeTheMenu) {
   start_level(4);
-  ModeSelection::m1 = ModeSelection::m2 = ModeSelection::m3 = ModeSelection::m4 = true;
+  ModeSelection::mode1_chosen = ModeSelection::mode2_chosen = ModeSelection::mode3_chosen = ModeSelection::mode4_chosen = true;
   EXPECT_NE(script("press /PauseCanvas/pausepanel/Home"), "");  // hidden: no finger reaches it
-  EXPECT_TRUE(ModeSelection::m1);
+  EXPECT_TRUE(ModeSelection::mode1_chosen);
   ctl().home();
-  EXPECT_FALSE(ModeSelection::m1 || ModeSelection::m2 || ModeSelection::m3 || ModeSelection::m4);
+  EXPECT_FALSE(ModeSelection::mode1_chosen || ModeSelection::mode2_chosen || ModeSelection::mode3_chosen || ModeSelection::mode4_chosen);
   frames(1);
   EXPECT_EQ(engine->scene_name(), "mainmenu");
 }
@@ -242,7 +242,7 @@ TEST_P(GameplayProgress, WritesTheShownLevelsKeyAndRequestsTheResult) {
   frames(1);
   EXPECT_EQ(engine->scene_name(), "failcomplete");
   EXPECT_EQ(store->get_int(keys::level_unlock(c.level)), c.key_written ? 1 : 0);
-  EXPECT_EQ(LevelController::ml1, c.ml1);
+  EXPECT_EQ(LevelController::mode_end_reached, c.ml1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, GameplayProgress,

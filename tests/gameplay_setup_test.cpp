@@ -51,7 +51,7 @@ TEST_P(GameplaySetupTable, ShowsWhatTheLevelNeeds) {
   EXPECT_EQ(shown("/HUD/seat_button"), c.instructions);
   if (c.instructions) {
     EXPECT_EQ(find("/InstructionsCanvas/insructions_panel/Text")->get_component<Text>()->text,
-              main_controller().instructions[static_cast<size_t>(c.level - 1)]);
+              main_controller().level_instructions[static_cast<size_t>(c.level - 1)]);
   }
   // Every level: the chosen bus at its start point, the others hidden, stop cameras off, day sky.
   for (int b = 0; b < 7; ++b) EXPECT_EQ(shown("/Buses/Bus" + std::to_string(b)), b == 2) << "bus " << b;
@@ -63,8 +63,8 @@ TEST_P(GameplaySetupTable, ShowsWhatTheLevelNeeds) {
   EXPECT_FALSE(shown("/StopRig/lcam"));
   EXPECT_TRUE(shown("/rcccam"));
   EXPECT_EQ(engine->scene().skybox(), find("/Sky/Day")->get_component<SkyMaterial>());
-  EXPECT_EQ(main_controller().LEVEL_NUMBER, c.level);
-  EXPECT_EQ(main_controller().BUS_NUMBER, 2);
+  EXPECT_EQ(main_controller().level_number, c.level);
+  EXPECT_EQ(main_controller().bus_number, 2);
   // Once per load: the chosen bus's own controller does not repeat the level's set-up.
   EXPECT_EQ(ad_service.calls("hide_top_left"), 1);
   EXPECT_EQ(ad_service.calls("hide_bottom_left"), 1);
@@ -92,17 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GameplaySetup, CreationClearsResultFlagsAndRegistersTheNeverHiddenController) {
   LevelController::fail = true;
   LevelController::complete = true;
-  LevelController::ml1 = true;
+  LevelController::mode_end_reached = true;
   start_level(5);
   EXPECT_FALSE(LevelController::fail);
   EXPECT_FALSE(LevelController::complete);
-  EXPECT_FALSE(LevelController::ml1);
+  EXPECT_FALSE(LevelController::mode_end_reached);
   ASSERT_TRUE(LevelController::instance);
   EXPECT_EQ(LevelController::instance.object(), find("/LevelController"));
   // The waiting passengers' animators are fetched at the start step.
   for (size_t i = 0; i < main_controller().tourists.size(); ++i)
     EXPECT_EQ(main_controller().tourist_animators[i].object(), main_controller().tourists[i].get()) << "anim" << i + 1;
-  EXPECT_EQ(main_controller().c1.get(), engine->scene().find_with_tag("see1"));
+  EXPECT_EQ(main_controller().passenger_look_target.get(), engine->scene().find_with_tag("see1"));
 }
 
 TEST_F(GameplaySetup, LevelRootFollowsTheFlagsWhileTheStartFollowsTheSavedLevel) {
@@ -155,7 +155,7 @@ TEST_P(GameplayOutOfRange, ClampsLookUpsAndFallsBackToBusZero) {
   GameObject* bus = find("/Buses/Bus" + std::to_string(c.bus_shown));
   EXPECT_NEAR(bus->position().x, find("/StartPoints/S" + std::to_string(c.start_point))->position().x, 1e-3);
   EXPECT_EQ(store->get_int(keys::Level), c.level);  // the saved key is left as it is
-  EXPECT_EQ(main_controller().LEVEL_NUMBER, c.level);
+  EXPECT_EQ(main_controller().level_number, c.level);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mends, GameplayOutOfRange,
@@ -173,11 +173,11 @@ TEST_F(GameplaySetup, ControllerWithNoReferencesDoesNothing) {
   auto* g = find("/C")->get_component<LevelController>();
   g->pause();
   g->resume();
-  g->ok();
-  g->nightmode();
-  g->daymode();
-  g->instruc_off();
-  g->gp_buttons("refuel");
+  g->close_intro_panels();
+  g->switch_to_night();
+  g->switch_to_day();
+  g->close_instructions();
+  g->level_button("refuel");
   wait(4.05);
   EXPECT_TRUE(LevelController::complete);  // the refuel sequence still ends the level
 

@@ -177,7 +177,7 @@ TEST_F(GameplayTriggers, DropOffReadsTheLevelWhenTheWaitEnds) {
   start_level(3);
   touch(marker("destination2"));
   wait(1);
-  bus_controller().LEVEL_NUMBER = 1;
+  bus_controller().level_number = 1;
   wait(2.1);
   EXPECT_TRUE(LevelController::complete);
 }

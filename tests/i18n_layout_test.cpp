@@ -81,7 +81,7 @@ class TextLayout : public testing::GameFixture {
     Scene& scene = engine->scene();
     if (LevelController* level = LevelController::instance.get()) {
       if (Text* t = level->instructions_text.get())
-        for (const std::string& i : level->instructions) expect_fits(t->game_object(), *t, i, s);
+        for (const std::string& i : level->level_instructions) expect_fits(t->game_object(), *t, i, s);
       if (Text* t = level->alert_text.get())
         for (const char* alert : kAlerts) expect_fits(t->game_object(), *t, alert, s);
     }

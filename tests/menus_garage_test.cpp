@@ -21,10 +21,10 @@ constexpr int kBuses = 7;
 class GarageTest : public GameFixture {
  protected:
   GarageController& car() { return *find("/Garage")->get_component<GarageController>(); }
-  std::string bus_key(int n) { return keys::bus_unlock(car().BUSES[static_cast<size_t>(n)]->name()); }
-  int price(int n) { return car().BUSES[static_cast<size_t>(n)]->get_component<VehicleProperty>()->Price; }
+  std::string bus_key(int n) { return keys::bus_unlock(car().buses[static_cast<size_t>(n)]->name()); }
+  int price(int n) { return car().buses[static_cast<size_t>(n)]->get_component<VehicleProperty>()->price; }
   bool showing(int n) {
-    return car().BUSES[static_cast<size_t>(n)]->get_component<Animator>()->get_bool("bus");
+    return car().buses[static_cast<size_t>(n)]->get_component<Animator>()->get_bool("bus");
   }
   int shows() {
     int count = 0;
@@ -37,7 +37,7 @@ class GarageTest : public GameFixture {
 
 TEST_F(GarageTest, FreshInstallOwnsOnlyTheFirstBus) {
   load(scenes::CarSelection);
-  ASSERT_EQ(static_cast<int>(car().BUSES.size()), kBuses);
+  ASSERT_EQ(static_cast<int>(car().buses.size()), kBuses);
   EXPECT_EQ(store->get_int(keys::BusNo), 0);
   EXPECT_TRUE(store->has_key(keys::BusNo));
   // The flushes reach the file: a second store on it sees every key.
@@ -63,7 +63,7 @@ TEST_F(GarageTest, FreshInstallOwnsOnlyTheFirstBus) {
 TEST_F(GarageTest, BrowsingShowsOneBusAndStaysOnTheList) {
   load(scenes::CarSelection);
   for (int i = 1; i <= 6; ++i) right();
-  EXPECT_EQ(car().NextPrevCounter, 6);
+  EXPECT_EQ(car().bus_on_show, 6);
   EXPECT_FALSE(find("/Canvas/NXT")->get_component<Button>()->interactable);
   EXPECT_EQ(store->get_int(keys::BusNo), 6);
   EXPECT_TRUE(showing(6));
@@ -74,15 +74,15 @@ TEST_F(GarageTest, BrowsingShowsOneBusAndStaysOnTheList) {
 
   // Past either end by direct calls: the counter never leaves the list.
   for (int i = 0; i < 3; ++i) {
-    car().Bus_Selection("RIGHT");
-    EXPECT_GE(car().NextPrevCounter, 0);
-    EXPECT_LT(car().NextPrevCounter, kBuses);
+    car().select_bus("RIGHT");
+    EXPECT_GE(car().bus_on_show, 0);
+    EXPECT_LT(car().bus_on_show, kBuses);
     EXPECT_EQ(shows(), 1);
   }
-  car().NextPrevCounter = 0;
-  for (int n = 0; n < kBuses; ++n) car().BUSES[static_cast<size_t>(n)]->get_component<Animator>()->set_bool("bus", n == 0);
-  car().Bus_Selection("LEFT");
-  EXPECT_EQ(car().NextPrevCounter, kBuses - 1);
+  car().bus_on_show = 0;
+  for (int n = 0; n < kBuses; ++n) car().buses[static_cast<size_t>(n)]->get_component<Animator>()->set_bool("bus", n == 0);
+  car().select_bus("LEFT");
+  EXPECT_EQ(car().bus_on_show, kBuses - 1);
   EXPECT_EQ(shows(), 1);
   frames(1);  // the per-frame step reads the price of the bus on show
 }
@@ -92,13 +92,13 @@ TEST_F(GarageTest, RightThenLeftReturnsToTheFirstBus) {
   right();
   EXPECT_TRUE(find("/Canvas/PREV")->get_component<Button>()->interactable);
   left();
-  EXPECT_EQ(car().NextPrevCounter, 0);
+  EXPECT_EQ(car().bus_on_show, 0);
   EXPECT_TRUE(showing(0));
   EXPECT_EQ(shows(), 1);
   EXPECT_FALSE(find("/Canvas/PREV")->get_component<Button>()->interactable);
   EXPECT_EQ(store->get_int(keys::BusNo), 0);
-  car().Bus_Selection("UP");
-  EXPECT_EQ(car().NextPrevCounter, 0);
+  car().select_bus("UP");
+  EXPECT_EQ(car().bus_on_show, 0);
 }
 
 TEST_F(GarageTest, BuyingNeedsEnoughPointsAndFlushesBothWrites) {
@@ -131,7 +131,7 @@ TEST_F(GarageTest, BuyingNeedsEnoughPointsAndFlushesBothWrites) {
 TEST_F(GarageTest, BuyingAnOwnedBusTakesNoPoints) {
   store->set_int(keys::Points, 10000);
   load(scenes::CarSelection);
-  car().BuyFun();
+  car().buy();
   EXPECT_EQ(store->get_int(keys::Points), 10000);
 }
 
@@ -161,20 +161,20 @@ TEST_F(GarageTest, StartWithdrawsABusNoThatNamesALockedBus) {
   store->set_int(keys::BusNo, 3);
   load(scenes::CarSelection);
   EXPECT_EQ(store->get_int(keys::BusNo), 0);
-  EXPECT_EQ(find("/OrbitCam")->get_component<GarageOrbitCamera>()->BUS_N, 0);
+  EXPECT_EQ(find("/OrbitCam")->get_component<GarageOrbitCamera>()->bus_number, 0);
 
   store->set_int(keys::BusNo, 3);
   store->set_int(keys::bus_unlock("Bus4"), 1);
   load(scenes::CarSelection);
   EXPECT_EQ(store->get_int(keys::BusNo), 3);
-  EXPECT_EQ(find("/OrbitCam")->get_component<GarageOrbitCamera>()->BUS_N, 3);
+  EXPECT_EQ(find("/OrbitCam")->get_component<GarageOrbitCamera>()->bus_number, 3);
 }
 
 TEST_F(GarageTest, CameraGlidesTowardsTheBusOnShow) {
   load(scenes::CarSelection);
   right();
   GameObject* cam = find("/Main_cam");
-  Vec3 point = car().Bus_points[1]->position();
+  Vec3 point = car().camera_points[1]->position();
   Vec3 before = cam->position();
   frames(1);
   Vec3 expected = before + (point - before) * 0.06f;
@@ -197,8 +197,8 @@ TEST_F(GarageTest, ButtonsFitTheScreen) {
 
 TEST_F(GarageTest, AdPanelOpensAndCrossClosesBothPanels) {
   load(scenes::CarSelection);
-  car().badnetpanel.set_active(true);
-  car().showadpanel();
+  car().no_network_panel.set_active(true);
+  car().show_advert_panel();
   EXPECT_TRUE(shown("/Canvas/adpanel"));
   ASSERT_EQ(script("press /Canvas/adpanel/Box/Close"), "");
   EXPECT_FALSE(shown("/Canvas/adpanel"));
@@ -216,15 +216,15 @@ TEST_F(GarageTest, FreePointsAndShowroomButtonsReachTheirPanels) {
             "");
   // The showroom's pair: its three buses are on the garage floor, the next button spins the second.
   GarageController& c = car();
-  ASSERT_TRUE(c.car1 && c.car2 && c.car3 && c.nxtbtn && c.prebtn);
-  EXPECT_TRUE(c.car1.active_in_hierarchy());
+  ASSERT_TRUE(c.pair_showcase && c.second_showcase && c.third_showcase && c.pair_next_button && c.pair_previous_button);
+  EXPECT_TRUE(c.pair_showcase.active_in_hierarchy());
   ASSERT_EQ(script("expect shown /Canvas/Showroom/Next\nexpect hidden /Canvas/Showroom/Prev\n"
                    "press /Canvas/Showroom/Next\nframes 1\nexpect shown /Canvas/Showroom/Prev\n"),
             "");
-  EXPECT_TRUE(c.car2->get_component<Animator>()->get_bool("bus"));
-  const Quat before = c.car2->rotation();
+  EXPECT_TRUE(c.second_showcase->get_component<Animator>()->get_bool("bus"));
+  const Quat before = c.second_showcase->rotation();
   frames(30);
-  EXPECT_LT(std::fabs(dot(before.rotate({0, 0, 1}), c.car2->rotation().rotate({0, 0, 1}))), 0.999f)
+  EXPECT_LT(std::fabs(dot(before.rotate({0, 0, 1}), c.second_showcase->rotation().rotate({0, 0, 1}))), 0.999f)
       << "the featured bus turns while it is the one picked";
 }
 
@@ -248,9 +248,9 @@ TEST_F(GarageTest, ThreeBusPairFollowsWhichShowcaseIsShown) {
       {"name": "C1", "components": [{"type": "Animator"}]}, {"name": "C2", "components": [{"type": "Animator"}]},
       {"name": "C3", "components": [{"type": "Animator"}]}, {"name": "Nxt"}, {"name": "Pre", "active": false}]})");
     GarageController& ctl = *find("/Ctl")->get_component<GarageController>();
-    ctl.car1.set_active(c.car1);
-    ctl.car2.set_active(c.car2);
-    ctl.car3.set_active(c.car3);
+    ctl.pair_showcase.set_active(c.car1);
+    ctl.second_showcase.set_active(c.car2);
+    ctl.third_showcase.set_active(c.car3);
     if (c.forward) {
       ctl.next();
     } else {
@@ -286,17 +286,17 @@ TEST_F(GarageTest, TheOrbitCameraDrawsAndCirclesTheBusOnShow) {
   ASSERT_NE(cam, nullptr);
   EXPECT_EQ(cam->path(), "/OrbitCam");
   const Vec3 first = cam->position();
-  const float radius = ground_distance(first, car().BUSES[0]->position());
+  const float radius = ground_distance(first, car().buses[0]->position());
   EXPECT_GT(radius, 8.0f);
   EXPECT_LT(radius, 20.0f);
   // 1,000 frames later the view has moved round the same bus (it does not stand still).
   frames(1000);
   EXPECT_GT(length(cam->position() - first), 3.0f);
-  EXPECT_NEAR(ground_distance(cam->position(), car().BUSES[0]->position()), radius, 0.5f);
+  EXPECT_NEAR(ground_distance(cam->position(), car().buses[0]->position()), radius, 0.5f);
   // Browsing carries the orbit to the next bus as the garage's glide reaches it.
   right();
   frames(240);
-  EXPECT_NEAR(ground_distance(cam->position(), car().BUSES[1]->position()), radius, 0.5f);
+  EXPECT_NEAR(ground_distance(cam->position(), car().buses[1]->position()), radius, 0.5f);
   EXPECT_EQ(drawing_camera(engine->scene()), cam);
 }
 
@@ -333,7 +333,7 @@ TEST_F(GarageTest, TheCardNamesTheBusOnShowWithItsFigures) {
     if (n > 0) right();
     frames(1);
     SCOPED_TRACE(names[n]);
-    const BusSpec* spec = car().BUSES[static_cast<size_t>(n)]->get_component<BusSpec>();
+    const BusSpec* spec = car().buses[static_cast<size_t>(n)]->get_component<BusSpec>();
     ASSERT_TRUE(spec);
     EXPECT_EQ(card(), std::string(names[n]) + "\n" + BusCard::figures(*spec));
     EXPECT_GT(spec->seats, 0);
@@ -371,62 +371,62 @@ class OrbitCameraTest : public GameFixture {
 TEST_F(OrbitCameraTest, ShortOrSingleAxisDragEndsWithTheRelease) {
   load(scenes::CarSelection);
   drag(40, 3);
-  EXPECT_TRUE(GarageOrbitCamera::isDrag);
+  EXPECT_TRUE(GarageOrbitCamera::dragging);
   pointer(440, 303, false);
-  EXPECT_FALSE(GarageOrbitCamera::isDrag);
-  EXPECT_FLOAT_EQ(orbit().xMouseMoved, 40);
-  EXPECT_FLOAT_EQ(orbit().yMouseMoved, 3);
+  EXPECT_FALSE(GarageOrbitCamera::dragging);
+  EXPECT_FLOAT_EQ(orbit().drag_x, 40);
+  EXPECT_FLOAT_EQ(orbit().drag_y, 3);
 }
 
 TEST_F(OrbitCameraTest, LongDragLingersUntilStartCountingEndsIt) {
   load(scenes::CarSelection);
   drag(40, 40);
   pointer(440, 340, false);
-  EXPECT_TRUE(GarageOrbitCamera::isDrag);
+  EXPECT_TRUE(GarageOrbitCamera::dragging);
   // With no pointer held there is nothing to follow: the yaw holds.
   float yaw = orbit().x;
   pointer(520, 340, false);
-  EXPECT_TRUE(GarageOrbitCamera::isDrag);
+  EXPECT_TRUE(GarageOrbitCamera::dragging);
   EXPECT_FLOAT_EQ(orbit().x, yaw);
   frames(3);
-  EXPECT_FALSE(GarageOrbitCamera::isDrag);
+  EXPECT_FALSE(GarageOrbitCamera::dragging);
 }
 
 TEST_F(OrbitCameraTest, DragTurnsAndPitchIsHeldAtItsLimit) {
   load(scenes::CarSelection);
   GarageOrbitCamera& o = orbit();
-  o.rotationSpeed = 0;
+  o.idle_turn_speed = 0;
   float yaw = o.x;
   drag(10, 0);
-  EXPECT_NEAR(o.x, yaw + 10 * o.xSpeed * 0.02f, 1e-2);
+  EXPECT_NEAR(o.x, yaw + 10 * o.yaw_speed * 0.02f, 1e-2);
   // Far upwards: the pitch would go far below the lower limit.
   drag(0, -2000);
-  EXPECT_FLOAT_EQ(o.y, o.yMinLimit);
+  EXPECT_FLOAT_EQ(o.y, o.min_pitch);
   pointer(400, -1700, false);
 }
 
 TEST_F(OrbitCameraTest, WithoutDragItTurnsByRotationSpeedAndFollowsTheTarget) {
   load(scenes::CarSelection);
   GarageOrbitCamera& o = orbit();
-  o.rotationSpeed = 0;
+  o.idle_turn_speed = 0;
   float yaw = o.x;
   frames(10);
   EXPECT_FLOAT_EQ(o.x, yaw);
-  GameObject* bus = o.BUSES[0].get();
+  GameObject* bus = o.buses[0].get();
   bus->set_position(bus->position() + Vec3{3, 0, 0});
   frames(1);
   Vec3 expected = o.rotation.rotate({0, 0, -o.distance}) + bus->position();
   EXPECT_NEAR(find("/OrbitCam")->position().x, expected.x, 1e-3);
   EXPECT_NEAR(length(find("/OrbitCam")->position() - bus->position()), o.distance, 1e-3);
-  o.rotationSpeed = 1;
+  o.idle_turn_speed = 1;
   frames(60);
-  EXPECT_NEAR(o.x, yaw + o.xSpeed * 0.02f, 0.05);
+  EXPECT_NEAR(o.x, yaw + o.yaw_speed * 0.02f, 0.05);
 }
 
 TEST_F(OrbitCameraTest, FingerDragTurnsAtTheTouchRateAndASecondFingerEndsIt) {
   load(scenes::CarSelection);
   GarageOrbitCamera& o = orbit();
-  o.rotationSpeed = 0;
+  o.idle_turn_speed = 0;
   InputState& in = engine->input();
   auto touch = [&](float x, TouchPoint::Phase phase) {
     in.touches = {TouchPoint{1, x, 300, phase}};
@@ -435,11 +435,11 @@ TEST_F(OrbitCameraTest, FingerDragTurnsAtTheTouchRateAndASecondFingerEndsIt) {
   float yaw = o.x;
   touch(400, TouchPoint::began);
   for (int i = 1; i <= 4; ++i) touch(400 + 5.0f * i, TouchPoint::moved);
-  EXPECT_TRUE(GarageOrbitCamera::isDrag);
-  EXPECT_NEAR(o.x, yaw + 20 * o.xSpeed * 0.008f, 1e-2);
+  EXPECT_TRUE(GarageOrbitCamera::dragging);
+  EXPECT_NEAR(o.x, yaw + 20 * o.yaw_speed * 0.008f, 1e-2);
   in.touches = {TouchPoint{1, 420, 300, TouchPoint::stationary}, TouchPoint{2, 900, 300, TouchPoint::began}};
   engine->frame();
-  EXPECT_FALSE(GarageOrbitCamera::isDrag);
+  EXPECT_FALSE(GarageOrbitCamera::dragging);
   in.touches.clear();
 }
 
@@ -447,7 +447,7 @@ TEST_F(OrbitCameraTest, ClampAngleWrapsOnceThenClamps) {
   struct Case {
     float in, out;
   } cases[] = {{-400, -20}, {10, 10}, {400, 40}, {100, 80}, {-30, -20}};
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(GarageOrbitCamera::ClampAngle(c.in, -20, 80), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(GarageOrbitCamera::clamp_angle(c.in, -20, 80), c.out) << c.in;
 }
 
 }  // namespace

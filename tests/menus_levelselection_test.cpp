@@ -55,7 +55,7 @@ TEST_F(LevelSelectionTest, OnlyAnUnlockKeyOfExactlyOneOpensTheNextLevel) {
 }
 
 TEST_F(LevelSelectionTest, ALockCoversItsButtonAndTakesItsTouches) {
-  ModeSelection::m1 = true;
+  ModeSelection::mode1_chosen = true;
   load(scenes::LevelSelection);
   auto hit_at_centre = [&](int n) {
     Rect r = ui_rect(*find(button_path(n)), 1280, 720);
@@ -74,8 +74,8 @@ TEST_F(LevelSelectionTest, ALockCoversItsButtonAndTakesItsTouches) {
 }
 
 TEST_F(LevelSelectionTest, HighestSetModeFlagChoosesThePanel) {
-  ModeSelection::m1 = true;
-  ModeSelection::m3 = true;
+  ModeSelection::mode1_chosen = true;
+  ModeSelection::mode3_chosen = true;
   load(scenes::LevelSelection);
   EXPECT_FALSE(shown("/Canvas/panel1"));
   EXPECT_FALSE(shown("/Canvas/panel2"));
@@ -84,7 +84,7 @@ TEST_F(LevelSelectionTest, HighestSetModeFlagChoosesThePanel) {
 }
 
 TEST_F(LevelSelectionTest, LevelButtonRunsTheBreakAndLoadsTheDrivingSceneFourSecondsLater) {
-  ModeSelection::m2 = true;
+  ModeSelection::mode2_chosen = true;
   load(scenes::LevelSelection);
   EXPECT_FALSE(shown("/Canvas/loading"));
   ASSERT_EQ(script("press /Canvas/panel2/Level12"), "");
@@ -129,7 +129,7 @@ TEST_F(LevelSelectionTest, AutomaticStartActsOnTheSavedLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     ProcessFlags::reset_all();
-    ModeSelection::m1 = true;
+    ModeSelection::mode1_chosen = true;
     *LevelSelection::level_flag(3) = true;  // left over from the level before
     store->set_int(keys::NextLevel, 1);
     store->set_int(keys::Level, c.level);
@@ -142,7 +142,7 @@ TEST_F(LevelSelectionTest, AutomaticStartActsOnTheSavedLevel) {
     }
     // Forwarding to the mode selection withdraws the finished mode's flag.
     bool forwarded = std::string(c.scene_after) == scenes::ModeSelection;
-    EXPECT_EQ(ModeSelection::m1, !forwarded);
+    EXPECT_EQ(ModeSelection::mode1_chosen, !forwarded);
     wait(4.1);
     EXPECT_EQ(engine->scene_name(), c.scene_after);
   }
@@ -157,11 +157,11 @@ TEST_F(LevelSelectionTest, NoRequestMeansNoAutomaticStartAndNoWrite) {
 }
 
 TEST_F(LevelSelectionTest, BackClearsEveryModeFlag) {
-  ModeSelection::m2 = true;
-  ModeSelection::m4 = true;
+  ModeSelection::mode2_chosen = true;
+  ModeSelection::mode4_chosen = true;
   load(scenes::LevelSelection);
   ASSERT_EQ(script("press /Canvas/Back\nframes 2\nexpect scene modeselection"), "");
-  EXPECT_FALSE(ModeSelection::m1 || ModeSelection::m2 || ModeSelection::m3 || ModeSelection::m4);
+  EXPECT_FALSE(ModeSelection::mode1_chosen || ModeSelection::mode2_chosen || ModeSelection::mode3_chosen || ModeSelection::mode4_chosen);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(MainMenuTest, MissingOrDamagedConfigLogsOnceAndOpensNothing) {
 class ModeSelectionTest : public GameFixture {};
 
 TEST_F(ModeSelectionTest, EachModeButtonSetsOnlyItsFlagAndOpensItsPanel) {
-  bool* flags[] = {&ModeSelection::m1, &ModeSelection::m2, &ModeSelection::m3, &ModeSelection::m4};
+  bool* flags[] = {&ModeSelection::mode1_chosen, &ModeSelection::mode2_chosen, &ModeSelection::mode3_chosen, &ModeSelection::mode4_chosen};
   for (int k = 1; k <= 4; ++k) {
     SCOPED_TRACE("mode " + std::to_string(k));
     ProcessFlags::reset_all();
@@ -154,13 +154,13 @@ TEST_F(ModeSelectionTest, BackOpensTheGarage) {
 
 TEST_F(ModeSelectionTest, ReturnAfterTheLastLevelOfAModeWithdrawsTheStaleRequest) {
   // As the result screen's next button leaves things after level 10.
-  ModeSelection::m1 = true;
+  ModeSelection::mode1_chosen = true;
   store->set_int(keys::Level, 11);
   store->set_int(keys::NextLevel, 1);
   load(scenes::ModeSelection);
   ASSERT_EQ(script("press /Canvas/Panel/Mode2\nframes 2\nexpect scene levelselection"), "");
-  EXPECT_FALSE(ModeSelection::m1);
-  EXPECT_TRUE(ModeSelection::m2);
+  EXPECT_FALSE(ModeSelection::mode1_chosen);
+  EXPECT_TRUE(ModeSelection::mode2_chosen);
   EXPECT_EQ(store->get_int(keys::NextLevel), 0);
   EXPECT_TRUE(shown("/Canvas/panel2"));
   wait(4.1);
@@ -168,13 +168,13 @@ TEST_F(ModeSelectionTest, ReturnAfterTheLastLevelOfAModeWithdrawsTheStaleRequest
 }
 
 TEST_F(ModeSelectionTest, APendingRequestForAnyOtherLevelIsLeftAlone) {
-  ModeSelection::m3 = true;
+  ModeSelection::mode3_chosen = true;
   store->set_int(keys::Level, 25);
   store->set_int(keys::NextLevel, 1);
   load(scenes::ModeSelection);
   ASSERT_EQ(script("press /Canvas/Panel/Mode1"), "");
-  EXPECT_TRUE(ModeSelection::m3);
-  EXPECT_TRUE(ModeSelection::m1);
+  EXPECT_TRUE(ModeSelection::mode3_chosen);
+  EXPECT_TRUE(ModeSelection::mode1_chosen);
   EXPECT_EQ(store->get_int(keys::NextLevel), 1);
 }
 

@@ -92,8 +92,8 @@ class StopTest : public testing::GameFixture {
     json.replace(json.find("MARKER_TAG"), 10, tag);
     load_json("stop", json);
     auto* level_controller = find("/Level")->get_component<LevelController>();
-    level_controller->BUS_NUMBER = 0;
-    level_controller->BUSES_GAMEPLAY = {ObjRef(find("/Bus"))};
+    level_controller->bus_number = 0;
+    level_controller->buses = {ObjRef(find("/Bus"))};
     LevelController::instance = CompRef<LevelController>(level_controller);
   }
   /// The bus touches the marker; the timeline clock starts here.

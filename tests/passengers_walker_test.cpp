@@ -103,7 +103,7 @@ TEST_F(WalkerTest, PathsFollowTheDrivenBus) {
     SCOPED_TRACE("bus " + std::to_string(c.bus));
     store->set_int(keys::BusNo, c.bus);
     load_json("paths", json);
-    ASSERT_EQ(LevelController::instance->BUS_NUMBER, c.bus);
+    ASSERT_EQ(LevelController::instance->bus_number, c.bus);
     EXPECT_EQ(walker()->waypoints.at(0)->name(), c.boarding);
     walker()->MoveToward_drop();
     EXPECT_EQ(walker()->waypoints.at(0)->name(), c.alighting);

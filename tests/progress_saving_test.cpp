@@ -80,7 +80,7 @@ TEST_F(SavingTest, APurchaseIsOneFlush) {
   load(scenes::CarSelection);
   ASSERT_EQ(script("press /Canvas/NXT\nframes 1"), "");
   const GarageController& car = *find("/Garage")->get_component<GarageController>();
-  const std::string bus = keys::bus_unlock(car.BUSES[1]->name());
+  const std::string bus = keys::bus_unlock(car.buses[1]->name());
   store->set_int(keys::Points, 100000);
   ASSERT_TRUE(store->flush());
   const int before = ops->commits;

@@ -75,9 +75,9 @@ TEST_F(PropsTest, VoicesPlayThePromptOfTheMarkerThatStays) {
     TurnPrompt* v = find("/Turn")->get_component<TurnPrompt>();
     // Several physics steps of the same stay: a playing prompt continues.
     for (int i = 0; i < 5; ++i) v->on_trigger_stay(*find(c.marker));
-    EXPECT_EQ(v->LEFT_TURN->play_count(), c.left_plays);
-    EXPECT_EQ(v->RIGHT_TURN->play_count(), c.right_plays);
-    EXPECT_EQ(v->LEFT_TURN->is_playing(), c.left_plays > 0);
+    EXPECT_EQ(v->left_prompt->play_count(), c.left_plays);
+    EXPECT_EQ(v->right_prompt->play_count(), c.right_plays);
+    EXPECT_EQ(v->left_prompt->is_playing(), c.left_plays > 0);
   }
   // Once the prompt has ended, a stay asks for it anew.
   load_json("voices", json);
@@ -85,7 +85,7 @@ TEST_F(PropsTest, VoicesPlayThePromptOfTheMarkerThatStays) {
   v->on_trigger_stay(*find("/MarkL"));
   wait(1.5);
   v->on_trigger_stay(*find("/MarkL"));
-  EXPECT_EQ(v->LEFT_TURN->play_count(), 2);
+  EXPECT_EQ(v->left_prompt->play_count(), 2);
 }
 
 TEST_F(PropsTest, LookatFacesItsTargetWithUpKeptUp) {

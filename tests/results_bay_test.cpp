@@ -1,5 +1,5 @@
 // The parking bay: wheel flags follow the tyres, the park button follows the
-// front tyre in and the last tyre out, and Park() ends the level.
+// front tyre in and the last tyre out, and park() ends the level.
 #include <string>
 #include <vector>
 
@@ -35,8 +35,8 @@ class BayTest : public testing::GameFixture {
                                     step[0] == '+' ? TriggerPhase::enter : TriggerPhase::exit);
   }
   std::string flags() const {
-    return std::string(ParkingBayDetector::t1 ? "1" : "-") + (ParkingBayDetector::t2 ? "2" : "-") + (ParkingBayDetector::t3 ? "3" : "-") +
-           (ParkingBayDetector::t4 ? "4" : "-");
+    return std::string(ParkingBayDetector::tyre1_in_bay ? "1" : "-") + (ParkingBayDetector::tyre2_in_bay ? "2" : "-") + (ParkingBayDetector::tyre3_in_bay ? "3" : "-") +
+           (ParkingBayDetector::tyre4_in_bay ? "4" : "-");
   }
 };
 
@@ -83,7 +83,7 @@ TEST_F(BayTest, WheelFlagsAndParkButtonFollowTheTyres) {
 }
 
 TEST_F(BayTest, StartClearsLeftoverFlagsAndTimeScale) {
-  ParkingBayDetector::t1 = ParkingBayDetector::t2 = ParkingBayDetector::t3 = ParkingBayDetector::t4 = true;
+  ParkingBayDetector::tyre1_in_bay = ParkingBayDetector::tyre2_in_bay = ParkingBayDetector::tyre3_in_bay = ParkingBayDetector::tyre4_in_bay = true;
   set_time_scale(0.25);
   load_json("bay", kBayScene);
   EXPECT_EQ(flags(), "----");

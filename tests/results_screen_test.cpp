@@ -60,9 +60,9 @@ TEST_F(ResultScreenTest, ShippedRewardsGrowAndCoverEveryLevel) {
   load(scenes::FailComplete);
   auto* fc = find("/Results")->get_component<ResultScreen>();
   ASSERT_NE(fc, nullptr);
-  ASSERT_EQ(fc->TOTAL_POINTS.size(), 41u);
-  EXPECT_EQ(fc->TOTAL_POINTS[0], 0);
-  for (size_t n = 2; n <= 40; ++n) EXPECT_GT(fc->TOTAL_POINTS[n], fc->TOTAL_POINTS[n - 1]) << n;
+  ASSERT_EQ(fc->level_rewards.size(), 41u);
+  EXPECT_EQ(fc->level_rewards[0], 0);
+  for (size_t n = 2; n <= 40; ++n) EXPECT_GT(fc->level_rewards[n], fc->level_rewards[n - 1]) << n;
 }
 
 TEST_F(ResultScreenTest, EveryButtonIsBoundToTheScreen) {
@@ -137,7 +137,7 @@ TEST_F(ResultScreenTest, NextFlushesTheRequestAndPicksTheMenu) {
     SCOPED_TRACE(c.scene);
     store->set_int(keys::Level, 10);
     open(false, true);
-    LevelController::ml1 = c.ml1;
+    LevelController::mode_end_reached = c.ml1;
     wait(1.6);
     ASSERT_EQ(press("/Canvas/complete/Next"), "");
     // The request is on disk at once, not only in memory.
@@ -174,12 +174,12 @@ TEST_F(ResultScreenTest, RestartReplaysTheLevelJustPlayed) {
 TEST_F(ResultScreenTest, HomeForgetsTheModeAndGoesToTheMainMenu) {
   for (const char* panel : {"/Canvas/complete/Home", "/Canvas/fail/Home"}) {
     SCOPED_TRACE(panel);
-    ModeSelection::m2 = ModeSelection::m4 = true;
+    ModeSelection::mode2_chosen = ModeSelection::mode4_chosen = true;
     const bool won = std::string(panel).find("complete") != std::string::npos;
     open(!won, won);
     wait(1.6);
     ASSERT_EQ(press(panel), "");
-    EXPECT_FALSE(ModeSelection::m1 || ModeSelection::m2 || ModeSelection::m3 || ModeSelection::m4);
+    EXPECT_FALSE(ModeSelection::mode1_chosen || ModeSelection::mode2_chosen || ModeSelection::mode3_chosen || ModeSelection::mode4_chosen);
     frames(1);
     EXPECT_EQ(engine->scene_name(), scenes::MainMenu);
   }

@@ -35,7 +35,7 @@ Vec3 flat_forward(const GameObject& o) {
 
 class TrafficLevels : public testing::BulletGameFixture {
  protected:
-  GameObject* bus() { return LevelController::instance->BUSES_GAMEPLAY[0].get(); }
+  GameObject* bus() { return LevelController::instance->buses[0].get(); }
   TrafficController* traffic() { return find("/Traffic")->get_component<TrafficController>(); }
 
   struct Closest {

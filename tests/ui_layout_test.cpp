@@ -82,7 +82,7 @@ class UiLayout : public testing::GameFixture {
       {"mainmenu", [&] { load("mainmenu"); wait(1); }},
       {"carselection", [&] { load("carselection"); wait(1); }},
       {"modeselection", [&] { load("modeselection"); wait(1); }},
-      {"levelselection", [&] { ModeSelection::m1 = true; load("levelselection"); wait(1); }},
+      {"levelselection", [&] { ModeSelection::mode1_chosen = true; load("levelselection"); wait(1); }},
       {"level 1", [&] { start_level(1); }},
       {"level 1 night", [&] { start_level(1); ASSERT_EQ(script("press /HUD/nbtn"), ""); }},
       {"level 1 paused", [&] { start_level(1); ASSERT_EQ(script("press /HUD/PauseButton\nwait 2"), ""); }},
@@ -232,7 +232,7 @@ TEST_F(UiLayout, MessagesNeverCoverAButtonABannerOrOneAnother) {
 // A locked level tile still shows its number: the lock is see-through and its word sits below the
 // number's line.
 TEST_F(UiLayout, LockedLevelTilesKeepTheirNumberReadable) {
-  ModeSelection::m1 = true;
+  ModeSelection::mode1_chosen = true;
   load("levelselection");
   wait(1);
   int locks = 0;

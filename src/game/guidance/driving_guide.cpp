@@ -112,8 +112,8 @@ void DrivingGuide::update() {
   LevelController* level = LevelController::instance.get();
   if (!level) return;
   GameObject* bus = nullptr;
-  if (level->BUS_NUMBER >= 0 && static_cast<size_t>(level->BUS_NUMBER) < level->BUSES_GAMEPLAY.size())
-    bus = level->BUSES_GAMEPLAY[static_cast<size_t>(level->BUS_NUMBER)].get();
+  if (level->bus_number >= 0 && static_cast<size_t>(level->bus_number) < level->buses.size())
+    bus = level->buses[static_cast<size_t>(level->bus_number)].get();
   const LevelGuide* route = nullptr;
   for (int n = 1; n <= 40 && !route; ++n)
     if (GameObject* root = level->level_root(n).get(); root && root->active_in_hierarchy())

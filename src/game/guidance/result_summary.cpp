@@ -36,9 +36,9 @@ void ResultSummary::awake() {
   const int32_t level = prefs().get_int(keys::Level);
   const ResultScreen* results = scene().find_component<ResultScreen>();
   const int reward = results ? results->reward_for(level) : 0;
-  const bool known = level >= 0 && static_cast<size_t>(level) < FINISH_KINDS.size();
+  const bool known = level >= 0 && static_cast<size_t>(level) < finish_kinds.size();
   if (GameObject* o = label.get())
-    if (Text* t = o->get_component<Text>()) t->text = line(known ? FINISH_KINDS[static_cast<size_t>(level)] : "", reward);
+    if (Text* t = o->get_component<Text>()) t->text = line(known ? finish_kinds[static_cast<size_t>(level)] : "", reward);
 }
 
 }  // namespace busline
@@ -48,5 +48,5 @@ using namespace busline;
 BUSLINE_COMPONENT_AS(ResultSummary, "result_summary") {
   t.field("label", &ResultSummary::label);
   t.field("fail_label", &ResultSummary::fail_label);
-  t.field("FINISH_KINDS", &ResultSummary::FINISH_KINDS);
+  t.field("FINISH_KINDS", &ResultSummary::finish_kinds);
 }

@@ -15,7 +15,7 @@ class ResultSummary : public Component {
   /// Text label of the fail panel; says what failed the level when the level said it.
   ObjRef fail_label;
   /// How each level is won, index = level number (0 unused): "delivered", "route", "refuel", "parking".
-  std::vector<std::string> FINISH_KINDS;
+  std::vector<std::string> finish_kinds;
 
   /// Runs before any start step, so "level" still names the level just won.
   void awake() override;

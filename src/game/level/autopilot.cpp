@@ -90,7 +90,7 @@ void Autopilot::press_panels() {
   LevelController* g = LevelController::instance.get();
   if (!g) return;
   for (int k = 1; k <= 10; ++k) press(shown_child(g->intro_panel(k), "OK"));
-  press(shown_child(g->insructions_panel, "Close"));
+  press(shown_child(g->instructions_panel, "Close"));
 }
 
 void Autopilot::step() {
@@ -107,8 +107,8 @@ void Autopilot::step() {
   if (points_.size() < 2) return;
 
   GameObject* bus = nullptr;
-  if (g->BUS_NUMBER >= 0 && static_cast<size_t>(g->BUS_NUMBER) < g->BUSES_GAMEPLAY.size())
-    bus = g->BUSES_GAMEPLAY[static_cast<size_t>(g->BUS_NUMBER)].get();
+  if (g->bus_number >= 0 && static_cast<size_t>(g->bus_number) < g->buses.size())
+    bus = g->buses[static_cast<size_t>(g->bus_number)].get();
   const Point& last = points_.back();
   GameObject* last_button = last.press.empty() ? nullptr : g->game_object().scene().find(last.press);
 
@@ -253,8 +253,8 @@ std::string drive_level(Engine& engine, double timeout, double* seconds) {
        ++i) {
     pilot.step();
     if (LevelController* g = LevelController::instance.get())
-      if (static_cast<size_t>(g->BUS_NUMBER) < g->BUSES_GAMEPLAY.size())
-        if (GameObject* bus = g->BUSES_GAMEPLAY[static_cast<size_t>(g->BUS_NUMBER)].get()) {
+      if (static_cast<size_t>(g->bus_number) < g->buses.size())
+        if (GameObject* bus = g->buses[static_cast<size_t>(g->bus_number)].get()) {
           last_seen = bus->position();
           if (trace && i % 30 == 0)
             std::fprintf(stderr, "t %.1f pos %.1f %.1f %.1f fwd %.2f %.2f kmh %.1f target %zu in %.2f %.2f %.2f\n",

@@ -28,7 +28,7 @@ class LevelController : public Component {
   /// The level in play has been completed.
   static bool complete;
   /// The level just completed was the last of modes 1 to 3 (10, 20 or 30).
-  static bool ml1;
+  static bool mode_end_reached;
   /// What failed the level, for the result screen ("The bus touched the boundary ahead"); empty
   /// when nothing said. Cleared with `fail`.
   static std::string fail_reason;
@@ -37,78 +37,78 @@ class LevelController : public Component {
   /// Root of every object that belongs only to level N, at N - 1 (data names "level1" … "level40").
   std::array<ObjRef, 40> levels;
   /// Environment of mode 1 (levels 1 to 10).
-  ObjRef scene1;
+  ObjRef mode1_environment;
   /// Road network of the mode-1 environment; also shown in levels 11, 12 and 31 to 40.
-  ObjRef scene1road;
+  ObjRef mode1_roads;
   /// Environment of mode 2 (levels 11 to 20).
-  ObjRef scene2;
+  ObjRef mode2_environment;
   /// Environment of mode 3 (levels 21 to 30).
-  ObjRef scene3;
+  ObjRef mode3_environment;
   /// Holder of the parking controls of levels 21 to 30.
-  ObjRef parkbtn;
+  ObjRef parking_controls;
   /// Parking-bay objects of levels 21 to 30.
-  ObjRef parkingblocks;
+  ObjRef parking_bays;
   /// Intro panel of level 20 + K, at K - 1 (data names "d1" … "d10").
   std::array<ObjRef, 10> intro_panels;
   /// Shown at creation; hidden by the groups of levels 11 to 30.
-  ObjRef cube;
+  ObjRef opening_cover;
   /// Environment of mode 4 (levels 31 to 40, and level 30).
-  ObjRef Environmnt_mode4;
+  ObjRef mode4_environment;
 
   // Route markers, passengers and cameras.
   /// Markers shown at the "goodluck" volume.
-  ObjRef par1, par2, par3;
+  ObjRef route_marker1, route_marker2, route_marker3;
   /// Good-luck sign, hidden at the "goodluck" volume.
-  ObjRef gudluck;
+  ObjRef good_luck_sign;
   /// Sign shown between the "enter" and "exit" volumes.
-  ObjRef left;
+  ObjRef turn_sign;
   /// Passenger waiting at pick-up point K, at K - 1; the last one is a second passenger at
   /// pick-up point 1 (data names "tuorist1" … "tuorist11").
   std::array<ObjRef, 11> tourists;
   /// Passenger figure shown at the destination of stop K, at K - 1 ("tuorist1d" … "tuorist10d").
   std::array<ObjRef, 10> tourist_destinations;
   /// The object tagged "see1" that waiting passengers turn to face.
-  ObjRef c1;
+  ObjRef passenger_look_target;
   /// Animators of `tourists`, element for element, fetched at the start step ("anim1" … "anim11").
   std::array<CompRef<Animator>, 11> tourist_animators;
   /// Stop camera (see the stop table).
-  ObjRef rcam;
+  ObjRef stop_camera;
   /// The other stop camera.
-  ObjRef lcam;
+  ObjRef other_stop_camera;
   /// The vehicle's driving camera.
-  ObjRef rcccam;
+  ObjRef driving_camera;
 
   // Lighting, sound and panels.
   /// Pause panel.
-  ObjRef pausepanel;
+  ObjRef pause_panel;
   /// Daylight.
-  ObjRef dirlight;
+  ObjRef daylight;
   /// Night lights.
-  ObjRef spotlight;
+  ObjRef night_lights;
   /// Day button, shown at night.
-  ObjRef dbtn;
+  ObjRef day_button;
   /// Night button, shown by day.
-  ObjRef nbtn;
+  ObjRef night_button;
   /// Day sky; made the skybox at creation.
-  CompRef<SkyMaterial> m1;
+  CompRef<SkyMaterial> day_sky;
   /// Night sky.
-  CompRef<SkyMaterial> m2;
+  CompRef<SkyMaterial> night_sky;
   /// Destination whose sound a drop-off last started; destroyed 1 s later.
-  ObjRef sound;
+  ObjRef dropoff_sound_holder;
   /// Boarding passenger whose sound was last started; destroyed 0.7 s later.
-  ObjRef sound1;
+  ObjRef boarding_sound_holder;
   /// Full-screen panel shown for 1.5 s before the pause panel.
-  ObjRef Advertisement_Panel;
+  ObjRef advert_panel;
   /// Fire mission scene (at least two children, the first with a child).
-  ObjRef fire;
+  ObjRef fire_mission;
   /// Gym mission scene.
-  ObjRef gym;
+  ObjRef gym_mission;
   /// The fire's particle effect.
   ObjRef fire_particles;
   /// The vehicle's on-screen driving controls.
-  ObjRef rcc_convas_gp;
+  ObjRef driving_controls;
   /// Instructions panel of mode 4.
-  ObjRef insructions_panel;
+  ObjRef instructions_panel;
   /// Mission alert panel.
   ObjRef alert_image;
   /// Text of the instructions panel.
@@ -118,21 +118,21 @@ class LevelController : public Component {
   /// Seat button of levels 30 to 40.
   ObjRef seat_button;
   /// Refuelling cut scene; its third child holds one bus copy per bus number.
-  ObjRef Cut_scene_32;
+  ObjRef refuel_cut_scene;
   /// Refuel button of the refuelling cut scene.
-  ObjRef refuel_btn;
+  ObjRef refuel_button;
 
   // Bus, start points and level state.
   /// The drivable buses; index = bus number, in garage order.
-  std::vector<ObjRef> BUSES_GAMEPLAY;
+  std::vector<ObjRef> buses;
   /// Start markers; entry N - 1 is the start of level N.
-  std::vector<ObjRef> strating_point;
+  std::vector<ObjRef> start_points;
   /// Bus number in play (saved "Bus_No"; 0 when that names no bus of the list).
-  int32_t BUS_NUMBER = 0;
+  int32_t bus_number = 0;
   /// Copy of saved "level", taken at the start step.
-  int32_t LEVEL_NUMBER = 0;
+  int32_t level_number = 0;
   /// Instruction text per level; entry N - 1 belongs to level N.
-  std::vector<std::string> instructions;
+  std::vector<std::string> level_instructions;
 
   // Call-ins.
   void awake() override;
@@ -141,24 +141,24 @@ class LevelController : public Component {
   void on_trigger_enter(GameObject& other) override;
 
   // Button handlers.
-  void instruc_off();
+  void close_instructions();
   void pause();
   void resume();
   void restart();
   void home();
-  void ok();
-  void nightmode();
-  void daymode();
-  void gp_buttons(std::string btn);
+  void close_intro_panels();
+  void switch_to_night();
+  void switch_to_day();
+  void level_button(std::string btn);
 
   // Timed sequences.
-  Sequence dcam1();
-  Sequence descoin();
-  Sequence descoin1();
-  Sequence delay_fire();
-  Sequence DELAY_ALRT();
-  Sequence PauseDelay();
-  Sequence delay_finish();
+  Sequence end_drop_camera();
+  Sequence clear_dropoff_sound();
+  Sequence clear_boarding_sound();
+  Sequence end_fire_mission();
+  Sequence hide_alert();
+  Sequence advert_then_pause();
+  Sequence finish_after_refuel();
 
   /// Level root N (1..40); an empty handle outside that range.
   ObjRef level_root(int n) const;
@@ -175,7 +175,7 @@ class LevelController : public Component {
   /// The level's set-up of the start step (bus on its start point, advertising, panels, level
   /// groups); runs on the level controller only.
   void set_up_level(int32_t saved_bus);
-  /// The bus in play (the one of `BUS_NUMBER`), or null.
+  /// The bus in play (the one of `bus_number`), or null.
   Rigidbody* driven_body() const;
   /// A panel covers the road: advertisement, pause, instructions or an intro panel.
   bool road_covered() const;

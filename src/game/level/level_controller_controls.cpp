@@ -21,20 +21,20 @@ void collect_buttons(GameObject& o, std::vector<Button*>& out) {
 }  // namespace
 
 void LevelController::pause() {
-  start_sequence(PauseDelay());
+  start_sequence(advert_then_pause());
   // The advertisement panel is up from here on, so the bus stops in this frame, not the next.
   hold_while_paused();
 }
 
 Rigidbody* LevelController::driven_body() const {
-  if (BUS_NUMBER < 0 || static_cast<size_t>(BUS_NUMBER) >= BUSES_GAMEPLAY.size()) return nullptr;
-  GameObject* bus = BUSES_GAMEPLAY[static_cast<size_t>(BUS_NUMBER)].get();
+  if (bus_number < 0 || static_cast<size_t>(bus_number) >= buses.size()) return nullptr;
+  GameObject* bus = buses[static_cast<size_t>(bus_number)].get();
   return bus ? bus->get_component<Rigidbody>() : nullptr;
 }
 
 bool LevelController::road_covered() const {
-  if (pausepanel.active_in_hierarchy() || Advertisement_Panel.active_in_hierarchy()) return true;
-  if (insructions_panel.active_in_hierarchy()) return true;
+  if (pause_panel.active_in_hierarchy() || advert_panel.active_in_hierarchy()) return true;
+  if (instructions_panel.active_in_hierarchy()) return true;
   for (int k = 1; k <= 10; ++k)
     if (intro_panel(k).active_in_hierarchy()) return true;
   return false;
@@ -52,8 +52,8 @@ void LevelController::focus_panel_button() {
   // The focus starts on a newly shown panel's way out, so Enter closes it however the level was
   // started; the pause panel offers RESUME first.
   GameObject* panel = nullptr;
-  if (pausepanel.active_in_hierarchy()) panel = pausepanel.get();
-  else if (insructions_panel.active_in_hierarchy()) panel = insructions_panel.get();
+  if (pause_panel.active_in_hierarchy()) panel = pause_panel.get();
+  else if (instructions_panel.active_in_hierarchy()) panel = instructions_panel.get();
   else
     for (int k = 1; k <= 10 && !panel; ++k)
       if (intro_panel(k).active_in_hierarchy()) panel = intro_panel(k).get();
@@ -70,7 +70,7 @@ void LevelController::focus_panel_button() {
 
 void LevelController::resume() {
   set_time_scale(1);
-  pausepanel.set_active(false);
+  pause_panel.set_active(false);
 }
 
 void LevelController::restart() { reload_scene(current_scene_index()); }
@@ -81,41 +81,41 @@ void LevelController::home() {
   ModeSelection::clear_modes();
 }
 
-void LevelController::ok() {
+void LevelController::close_intro_panels() {
   for (int k = 1; k <= 10; ++k) intro_panel(k).set_active(false);
 }
 
-void LevelController::nightmode() {
-  dirlight.set_active(false);
-  spotlight.set_active(true);
-  dbtn.set_active(true);
-  nbtn.set_active(false);
-  if (m2) scene().set_skybox(m2.get());
+void LevelController::switch_to_night() {
+  daylight.set_active(false);
+  night_lights.set_active(true);
+  day_button.set_active(true);
+  night_button.set_active(false);
+  if (night_sky) scene().set_skybox(night_sky.get());
 }
 
-void LevelController::daymode() {
-  dirlight.set_active(true);
-  spotlight.set_active(false);
-  dbtn.set_active(false);
-  nbtn.set_active(true);
-  if (m1) scene().set_skybox(m1.get());
+void LevelController::switch_to_day() {
+  daylight.set_active(true);
+  night_lights.set_active(false);
+  day_button.set_active(false);
+  night_button.set_active(true);
+  if (day_sky) scene().set_skybox(day_sky.get());
 }
 
-void LevelController::gp_buttons(std::string btn) {
+void LevelController::level_button(std::string btn) {
   if (btn != kRefuel) return;
-  if (refuel_btn)
-    if (Animator* a = refuel_btn->get_component<Animator>()) a->set_enabled(true);
-  start_sequence(delay_finish());
+  if (refuel_button)
+    if (Animator* a = refuel_button->get_component<Animator>()) a->set_enabled(true);
+  start_sequence(finish_after_refuel());
 }
 
-Sequence LevelController::PauseDelay() {
-  Advertisement_Panel.set_active(true);
+Sequence LevelController::advert_then_pause() {
+  advert_panel.set_active(true);
   co_await wait(kAdvertBeforePause);
-  Advertisement_Panel.set_active(false);
-  pausepanel.set_active(true);
+  advert_panel.set_active(false);
+  pause_panel.set_active(true);
 }
 
-Sequence LevelController::delay_finish() {
+Sequence LevelController::finish_after_refuel() {
   co_await wait(kRefuelToFinish);
   complete = true;
 }

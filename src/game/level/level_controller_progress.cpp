@@ -14,7 +14,7 @@ void LevelController::update() {
   if (instance.get() != this) return;
   // A player who leaves the window finds the level paused on return (Escape is the pause
   // button's key, through menu navigation).
-  const bool paused = pausepanel.active_in_hierarchy() || Advertisement_Panel.active_in_hierarchy();
+  const bool paused = pause_panel.active_in_hierarchy() || advert_panel.active_in_hierarchy();
   if (input().focus_lost && !paused && !fail && !complete) pause();
   hold_while_paused();
   if ((fail || complete) && result_requested_) {
@@ -40,7 +40,7 @@ void LevelController::update() {
     prefs().begin_group();
     prefs().set_int(keys::level_unlock(n), 1);
     save_level_stars(n);
-    if (n == 10 || n == 20 || n == 30) ml1 = true;
+    if (n == 10 || n == 20 || n == 30) mode_end_reached = true;
   }
 }
 

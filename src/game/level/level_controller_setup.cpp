@@ -37,52 +37,52 @@ void LevelController::freeze(bool kinematic) const {
 void LevelController::awake() {
   // Everything level-specific goes hidden before any start step can show the chosen level.
   for (int n = kFirstLevel; n <= kLastLevel; ++n) level_root(n).set_active(false);
-  scene1.set_active(true);
-  scene1road.set_active(true);
-  scene2.set_active(false);
-  scene3.set_active(false);
+  mode1_environment.set_active(true);
+  mode1_roads.set_active(true);
+  mode2_environment.set_active(false);
+  mode3_environment.set_active(false);
   fail = false;
   fail_reason.clear();
   complete = false;
-  parkbtn.set_active(false);
-  parkingblocks.set_active(false);
+  parking_controls.set_active(false);
+  parking_bays.set_active(false);
   for (int k = 1; k <= 10; ++k) intro_panel(k).set_active(false);
-  rcam.set_active(false);
-  lcam.set_active(false);
-  if (m1) scene().set_skybox(m1.get());
-  cube.set_active(true);
+  stop_camera.set_active(false);
+  other_stop_camera.set_active(false);
+  if (day_sky) scene().set_skybox(day_sky.get());
+  opening_cover.set_active(true);
 }
 
 void LevelController::start() {
   if (!instance) instance = CompRef<LevelController>(this);
 
   PrefsStore& store = prefs();
-  LEVEL_NUMBER = store.get_int(keys::Level);
+  level_number = store.get_int(keys::Level);
   const int32_t saved_bus = store.get_int(keys::BusNo);
   // A bus number that names no bus of the list puts bus 0 on the road.
-  const bool bus_known = saved_bus >= 0 && saved_bus < static_cast<int32_t>(BUSES_GAMEPLAY.size());
-  BUS_NUMBER = bus_known ? saved_bus : 0;
+  const bool bus_known = saved_bus >= 0 && saved_bus < static_cast<int32_t>(buses.size());
+  bus_number = bus_known ? saved_bus : 0;
 
   // The chosen bus's own controller starts when the level controller shows it: it keeps its
   // copies of the level and bus and its look-ups for the trigger answers, but the level's set-up
   // (and with it the advertising calls) belongs to the level controller alone, once per load.
   if (instance.get() == this) set_up_level(saved_bus);
 
-  c1 = scene().find_with_tag(tags::See1);
+  passenger_look_target = scene().find_with_tag(tags::See1);
   for (size_t i = 0; i < tourists.size(); ++i)
     tourist_animators[i] = CompRef<Animator>(tourists[i] ? tourists[i]->get_component<Animator>() : nullptr);
 }
 
 void LevelController::set_up_level(int32_t saved_bus) {
   PrefsStore& store = prefs();
-  log_info("gameplay: level " + std::to_string(LEVEL_NUMBER) + ", bus " + std::to_string(saved_bus));
+  log_info("gameplay: level " + std::to_string(level_number) + ", bus " + std::to_string(saved_bus));
   // Look-ups stay inside the forty levels ("level" reads 41 after the last one) while the key keeps its value.
-  const int level = std::clamp<int>(LEVEL_NUMBER, kFirstLevel, kLastLevel);
+  const int level = std::clamp<int>(level_number, kFirstLevel, kLastLevel);
 
-  if (BUS_NUMBER < static_cast<int32_t>(BUSES_GAMEPLAY.size())) {
-    GameObject* bus = BUSES_GAMEPLAY[static_cast<size_t>(BUS_NUMBER)].get();
-    GameObject* spot = static_cast<size_t>(level - 1) < strating_point.size()
-                           ? strating_point[static_cast<size_t>(level - 1)].get()
+  if (bus_number < static_cast<int32_t>(buses.size())) {
+    GameObject* bus = buses[static_cast<size_t>(bus_number)].get();
+    GameObject* spot = static_cast<size_t>(level - 1) < start_points.size()
+                           ? start_points[static_cast<size_t>(level - 1)].get()
                            : nullptr;
     if (bus && spot) {
       bus->set_position(spot->position());
@@ -101,24 +101,24 @@ void LevelController::set_up_level(int32_t saved_bus) {
   ad.hide_banner(BannerCorner::bottom_left);
   ad.hide_banner(BannerCorner::bottom_right);
 
-  if (LEVEL_NUMBER >= 30 && LEVEL_NUMBER <= 40) {
-    scene1.set_active(false);
-    scene2.set_active(false);
-    scene3.set_active(false);
-    Environmnt_mode4.set_active(true);
-    insructions_panel.set_active(true);
+  if (level_number >= 30 && level_number <= 40) {
+    mode1_environment.set_active(false);
+    mode2_environment.set_active(false);
+    mode3_environment.set_active(false);
+    mode4_environment.set_active(true);
+    instructions_panel.set_active(true);
     seat_button.set_active(true);
     const int again = std::clamp<int>(store.get_int(keys::Level), kFirstLevel, kLastLevel);
-    if (instructions_text && static_cast<size_t>(again - 1) < instructions.size())
-      instructions_text->text = instructions[static_cast<size_t>(again - 1)];
+    if (instructions_text && static_cast<size_t>(again - 1) < level_instructions.size())
+      instructions_text->text = level_instructions[static_cast<size_t>(again - 1)];
   } else {
-    Environmnt_mode4.set_active(false);
-    insructions_panel.set_active(false);
+    mode4_environment.set_active(false);
+    instructions_panel.set_active(false);
     seat_button.set_active(false);
   }
 
   set_time_scale(1);
-  ml1 = false;
+  mode_end_reached = false;
 
   // Shows the level (and the see1 sign in it, if it has one) before c1 is looked up.
   for (int n = kFirstLevel; n <= kLastLevel; ++n)
@@ -129,22 +129,22 @@ void LevelController::run_level_group(int n) {
   level_root(n).set_active(true);
   if (n <= 10 || n >= 31) return;
   if (n <= 20) {
-    scene1.set_active(false);
-    if (n >= 13) scene1road.set_active(false);
-    scene2.set_active(true);
-    cube.set_active(false);
+    mode1_environment.set_active(false);
+    if (n >= 13) mode1_roads.set_active(false);
+    mode2_environment.set_active(true);
+    opening_cover.set_active(false);
     return;
   }
-  parkbtn.set_active(true);
-  parkingblocks.set_active(true);
+  parking_controls.set_active(true);
+  parking_bays.set_active(true);
   intro_panel(n - 20).set_active(true);
-  scene1.set_active(false);
-  scene1road.set_active(false);
-  scene2.set_active(false);
-  scene3.set_active(true);
-  cube.set_active(false);
+  mode1_environment.set_active(false);
+  mode1_roads.set_active(false);
+  mode2_environment.set_active(false);
+  mode3_environment.set_active(true);
+  opening_cover.set_active(false);
 }
 
-void LevelController::instruc_off() { insructions_panel.set_active(false); }
+void LevelController::close_instructions() { instructions_panel.set_active(false); }
 
 }  // namespace busline

@@ -30,16 +30,16 @@ using G = LevelController;
 /// The second passenger of pick-up point 1 ("tuorist11").
 constexpr size_t kSecondAtStop1 = 10;
 const StopRow kStops[10] = {
-    {&G::rcam, false, "Civilian_Female02", &G::rcam},
-    {&G::rcam, true, "Civilian_Female021", &G::lcam},
-    {&G::lcam, true, "Civilian_Female01", &G::rcam},
-    {&G::rcam, true, "Civilian_Male01", &G::lcam},
-    {&G::lcam, true, "Model_F_Grandmother", &G::lcam},
-    {&G::lcam, true, "Civilian_Mother", &G::rcam},
-    {&G::lcam, true, "Model_M_Salesman_01", &G::rcam},
-    {&G::lcam, true, "Civilian_Mother1", &G::lcam},
-    {&G::lcam, true, "NewsReader", &G::lcam},
-    {&G::rcam, true, "Prisoner_02", &G::rcam},
+    {&G::stop_camera, false, "Civilian_Female02", &G::stop_camera},
+    {&G::stop_camera, true, "Civilian_Female021", &G::other_stop_camera},
+    {&G::other_stop_camera, true, "Civilian_Female01", &G::stop_camera},
+    {&G::stop_camera, true, "Civilian_Male01", &G::other_stop_camera},
+    {&G::other_stop_camera, true, "Model_F_Grandmother", &G::other_stop_camera},
+    {&G::other_stop_camera, true, "Civilian_Mother", &G::stop_camera},
+    {&G::other_stop_camera, true, "Model_M_Salesman_01", &G::stop_camera},
+    {&G::other_stop_camera, true, "Civilian_Mother1", &G::other_stop_camera},
+    {&G::other_stop_camera, true, "NewsReader", &G::other_stop_camera},
+    {&G::stop_camera, true, "Prisoner_02", &G::stop_camera},
 };
 
 /// Alert texts of the mode-4 missions, by level; other levels keep the label's text.
@@ -104,12 +104,12 @@ void LevelController::on_trigger_enter(GameObject& other) {
     if (tag == tags::pick_point(s + 1)) {
       other.destroy();
       freeze(true);  // velocity kept: the body only stops following physics
-      rcccam.set_active(false);
+      driving_camera.set_active(false);
       (this->*row.pick_camera).set_active(true);
       const auto at = static_cast<size_t>(s);
       if (row.walks)
         if (Animator* a = tourist_animators[at].get()) a->set_bool(kWalk, true);
-      if (GameObject* target = c1.get()) {
+      if (GameObject* target = passenger_look_target.get()) {
         // In order: the stop's passenger, then (stop 1 only) the second one beside it.
         if (GameObject* p = tourists[at].get()) turn_to_face(*p, target->position());
         if (!row.walks)
@@ -118,10 +118,10 @@ void LevelController::on_trigger_enter(GameObject& other) {
     }
     if (name == row.boarding_name) {
       enable_sound(other);
-      sound1 = ObjRef(&other);
-      start_sequence(descoin1());
+      boarding_sound_holder = ObjRef(&other);
+      start_sequence(clear_boarding_sound());
       (this->*row.pick_camera).set_active(false);
-      rcccam.set_active(true);
+      driving_camera.set_active(true);
       freeze(false);
     }
     if (tag == tags::destination(s + 1)) {
@@ -130,85 +130,85 @@ void LevelController::on_trigger_enter(GameObject& other) {
         rb->set_velocity({0, 0, 0});
         rb->set_kinematic(true);
       }
-      sound = ObjRef(&other);
-      start_sequence(descoin());
-      rcccam.set_active(false);
+      dropoff_sound_holder = ObjRef(&other);
+      start_sequence(clear_dropoff_sound());
+      driving_camera.set_active(false);
       (this->*row.drop_camera).set_active(true);
       tourist_destinations[static_cast<size_t>(s)].set_active(true);
-      start_sequence(dcam1());
+      start_sequence(end_drop_camera());
     }
   }
 
   if (tag == tags::Boundary) fail_at_boundary(other);
   if (tag == tags::Finish) complete = true;
   if (tag == tags::GoodLuck) {
-    gudluck.set_active(false);
-    par1.set_active(true);
-    par2.set_active(true);
-    par3.set_active(true);
+    good_luck_sign.set_active(false);
+    route_marker1.set_active(true);
+    route_marker2.set_active(true);
+    route_marker3.set_active(true);
   }
-  if (tag == tags::Enter) left.set_active(true);
-  if (tag == tags::Exit) left.set_active(false);
+  if (tag == tags::Enter) turn_sign.set_active(true);
+  if (tag == tags::Exit) turn_sign.set_active(false);
   if (tag == tags::Arrow) other.destroy();
   if (tag == tags::Finish32) {
     other.set_active(false);
     game_object().set_active(false);
-    rcccam.set_active(false);
+    driving_camera.set_active(false);
     // The bus is hidden for the cut scene: nothing is left to drive, so the pedals go too.
-    rcc_convas_gp.set_active(false);
-    Cut_scene_32.set_active(true);
+    driving_controls.set_active(false);
+    refuel_cut_scene.set_active(true);
     // A bus number beyond the copies shows none.
-    Cut_scene_32.child(2).child(prefs().get_int(keys::BusNo)).set_active(true);
-    refuel_btn.set_active(true);
+    refuel_cut_scene.child(2).child(prefs().get_int(keys::BusNo)).set_active(true);
+    refuel_button.set_active(true);
   }
   if (tag == tags::Fire || tag == tags::Gym) {
     other.set_active(false);
     freeze(true);
-    rcccam.set_active(false);
-    rcc_convas_gp.set_active(false);
-    (tag == tags::Fire ? fire : gym).set_active(true);
-    start_sequence(delay_fire());
+    driving_camera.set_active(false);
+    driving_controls.set_active(false);
+    (tag == tags::Fire ? fire_mission : gym_mission).set_active(true);
+    start_sequence(end_fire_mission());
   }
   if (tag == tags::Alert) {
     other.set_active(false);
     alert_image.set_active(true);
-    start_sequence(DELAY_ALRT());
+    start_sequence(hide_alert());
     if (const char* text = alert_for_level(prefs().get_int(keys::Level)))
       if (alert_text) alert_text->text = text;
   }
 }
 
-Sequence LevelController::dcam1() {
+Sequence LevelController::end_drop_camera() {
   co_await wait(kDropCameraTime);
-  if (LEVEL_NUMBER == 1) complete = true;
+  if (level_number == 1) complete = true;
 }
 
-Sequence LevelController::descoin() {
+Sequence LevelController::clear_dropoff_sound() {
   co_await wait(kDestinationLife);
-  sound.destroy();  // whatever the slot holds now: a later drop-off replaces it
+  dropoff_sound_holder.destroy();  // whatever the slot holds now: a later drop-off replaces it
 }
 
-Sequence LevelController::descoin1() {
+Sequence LevelController::clear_boarding_sound() {
   co_await wait(kPassengerLife);
-  sound1.destroy();
+  boarding_sound_holder.destroy();
 }
 
-Sequence LevelController::DELAY_ALRT() {
+Sequence LevelController::hide_alert() {
   co_await wait(kAlertTime);
   alert_image.set_active(false);
 }
 
-Sequence LevelController::delay_fire() {
+Sequence LevelController::end_fire_mission() {
   co_await wait(10.0);
   fire_particles.set_active(false);
   co_await wait(2.0);
-  fire.child(1).set_active(false);
-  gym.set_active(false);
-  rcccam.set_active(true);
-  rcc_convas_gp.set_active(true);
+  fire_mission.child(1).set_active(false);
+  gym_mission.set_active(false);
+  driving_camera.set_active(true);
+  driving_controls.set_active(true);
   freeze(false);
   co_await wait(3.0);
-  fire.child(0).child(0).set_active(false);
+  fire_mission.child(0).child(0).set_active(false);
 }
 
 }  // namespace busline

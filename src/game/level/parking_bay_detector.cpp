@@ -12,17 +12,17 @@ namespace busline {
 namespace {
 /// The wheel flag for a tyre tag, or nullptr for any other body.
 bool* tyre_flag(const GameObject& body) {
-  if (body.compare_tag(tags::Tyre1)) return &ParkingBayDetector::t1;
-  if (body.compare_tag(tags::Tyre2)) return &ParkingBayDetector::t2;
-  if (body.compare_tag(tags::Tyre3)) return &ParkingBayDetector::t3;
-  if (body.compare_tag(tags::Tyre4)) return &ParkingBayDetector::t4;
+  if (body.compare_tag(tags::Tyre1)) return &ParkingBayDetector::tyre1_in_bay;
+  if (body.compare_tag(tags::Tyre2)) return &ParkingBayDetector::tyre2_in_bay;
+  if (body.compare_tag(tags::Tyre3)) return &ParkingBayDetector::tyre3_in_bay;
+  if (body.compare_tag(tags::Tyre4)) return &ParkingBayDetector::tyre4_in_bay;
   return nullptr;
 }
 }  // namespace
 
 void ParkingBayDetector::start() {
   set_time_scale(1);
-  t1 = t2 = t3 = t4 = false;
+  tyre1_in_bay = tyre2_in_bay = tyre3_in_bay = tyre4_in_bay = false;
 }
 
 void ParkingBayDetector::on_trigger_enter(GameObject& other) {
@@ -33,9 +33,9 @@ void ParkingBayDetector::on_trigger_enter(GameObject& other) {
     *flag = true;
   }
   // Only the front-left tyre counts as "the bus has arrived"; tested after any entry.
-  if (t1) {
+  if (tyre1_in_bay) {
     log_info("abc");  // tyre 1 in: park button shown
-    parkbtn.set_active(true);
+    park_button.set_active(true);
   }
 }
 
@@ -45,14 +45,14 @@ void ParkingBayDetector::on_trigger_exit(GameObject& other) {
     *flag = false;
   }
   // The button stays while any tyre is still inside.
-  if (!t1 && !t2 && !t3 && !t4) {
+  if (!tyre1_in_bay && !tyre2_in_bay && !tyre3_in_bay && !tyre4_in_bay) {
     log_info("xyz");  // no tyre left inside: park button hidden
-    parkbtn.set_active(false);
+    park_button.set_active(false);
   }
 }
 
-void ParkingBayDetector::Park() {
-  parkbtn.set_active(false);
+void ParkingBayDetector::park() {
+  park_button.set_active(false);
   LevelController::complete = true;
 }
 
@@ -61,6 +61,6 @@ void ParkingBayDetector::Park() {
 using namespace busline;
 
 BUSLINE_COMPONENT_AS(ParkingBayDetector, "stay") {
-  t.field("parkbtn", &ParkingBayDetector::parkbtn);
-  t.handler("Park", &ParkingBayDetector::Park);
+  t.field("parkbtn", &ParkingBayDetector::park_button);
+  t.handler("Park", &ParkingBayDetector::park);
 }

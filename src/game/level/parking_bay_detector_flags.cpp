@@ -4,14 +4,14 @@
 
 namespace busline {
 
-bool ParkingBayDetector::t1 = false, ParkingBayDetector::t2 = false, ParkingBayDetector::t3 = false, ParkingBayDetector::t4 = false;
+bool ParkingBayDetector::tyre1_in_bay = false, ParkingBayDetector::tyre2_in_bay = false, ParkingBayDetector::tyre3_in_bay = false, ParkingBayDetector::tyre4_in_bay = false;
 
 namespace {
 const bool registered = [] {
-  ProcessFlags::add("stay.t1", &ParkingBayDetector::t1);
-  ProcessFlags::add("stay.t2", &ParkingBayDetector::t2);
-  ProcessFlags::add("stay.t3", &ParkingBayDetector::t3);
-  ProcessFlags::add("stay.t4", &ParkingBayDetector::t4);
+  ProcessFlags::add("stay.t1", &ParkingBayDetector::tyre1_in_bay);
+  ProcessFlags::add("stay.t2", &ParkingBayDetector::tyre2_in_bay);
+  ProcessFlags::add("stay.t3", &ParkingBayDetector::tyre3_in_bay);
+  ProcessFlags::add("stay.t4", &ParkingBayDetector::tyre4_in_bay);
   return true;
 }();
 }  // namespace

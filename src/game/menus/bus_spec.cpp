@@ -64,10 +64,10 @@ void BusCard::update() {
   GarageController* car = garage.get();
   Text* out = text.get();
   if (!car || !out) return;
-  const int n = car->NextPrevCounter;
+  const int n = car->bus_on_show;
   const BusSpec* spec = nullptr;
-  if (n >= 0 && static_cast<size_t>(n) < car->BUSES.size())
-    if (GameObject* bus = car->BUSES[static_cast<size_t>(n)].get()) spec = bus->get_component<BusSpec>();
+  if (n >= 0 && static_cast<size_t>(n) < car->buses.size())
+    if (GameObject* bus = car->buses[static_cast<size_t>(n)].get()) spec = bus->get_component<BusSpec>();
   out->text = spec ? tr(spec->name) + "\n" + figures(*spec) : std::string();
 }
 

@@ -24,18 +24,18 @@ void set_param(const ObjRef& o, bool on) {
 }  // namespace
 
 void GarageController::set_bus_param(int n, bool on) {
-  if (n >= 0 && n <= last_bus()) set_param(BUSES[static_cast<size_t>(n)], on);
+  if (n >= 0 && n <= last_bus()) set_param(buses[static_cast<size_t>(n)], on);
 }
 
 bool GarageController::owned(int n) const {
-  if (n < 0 || n > last_bus() || !BUSES[static_cast<size_t>(n)]) return false;
-  return prefs().get_int(keys::bus_unlock(BUSES[static_cast<size_t>(n)]->name())) != 0;
+  if (n < 0 || n > last_bus() || !buses[static_cast<size_t>(n)]) return false;
+  return prefs().get_int(keys::bus_unlock(buses[static_cast<size_t>(n)]->name())) != 0;
 }
 
 void GarageController::start() {
   set_bus_param(0, true);
-  if (PREV) PREV->interactable = false;
-  for (const ObjRef& bus : BUSES) {
+  if (previous_button) previous_button->interactable = false;
+  for (const ObjRef& bus : buses) {
     if (!bus) continue;
     std::string key = keys::bus_unlock(bus->name());
     if (!prefs().has_key(key)) {
@@ -44,8 +44,8 @@ void GarageController::start() {
     }
   }
   if (!prefs().has_key(keys::BusNo)) prefs().set_int(keys::BusNo, 0);
-  if (!BUSES.empty() && BUSES[0]) {
-    prefs().set_int(keys::bus_unlock(BUSES[0]->name()), 1);
+  if (!buses.empty() && buses[0]) {
+    prefs().set_int(keys::bus_unlock(buses[0]->name()), 1);
     prefs().flush();
   }
   // A visit that ended on a locked bus (or a quit while one was shown) may have
@@ -55,87 +55,87 @@ void GarageController::start() {
 }
 
 void GarageController::update() {
-  const int n = NextPrevCounter;
-  const bool on_list = n >= 0 && n <= last_bus() && BUSES[static_cast<size_t>(n)];
-  if (cars_text && on_list) {
-    if (auto* vp = BUSES[static_cast<size_t>(n)]->get_component<VehicleProperty>())
-      cars_text->text = std::to_string(vp->Price);
+  const int n = bus_on_show;
+  const bool on_list = n >= 0 && n <= last_bus() && buses[static_cast<size_t>(n)];
+  if (price_text && on_list) {
+    if (auto* vp = buses[static_cast<size_t>(n)]->get_component<VehicleProperty>())
+      price_text->text = std::to_string(vp->price);
   }
-  if (total_point_text) total_point_text->text = std::to_string(prefs().get_int(keys::Points));
+  if (points_text) points_text->text = std::to_string(prefs().get_int(keys::Points));
 
   // Glide by a fixed share per frame (not scaled by frame time), as authored.
-  const size_t point = cam_Speed ? static_cast<size_t>(n) : 0;
-  if (Main_cam && point < Bus_points.size() && Bus_points[point]) {
-    const float f = cam_Speed ? kGlideFast : kGlideSlow;
-    Vec3 pos = Main_cam->position();
-    Main_cam->set_position(pos + (Bus_points[point]->position() - pos) * f);
-    Main_cam->set_rotation(Bus_points[point]->rotation());
+  const size_t point = camera_gliding ? static_cast<size_t>(n) : 0;
+  if (garage_camera && point < camera_points.size() && camera_points[point]) {
+    const float f = camera_gliding ? kGlideFast : kGlideSlow;
+    Vec3 pos = garage_camera->position();
+    garage_camera->set_position(pos + (camera_points[point]->position() - pos) * f);
+    garage_camera->set_rotation(camera_points[point]->rotation());
   }
 
   const bool is_owned = owned(n);
   buy_button.set_active(!is_owned);
-  Select_button.set_active(is_owned);
-  if (cars_text) cars_text->game_object().set_active(!is_owned);
+  select_button.set_active(is_owned);
+  if (price_text) price_text->game_object().set_active(!is_owned);
   lock_image.set_active(!is_owned);
 }
 
-void GarageController::Bus_Selection(std::string btn) {
+void GarageController::select_bus(std::string btn) {
   const int last = last_browsable();
   if (last >= 0 && btn == "RIGHT") {
-    cam_Speed = true;
-    ++NextPrevCounter;
-    if (PREV) PREV->interactable = true;
+    camera_gliding = true;
+    ++bus_on_show;
+    if (previous_button) previous_button->interactable = true;
     // NXT stops at the last bus; a direct call past it wraps to the first bus
     // rather than reaching past the list.
-    if (NextPrevCounter > last) {
-      NextPrevCounter = 0;
+    if (bus_on_show > last) {
+      bus_on_show = 0;
       set_bus_param(last, false);
       set_bus_param(0, true);
-      if (PREV) PREV->interactable = false;
-      if (NXT) NXT->interactable = last > 0;
+      if (previous_button) previous_button->interactable = false;
+      if (next_button) next_button->interactable = last > 0;
     } else {
-      set_bus_param(NextPrevCounter, true);
-      set_bus_param(NextPrevCounter - 1, false);
+      set_bus_param(bus_on_show, true);
+      set_bus_param(bus_on_show - 1, false);
     }
-    if (NextPrevCounter == last) {
-      if (NXT) NXT->interactable = false;
-      if (PREV) PREV->interactable = true;
+    if (bus_on_show == last) {
+      if (next_button) next_button->interactable = false;
+      if (previous_button) previous_button->interactable = true;
     }
   } else if (last >= 0 && btn == "LEFT") {
-    cam_Speed = true;
-    --NextPrevCounter;
-    if (NXT) NXT->interactable = true;
-    if (NextPrevCounter < 0) {
+    camera_gliding = true;
+    --bus_on_show;
+    if (next_button) next_button->interactable = true;
+    if (bus_on_show < 0) {
       // PREV stops at the first bus; a direct call wraps to the last one.
-      NextPrevCounter = last;
+      bus_on_show = last;
       set_bus_param(last, true);
       if (last > 0) set_bus_param(0, false);
-      if (NXT) NXT->interactable = false;
-      if (PREV) PREV->interactable = last > 0;
+      if (next_button) next_button->interactable = false;
+      if (previous_button) previous_button->interactable = last > 0;
     } else {
-      set_bus_param(NextPrevCounter, true);
-      set_bus_param(NextPrevCounter + 1, false);
+      set_bus_param(bus_on_show, true);
+      set_bus_param(bus_on_show + 1, false);
     }
-    if (NextPrevCounter == 0) {
-      if (PREV) PREV->interactable = false;
-      if (NXT) NXT->interactable = last > 0;
+    if (bus_on_show == 0) {
+      if (previous_button) previous_button->interactable = false;
+      if (next_button) next_button->interactable = last > 0;
     }
   }
-  if (owned(NextPrevCounter)) last_owned_shown_ = NextPrevCounter;
-  prefs().set_int(keys::BusNo, NextPrevCounter);
+  if (owned(bus_on_show)) last_owned_shown_ = bus_on_show;
+  prefs().set_int(keys::BusNo, bus_on_show);
 }
 
-void GarageController::BuyFun() {
-  const int n = NextPrevCounter;
-  if (n < 0 || n > last_bus() || !BUSES[static_cast<size_t>(n)]) return;
+void GarageController::buy() {
+  const int n = bus_on_show;
+  if (n < 0 || n > last_bus() || !buses[static_cast<size_t>(n)]) return;
   // Buying an owned bus again would only take the points.
   if (owned(n)) return;
-  const ObjRef& bus = BUSES[static_cast<size_t>(n)];
+  const ObjRef& bus = buses[static_cast<size_t>(n)];
   auto* vp = bus->get_component<VehicleProperty>();
-  const int32_t price = vp ? vp->Price : 0;
+  const int32_t price = vp ? vp->price : 0;
   const int32_t points = prefs().get_int(keys::Points);
   if (points < price) {
-    NotEnoughCash_Panel.set_active(true);
+    not_enough_points_panel.set_active(true);
     return;
   }
   // The bus and its price reach the disk in one flush: an end between two flushes would leave
@@ -146,7 +146,7 @@ void GarageController::BuyFun() {
   last_owned_shown_ = n;
 }
 
-void GarageController::ok_not_enough_cash() { NotEnoughCash_Panel.set_active(false); }
+void GarageController::close_not_enough_points() { not_enough_points_panel.set_active(false); }
 
 void GarageController::keep_bus_no_owned() {
   if (!owned(prefs().get_int(keys::BusNo))) prefs().set_int(keys::BusNo, last_owned_shown_);
@@ -162,33 +162,33 @@ void GarageController::back() {
   load_scene(scenes::MainMenu);
 }
 
-void GarageController::showadpanel() { adpanel.set_active(true); }
+void GarageController::show_advert_panel() { advert_panel.set_active(true); }
 
-void GarageController::cross() {
-  adpanel.set_active(false);
-  badnetpanel.set_active(false);
+void GarageController::close_panels() {
+  advert_panel.set_active(false);
+  no_network_panel.set_active(false);
 }
 
 void GarageController::next() {
-  if (car1.active_in_hierarchy()) {
-    set_param(car2, true);
-    prebtn.set_active(true);
-  } else if (car2.active_in_hierarchy()) {
-    set_param(car2, false);
-    set_param(car3, true);
-    nxtbtn.set_active(false);
-    prebtn.set_active(true);
+  if (pair_showcase.active_in_hierarchy()) {
+    set_param(second_showcase, true);
+    pair_previous_button.set_active(true);
+  } else if (second_showcase.active_in_hierarchy()) {
+    set_param(second_showcase, false);
+    set_param(third_showcase, true);
+    pair_next_button.set_active(false);
+    pair_previous_button.set_active(true);
   }
 }
 
 void GarageController::previous() {
-  if (car3.active_in_hierarchy()) {
-    nxtbtn.set_active(true);
-    prebtn.set_active(true);
-  } else if (car2.active_in_hierarchy()) {
-    set_param(car2, true);
-    set_param(car3, false);
-    prebtn.set_active(false);
+  if (third_showcase.active_in_hierarchy()) {
+    pair_next_button.set_active(true);
+    pair_previous_button.set_active(true);
+  } else if (second_showcase.active_in_hierarchy()) {
+    set_param(second_showcase, true);
+    set_param(third_showcase, false);
+    pair_previous_button.set_active(false);
   }
 }
 
@@ -197,33 +197,33 @@ void GarageController::previous() {
 using namespace busline;
 
 BUSLINE_COMPONENT_AS(GarageController, "Car") {
-  t.field("car1", &GarageController::car1);
-  t.field("nxtbtn", &GarageController::nxtbtn);
-  t.field("prebtn", &GarageController::prebtn);
-  t.field("car2", &GarageController::car2);
-  t.field("car3", &GarageController::car3);
-  t.field("badnetpanel", &GarageController::badnetpanel);
-  t.field("adpanel", &GarageController::adpanel);
-  t.field("BUSES", &GarageController::BUSES);
-  t.field("Main_cam", &GarageController::Main_cam);
-  t.field("NXT", &GarageController::NXT);
-  t.field("PREV", &GarageController::PREV);
-  t.field("Bus_points", &GarageController::Bus_points);
-  t.field("NextPrevCounter", &GarageController::NextPrevCounter);
-  t.field("cam_Speed", &GarageController::cam_Speed);
-  t.field("Select_button", &GarageController::Select_button);
+  t.field("car1", &GarageController::pair_showcase);
+  t.field("nxtbtn", &GarageController::pair_next_button);
+  t.field("prebtn", &GarageController::pair_previous_button);
+  t.field("car2", &GarageController::second_showcase);
+  t.field("car3", &GarageController::third_showcase);
+  t.field("badnetpanel", &GarageController::no_network_panel);
+  t.field("adpanel", &GarageController::advert_panel);
+  t.field("BUSES", &GarageController::buses);
+  t.field("Main_cam", &GarageController::garage_camera);
+  t.field("NXT", &GarageController::next_button);
+  t.field("PREV", &GarageController::previous_button);
+  t.field("Bus_points", &GarageController::camera_points);
+  t.field("NextPrevCounter", &GarageController::bus_on_show);
+  t.field("cam_Speed", &GarageController::camera_gliding);
+  t.field("Select_button", &GarageController::select_button);
   t.field("buy_button", &GarageController::buy_button);
   t.field("lock_image", &GarageController::lock_image);
-  t.field("NotEnoughCash_Panel", &GarageController::NotEnoughCash_Panel);
-  t.field("cars_text", &GarageController::cars_text);
-  t.field("total_point_text", &GarageController::total_point_text);
-  t.handler("Bus_Selection", &GarageController::Bus_Selection);
-  t.handler("BuyFun", &GarageController::BuyFun);
-  t.handler("ok_not_enough_cash", &GarageController::ok_not_enough_cash);
+  t.field("NotEnoughCash_Panel", &GarageController::not_enough_points_panel);
+  t.field("cars_text", &GarageController::price_text);
+  t.field("total_point_text", &GarageController::points_text);
+  t.handler("Bus_Selection", &GarageController::select_bus);
+  t.handler("BuyFun", &GarageController::buy);
+  t.handler("ok_not_enough_cash", &GarageController::close_not_enough_points);
   t.handler("select", &GarageController::select);
   t.handler("back", &GarageController::back);
-  t.handler("showadpanel", &GarageController::showadpanel);
-  t.handler("cross", &GarageController::cross);
+  t.handler("showadpanel", &GarageController::show_advert_panel);
+  t.handler("cross", &GarageController::close_panels);
   t.handler("next", &GarageController::next);
   t.handler("previous", &GarageController::previous);
 }

@@ -24,15 +24,15 @@ constexpr double kCountPeriod = 0.02;
 constexpr float kDragLinger = 0.01f;
 }  // namespace
 
-float GarageOrbitCamera::ClampAngle(float angle, float min, float max) {
+float GarageOrbitCamera::clamp_angle(float angle, float min, float max) {
   if (angle < -360) angle += 360;
   if (angle > 360) angle -= 360;
   return std::fmin(std::fmax(angle, min), max);
 }
 
 void GarageOrbitCamera::start() {
-  BUS_N = prefs().get_int(keys::BusNo);
-  isDrag = false;
+  bus_number = prefs().get_int(keys::BusNo);
+  dragging = false;
   Vec3 e = game_object().rotation().to_euler();
   x = e.y;
   y = e.x;
@@ -41,8 +41,8 @@ void GarageOrbitCamera::start() {
 }
 
 void GarageOrbitCamera::update() {
-  if (BUS_N >= 0 && static_cast<size_t>(BUS_N) < BUSES.size()) target = BUSES[static_cast<size_t>(BUS_N)];
-  if (input().touches.size() >= 2) isDrag = false;
+  if (bus_number >= 0 && static_cast<size_t>(bus_number) < buses.size()) target = buses[static_cast<size_t>(bus_number)];
+  if (input().touches.size() >= 2) dragging = false;
   poll_pointer_events();
 }
 
@@ -66,7 +66,7 @@ void GarageOrbitCamera::poll_pointer_events() {
   frame_motion_ = (pointer_was_down_ && (down || released)) ? at - last_pointer_ : Vec3{};
   motion_present_ = down;
 
-  if (in.touches.size() >= 2) isDrag = false;
+  if (in.touches.size() >= 2) dragging = false;
   if (pressed) on_pointer_down(at);
   if (down && !pressed && (frame_motion_.x != 0 || frame_motion_.y != 0)) on_drag();
   if (released) on_pointer_up(at);
@@ -75,33 +75,33 @@ void GarageOrbitCamera::poll_pointer_events() {
   last_pointer_ = at;
 }
 
-void GarageOrbitCamera::on_pointer_down(Vec3 at) { mouseDownPosition = at; }
+void GarageOrbitCamera::on_pointer_down(Vec3 at) { press_position = at; }
 
 void GarageOrbitCamera::on_drag() {
   cancel_invoke("StartCounting");
   counter = 0;
-  isDrag = true;
+  dragging = true;
 }
 
 void GarageOrbitCamera::on_pointer_up(Vec3 at) {
-  mouseUpPosition = at;
-  xMouseMoved = std::fabs(mouseUpPosition.x - mouseDownPosition.x);
-  yMouseMoved = std::fabs(mouseUpPosition.y - mouseDownPosition.y);
-  if (xMouseMoved < kMinTravel || yMouseMoved < kMinTravel) {
-    isDrag = false;
+  release_position = at;
+  drag_x = std::fabs(release_position.x - press_position.x);
+  drag_y = std::fabs(release_position.y - press_position.y);
+  if (drag_x < kMinTravel || drag_y < kMinTravel) {
+    dragging = false;
   } else {
     invoke_repeating("StartCounting", kCountPeriod, kCountPeriod);
   }
 }
 
-void GarageOrbitCamera::StartCounting() {
+void GarageOrbitCamera::count_since_release() {
   counter += static_cast<float>(delta_time());
-  if (counter > kDragLinger) isDrag = false;
+  if (counter > kDragLinger) dragging = false;
 }
 
 void GarageOrbitCamera::late_update() {
   if (!target) return;
-  if (isDrag) {
+  if (dragging) {
     // The drag may outlive the finger by a moment; with nothing held there is no
     // movement to read, so the camera holds still rather than reading stale input.
     if (motion_present_) {
@@ -109,13 +109,13 @@ void GarageOrbitCamera::late_update() {
       const float sensitivity = settings_store() ? settings_store()->get().camera_sensitivity / 100.0f : 1.0f;
       const float f = (touch_ ? kTouchFactor : kPointerFactor) * sensitivity;
       // Window y grows downwards; an upward drag lowers the pitch, as on the device.
-      x += frame_motion_.x * xSpeed * f;
-      y -= -frame_motion_.y * ySpeed * f;
+      x += frame_motion_.x * yaw_speed * f;
+      y -= -frame_motion_.y * pitch_speed * f;
     }
   } else {
-    x += static_cast<float>(delta_time()) * xSpeed * kPointerFactor * rotationSpeed;
+    x += static_cast<float>(delta_time()) * yaw_speed * kPointerFactor * idle_turn_speed;
   }
-  y = ClampAngle(y, yMinLimit, yMaxLimit);
+  y = clamp_angle(y, min_pitch, max_pitch);
   place();
 }
 
@@ -133,12 +133,12 @@ using namespace busline;
 BUSLINE_COMPONENT_AS(GarageOrbitCamera, "RG_RotateAround") {
   t.field("target", &GarageOrbitCamera::target);
   t.field("distance", &GarageOrbitCamera::distance);
-  t.field("xSpeed", &GarageOrbitCamera::xSpeed);
-  t.field("ySpeed", &GarageOrbitCamera::ySpeed);
-  t.field("yMinLimit", &GarageOrbitCamera::yMinLimit);
-  t.field("yMaxLimit", &GarageOrbitCamera::yMaxLimit);
-  t.field("rotationSpeed", &GarageOrbitCamera::rotationSpeed);
-  t.field("BUSES", &GarageOrbitCamera::BUSES);
-  t.field("BUS_N", &GarageOrbitCamera::BUS_N);
-  t.handler("StartCounting", &GarageOrbitCamera::StartCounting);
+  t.field("xSpeed", &GarageOrbitCamera::yaw_speed);
+  t.field("ySpeed", &GarageOrbitCamera::pitch_speed);
+  t.field("yMinLimit", &GarageOrbitCamera::min_pitch);
+  t.field("yMaxLimit", &GarageOrbitCamera::max_pitch);
+  t.field("rotationSpeed", &GarageOrbitCamera::idle_turn_speed);
+  t.field("BUSES", &GarageOrbitCamera::buses);
+  t.field("BUS_N", &GarageOrbitCamera::bus_number);
+  t.handler("StartCounting", &GarageOrbitCamera::count_since_release);
 }

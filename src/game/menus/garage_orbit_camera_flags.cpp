@@ -4,11 +4,11 @@
 
 namespace busline {
 
-bool GarageOrbitCamera::isDrag = false;
+bool GarageOrbitCamera::dragging = false;
 
 namespace {
 const bool registered = [] {
-  ProcessFlags::add("RG_RotateAround.isDrag", &GarageOrbitCamera::isDrag);
+  ProcessFlags::add("RG_RotateAround.isDrag", &GarageOrbitCamera::dragging);
   return true;
 }();
 }  // namespace

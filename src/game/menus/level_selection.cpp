@@ -29,33 +29,33 @@ ObjRef* LevelSelection::lock_of(int n) {
 }
 
 void LevelSelection::start() {
-  loading.set_active(false);
+  loading_panel.set_active(false);
   set_time_scale(1);
 
   // Each set flag overrides the earlier ones: the highest-numbered one wins.
-  if (ModeSelection::m1) {
-    panel1.set_active(true);
-    panel2.set_active(false);
-    panel3.set_active(false);
-    panel4.set_active(false);
+  if (ModeSelection::mode1_chosen) {
+    mode1_panel.set_active(true);
+    mode2_panel.set_active(false);
+    mode3_panel.set_active(false);
+    mode4_panel.set_active(false);
   }
-  if (ModeSelection::m2) {
-    panel2.set_active(true);
-    panel1.set_active(false);
-    panel3.set_active(false);
-    panel4.set_active(false);
+  if (ModeSelection::mode2_chosen) {
+    mode2_panel.set_active(true);
+    mode1_panel.set_active(false);
+    mode3_panel.set_active(false);
+    mode4_panel.set_active(false);
   }
-  if (ModeSelection::m3) {
-    panel3.set_active(true);
-    panel2.set_active(false);
-    panel1.set_active(false);
-    panel4.set_active(false);
+  if (ModeSelection::mode3_chosen) {
+    mode3_panel.set_active(true);
+    mode2_panel.set_active(false);
+    mode1_panel.set_active(false);
+    mode4_panel.set_active(false);
   }
-  if (ModeSelection::m4) {
-    panel4.set_active(true);
-    panel3.set_active(false);
-    panel2.set_active(false);
-    panel1.set_active(false);
+  if (ModeSelection::mode4_chosen) {
+    mode4_panel.set_active(true);
+    mode3_panel.set_active(false);
+    mode2_panel.set_active(false);
+    mode1_panel.set_active(false);
   }
 
   for (int n = 2; n <= 40; ++n) {
@@ -91,7 +91,7 @@ Button* level_button(GameObject& o, const std::string& handler) {
 void LevelSelection::focus_next_level() {
   // The focus waits on the level to play next: the first open one not yet completed (else the
   // mode's last), so Enter goes on where the player left off.
-  const ObjRef* panels[4] = {&panel1, &panel2, &panel3, &panel4};
+  const ObjRef* panels[4] = {&mode1_panel, &mode2_panel, &mode3_panel, &mode4_panel};
   for (int mode = 1; mode <= 4; ++mode) {
     GameObject* panel = panels[mode - 1]->get();
     if (!panel || !panel->active_in_hierarchy()) continue;
@@ -118,27 +118,27 @@ void LevelSelection::focus_next_level() {
 }
 
 void LevelSelection::choose_level(int n) {
-  start_sequence(Advertisement_Play());
+  start_sequence(advert_break());
   invoke("load", kBreakSeconds);
   *level_flag(n) = true;
   prefs().set_int(keys::Level, n);
 }
 
-Sequence LevelSelection::Advertisement_Play() {
+Sequence LevelSelection::advert_break() {
   ads().hide_banner(BannerCorner::top_left);
   ads().hide_banner(BannerCorner::top_right);
-  Advertsmnt_Panel.set_active(true);
+  advert_panel.set_active(true);
   co_await wait(kPanelSeconds);
-  Advertsmnt_Panel.set_active(false);
+  advert_panel.set_active(false);
   ads().show_interstitial();
   ads().show_banner(BannerCorner::top_left);
   ads().show_banner(BannerCorner::top_right);
   ads().show_banner(BannerCorner::bottom_left);
   ads().show_banner(BannerCorner::bottom_right);
-  loading.set_active(true);
+  loading_panel.set_active(true);
 }
 
-void LevelSelection::load() { load_scene(scenes::Gameplay); }
+void LevelSelection::load_level() { load_scene(scenes::Gameplay); }
 
 void LevelSelection::back() {
   load_scene(scenes::ModeSelection);
@@ -151,15 +151,15 @@ using namespace busline;
 
 BUSLINE_COMPONENT_AS(LevelSelection, "levelselection") {
   t.fields("lock", 2, 30, &LevelSelection::locks, 1);
-  t.field("loading", &LevelSelection::loading);
-  t.field("panel1", &LevelSelection::panel1);
-  t.field("panel2", &LevelSelection::panel2);
-  t.field("panel3", &LevelSelection::panel3);
-  t.field("panel4", &LevelSelection::panel4);
+  t.field("loading", &LevelSelection::loading_panel);
+  t.field("panel1", &LevelSelection::mode1_panel);
+  t.field("panel2", &LevelSelection::mode2_panel);
+  t.field("panel3", &LevelSelection::mode3_panel);
+  t.field("panel4", &LevelSelection::mode4_panel);
   t.fields("lock", 32, 40, &LevelSelection::locks, 31);
-  t.field("Advertsmnt_Panel", &LevelSelection::Advertsmnt_Panel);
-  t.sequence("Advertisement_Play", &LevelSelection::Advertisement_Play);
-  t.handler("load", &LevelSelection::load);
+  t.field("Advertsmnt_Panel", &LevelSelection::advert_panel);
+  t.sequence("Advertisement_Play", &LevelSelection::advert_break);
+  t.handler("load", &LevelSelection::load_level);
   t.handler("back", &LevelSelection::back);
   t.handlers("level", 1, 40, &LevelSelection::choose_level);
 }

@@ -18,17 +18,17 @@ class LevelSelection : public Component {
   /// none, and those of 11 and 21 are never driven (data names "lock2" … "lock30", "lock32" … "lock40").
   std::array<ObjRef, 40> locks;
   /// Loading panel: hidden at start, shown at the end of the advertisement break.
-  ObjRef loading;
+  ObjRef loading_panel;
   /// Mode panels: the ten level buttons of mode 1 … 4.
-  ObjRef panel1, panel2, panel3, panel4;
+  ObjRef mode1_panel, mode2_panel, mode3_panel, mode4_panel;
   /// Full-screen panel of the first two seconds of the advertisement break.
-  ObjRef Advertsmnt_Panel;
+  ObjRef advert_panel;
 
   void start() override;
   /// The advertisement break: 2 s panel, then the interstitial, banners and loading panel.
-  Sequence Advertisement_Play();
+  Sequence advert_break();
   /// Loads the driving scene (called by name 4 s after a level button).
-  void load();
+  void load_level();
   /// Back to the mode selection, with the mode flags withdrawn.
   void back();
 

@@ -8,11 +8,11 @@
 namespace busline {
 
 void MainMenu::start() {
-  start_sequence(Delay_ads());
+  start_sequence(show_banners_later());
   set_time_scale(1);
 }
 
-Sequence MainMenu::Delay_ads() {
+Sequence MainMenu::show_banners_later() {
   co_await wait(0.5);
   ads().show_banner(BannerCorner::top_left);
   ads().show_banner(BannerCorner::top_right);
@@ -20,41 +20,41 @@ Sequence MainMenu::Delay_ads() {
 
 void MainMenu::play() { load_scene(scenes::CarSelection); }
 
-void MainMenu::exit() {
-  exitpanel.set_active(true);
-  menupanel.set_active(false);
+void MainMenu::ask_exit() {
+  exit_panel.set_active(true);
+  menu_panel.set_active(false);
 }
 
-void MainMenu::yes() { quit_game(); }
+void MainMenu::confirm_exit() { quit_game(); }
 
-// Loading the menu anew restores the panels as authored and runs Delay_ads again.
-void MainMenu::no() { load_scene(scenes::MainMenu); }
+// Loading the menu anew restores the panels as authored and runs show_banners_later again.
+void MainMenu::cancel_exit() { load_scene(scenes::MainMenu); }
 
-void MainMenu::Rateus() { open_web_link(links::RateUs); }
-void MainMenu::Moreus() { open_web_link(links::MoreUs); }
-void MainMenu::Bus() { open_web_link(links::Bus); }
-void MainMenu::PArking() { open_web_link(links::Parking); }
-void MainMenu::PP() { open_web_link(links::Privacy); }
-void MainMenu::Gas_Station() { open_web_link(links::GasStation); }
-void MainMenu::Parking_Game() { open_web_link(links::ParkingGame); }
+void MainMenu::rate_us() { open_web_link(links::RateUs); }
+void MainMenu::more_games() { open_web_link(links::MoreUs); }
+void MainMenu::open_bus_link() { open_web_link(links::Bus); }
+void MainMenu::open_parking_link() { open_web_link(links::Parking); }
+void MainMenu::open_privacy_policy() { open_web_link(links::Privacy); }
+void MainMenu::open_gas_station_link() { open_web_link(links::GasStation); }
+void MainMenu::open_parking_game_link() { open_web_link(links::ParkingGame); }
 
 }  // namespace busline
 
 using namespace busline;
 
 BUSLINE_COMPONENT_AS(MainMenu, "mainmenu") {
-  t.field("menupanel", &MainMenu::menupanel);
-  t.field("exitpanel", &MainMenu::exitpanel);
-  t.sequence("Delay_ads", &MainMenu::Delay_ads);
+  t.field("menupanel", &MainMenu::menu_panel);
+  t.field("exitpanel", &MainMenu::exit_panel);
+  t.sequence("Delay_ads", &MainMenu::show_banners_later);
   t.handler("play", &MainMenu::play);
-  t.handler("exit", &MainMenu::exit);
-  t.handler("yes", &MainMenu::yes);
-  t.handler("no", &MainMenu::no);
-  t.handler("Rateus", &MainMenu::Rateus);
-  t.handler("Moreus", &MainMenu::Moreus);
-  t.handler("Bus", &MainMenu::Bus);
-  t.handler("PArking", &MainMenu::PArking);
-  t.handler("PP", &MainMenu::PP);
-  t.handler("Gas_Station", &MainMenu::Gas_Station);
-  t.handler("Parking_Game", &MainMenu::Parking_Game);
+  t.handler("exit", &MainMenu::ask_exit);
+  t.handler("yes", &MainMenu::confirm_exit);
+  t.handler("no", &MainMenu::cancel_exit);
+  t.handler("Rateus", &MainMenu::rate_us);
+  t.handler("Moreus", &MainMenu::more_games);
+  t.handler("Bus", &MainMenu::open_bus_link);
+  t.handler("PArking", &MainMenu::open_parking_link);
+  t.handler("PP", &MainMenu::open_privacy_policy);
+  t.handler("Gas_Station", &MainMenu::open_gas_station_link);
+  t.handler("Parking_Game", &MainMenu::open_parking_game_link);
 }

@@ -27,12 +27,12 @@ void ModeSelection::choose(bool& flag) {
   flag = true;
 }
 
-void ModeSelection::mode1() { choose(m1); }
-void ModeSelection::mode2() { choose(m2); }
-void ModeSelection::mode3() { choose(m3); }
-void ModeSelection::mode4() { choose(m4); }
+void ModeSelection::mode1() { choose(mode1_chosen); }
+void ModeSelection::mode2() { choose(mode2_chosen); }
+void ModeSelection::mode3() { choose(mode3_chosen); }
+void ModeSelection::mode4() { choose(mode4_chosen); }
 void ModeSelection::back() { load_scene(scenes::CarSelection); }
-void ModeSelection::Gas_Station() { open_web_link(links::GasStation); }
+void ModeSelection::open_gas_station_link() { open_web_link(links::GasStation); }
 
 }  // namespace busline
 
@@ -44,5 +44,5 @@ BUSLINE_COMPONENT_AS(ModeSelection, "modeselection") {
   t.handler("mode3", &ModeSelection::mode3);
   t.handler("mode4", &ModeSelection::mode4);
   t.handler("back", &ModeSelection::back);
-  t.handler("Gas_Station", &ModeSelection::Gas_Station);
+  t.handler("Gas_Station", &ModeSelection::open_gas_station_link);
 }

@@ -7,16 +7,16 @@ namespace busline {
 class ModeSelection : public Component {
  public:
   /// Mode flags: mode K was chosen (m1 … m4).
-  static bool m1, m2, m3, m4;
+  static bool mode1_chosen, mode2_chosen, mode3_chosen, mode4_chosen;
   /// Clears all four, in order m1 … m4.
-  static void clear_modes() { m1 = m2 = m3 = m4 = false; }
+  static void clear_modes() { mode1_chosen = mode2_chosen = mode3_chosen = mode4_chosen = false; }
 
   void mode1();
   void mode2();
   void mode3();
   void mode4();
   void back();
-  void Gas_Station();
+  void open_gas_station_link();
 
  private:
   /// Loads the level selection, then sets `flag` (the load takes effect after this returns).

@@ -4,14 +4,14 @@
 
 namespace busline {
 
-bool ModeSelection::m1 = false, ModeSelection::m2 = false, ModeSelection::m3 = false, ModeSelection::m4 = false;
+bool ModeSelection::mode1_chosen = false, ModeSelection::mode2_chosen = false, ModeSelection::mode3_chosen = false, ModeSelection::mode4_chosen = false;
 
 namespace {
 const bool registered = [] {
-  ProcessFlags::add("modeselection.m1", &ModeSelection::m1);
-  ProcessFlags::add("modeselection.m2", &ModeSelection::m2);
-  ProcessFlags::add("modeselection.m3", &ModeSelection::m3);
-  ProcessFlags::add("modeselection.m4", &ModeSelection::m4);
+  ProcessFlags::add("modeselection.m1", &ModeSelection::mode1_chosen);
+  ProcessFlags::add("modeselection.m2", &ModeSelection::mode2_chosen);
+  ProcessFlags::add("modeselection.m3", &ModeSelection::mode3_chosen);
+  ProcessFlags::add("modeselection.m4", &ModeSelection::mode4_chosen);
   return true;
 }();
 }  // namespace

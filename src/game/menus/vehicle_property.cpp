@@ -4,4 +4,4 @@
 
 using namespace busline;
 
-BUSLINE_COMPONENT(VehicleProperty) { t.field("Price", &VehicleProperty::Price); }
+BUSLINE_COMPONENT(VehicleProperty) { t.field("Price", &VehicleProperty::price); }

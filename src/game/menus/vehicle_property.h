@@ -7,7 +7,7 @@ namespace busline {
 class VehicleProperty : public Component {
  public:
   /// Price of this bus, in points.
-  int32_t Price = 0;
+  int32_t price = 0;
 };
 
 }  // namespace busline

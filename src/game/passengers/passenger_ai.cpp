@@ -16,16 +16,16 @@ namespace {
 /// The driven bus's number, or -1 when no level controller is registered.
 int32_t driven_bus_number() {
   LevelController* level = LevelController::instance.get();
-  return level ? level->BUS_NUMBER : -1;
+  return level ? level->bus_number : -1;
 }
 
 /// The driven bus object, or nullptr.
 GameObject* driven_bus() {
   LevelController* level = LevelController::instance.get();
   if (!level) return nullptr;
-  const int32_t n = level->BUS_NUMBER;
-  if (n < 0 || static_cast<size_t>(n) >= level->BUSES_GAMEPLAY.size()) return nullptr;
-  return level->BUSES_GAMEPLAY[static_cast<size_t>(n)].get();
+  const int32_t n = level->bus_number;
+  if (n < 0 || static_cast<size_t>(n) >= level->buses.size()) return nullptr;
+  return level->buses[static_cast<size_t>(n)].get();
 }
 }  // namespace
 

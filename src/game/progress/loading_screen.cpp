@@ -13,7 +13,7 @@ void LoadingScreen::start() {
   call_handler(*this, "Loading");
 }
 
-Sequence LoadingScreen::Loading() {
+Sequence LoadingScreen::load_after_pause() {
   co_await wait_realtime(3.0);
   co_await wait_realtime(6.0);
   load_scene(scenes::MainMenu);
@@ -23,4 +23,4 @@ Sequence LoadingScreen::Loading() {
 
 using namespace busline;
 
-BUSLINE_COMPONENT_AS(LoadingScreen, "loading") { t.sequence("Loading", &LoadingScreen::Loading); }
+BUSLINE_COMPONENT_AS(LoadingScreen, "loading") { t.sequence("Loading", &LoadingScreen::load_after_pause); }

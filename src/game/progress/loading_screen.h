@@ -7,7 +7,7 @@ namespace busline {
 class LoadingScreen : public Component {
  public:
   void start() override;
-  Sequence Loading();
+  Sequence load_after_pause();
 };
 
 }  // namespace busline

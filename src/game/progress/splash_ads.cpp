@@ -7,14 +7,14 @@
 
 namespace busline {
 
-void SplashAds::start() { start_sequence(Loading()); }
+void SplashAds::start() { start_sequence(advert_then_loading()); }
 
-Sequence SplashAds::Loading() {
+Sequence SplashAds::advert_then_loading() {
   // A documented trace line, kept word for word (nothing reads it): the start-up screen began.
   log_info("Not_ok");
   co_await wait(2.0);
-  Adsvrtsmnt_Panel.set_active(false);
-  Loadin_Panel.set_active(true);
+  advert_panel.set_active(false);
+  loading_panel.set_active(true);
   co_await wait(2.0);
   load_scene(scenes::MainMenu);
 }
@@ -24,7 +24,7 @@ Sequence SplashAds::Loading() {
 using namespace busline;
 
 BUSLINE_COMPONENT(SplashAds) {
-  t.field("Adsvrtsmnt_Panel", &SplashAds::Adsvrtsmnt_Panel);
-  t.field("Loadin_Panel", &SplashAds::Loadin_Panel);
-  t.sequence("Loading", &SplashAds::Loading);
+  t.field("Adsvrtsmnt_Panel", &SplashAds::advert_panel);
+  t.field("Loadin_Panel", &SplashAds::loading_panel);
+  t.sequence("Loading", &SplashAds::advert_then_loading);
 }

@@ -6,11 +6,11 @@ namespace busline {
 
 class SplashAds : public Component {
  public:
-  ObjRef Adsvrtsmnt_Panel;  ///< advertisement panel, on show when the screen opens
-  ObjRef Loadin_Panel;      ///< loading panel, shown after the advertisement panel
+  ObjRef advert_panel;  ///< advertisement panel, on show when the screen opens
+  ObjRef loading_panel;      ///< loading panel, shown after the advertisement panel
 
   void start() override;
-  Sequence Loading();
+  Sequence advert_then_loading();
 };
 
 }  // namespace busline

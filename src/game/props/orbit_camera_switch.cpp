@@ -5,7 +5,7 @@
 
 namespace busline {
 
-void OrbitCameraSwitch::camchange() {
+void OrbitCameraSwitch::enable_orbit_camera() {
   // The garage's orbit camera is the game's own; a dedicated vehicle-package
   // orbit camera, should one be added, registers as "OrbitCamera".
   Component* orbit = game_object().get_component("RG_RotateAround");
@@ -17,4 +17,4 @@ void OrbitCameraSwitch::camchange() {
 
 using namespace busline;
 
-BUSLINE_COMPONENT_AS(OrbitCameraSwitch, "abc") { t.handler("camchange", &OrbitCameraSwitch::camchange); }
+BUSLINE_COMPONENT_AS(OrbitCameraSwitch, "abc") { t.handler("camchange", &OrbitCameraSwitch::enable_orbit_camera); }

@@ -7,7 +7,7 @@ namespace busline {
 class OrbitCameraSwitch : public Component {
  public:
   /// Enables the orbit camera component on this object; nothing else, and nothing if there is none.
-  void camchange();
+  void enable_orbit_camera();
 };
 
 }  // namespace busline

@@ -9,9 +9,9 @@ namespace busline {
 // Asked at every physics step of the stay; a playing source simply continues.
 void TurnPrompt::on_trigger_stay(GameObject& other) {
   if (other.compare_tag(tags::Left)) {
-    if (LEFT_TURN) LEFT_TURN->play();
+    if (left_prompt) left_prompt->play();
   } else if (other.compare_tag(tags::Right)) {
-    if (RIGHT_TURN) RIGHT_TURN->play();
+    if (right_prompt) right_prompt->play();
   }
 }
 
@@ -20,6 +20,6 @@ void TurnPrompt::on_trigger_stay(GameObject& other) {
 using namespace busline;
 
 BUSLINE_COMPONENT_AS(TurnPrompt, "VOICES") {
-  t.field("LEFT_TURN", &TurnPrompt::LEFT_TURN);
-  t.field("RIGHT_TURN", &TurnPrompt::RIGHT_TURN);
+  t.field("LEFT_TURN", &TurnPrompt::left_prompt);
+  t.field("RIGHT_TURN", &TurnPrompt::right_prompt);
 }

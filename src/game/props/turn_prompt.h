@@ -8,9 +8,9 @@ namespace busline {
 class TurnPrompt : public Component {
  public:
   /// The left-turn prompt.
-  CompRef<AudioSource> LEFT_TURN;
+  CompRef<AudioSource> left_prompt;
   /// The right-turn prompt.
-  CompRef<AudioSource> RIGHT_TURN;
+  CompRef<AudioSource> right_prompt;
 
   void on_trigger_stay(GameObject& other) override;
 };

@@ -14,8 +14,8 @@ void WheelSpinner::start() {
 void WheelSpinner::update() {
   if (!rotate) return;
   const float angle = kDegreesPerSecond * static_cast<float>(delta_time());
-  if (fl) fl->rotate_local({1, 0, 0}, angle);
-  if (f2) f2->rotate_local({1, 0, 0}, angle);
+  if (first_wheel) first_wheel->rotate_local({1, 0, 0}, angle);
+  if (second_wheel) second_wheel->rotate_local({1, 0, 0}, angle);
 }
 
 }  // namespace busline
@@ -23,6 +23,6 @@ void WheelSpinner::update() {
 using namespace busline;
 
 BUSLINE_COMPONENT_AS(WheelSpinner, "wheelrotation") {
-  t.field("fl", &WheelSpinner::fl);
-  t.field("f2", &WheelSpinner::f2);
+  t.field("fl", &WheelSpinner::first_wheel);
+  t.field("f2", &WheelSpinner::second_wheel);
 }

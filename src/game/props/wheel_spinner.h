@@ -10,9 +10,9 @@ class WheelSpinner : public Component {
   static constexpr float kDegreesPerSecond = 200;
 
   /// First wheel.
-  ObjRef fl;
+  ObjRef first_wheel;
   /// Second wheel.
-  ObjRef f2;
+  ObjRef second_wheel;
   /// The wheels turn while set; set at start, never cleared.
   bool rotate = false;
 

@@ -29,15 +29,15 @@ int32_t saturating_add(int32_t a, int32_t b) {
 }  // namespace
 
 int32_t ResultScreen::reward_for(int32_t level) const {
-  if (level < 0 || static_cast<size_t>(level) >= TOTAL_POINTS.size()) return 0;
-  return TOTAL_POINTS[static_cast<size_t>(level)];
+  if (level < 0 || static_cast<size_t>(level) >= level_rewards.size()) return 0;
+  return level_rewards[static_cast<size_t>(level)];
 }
 
 void ResultScreen::start() {
   // Both flags set shows both panels and still pays: the fail panel's sequence starts first.
-  if (LevelController::fail) start_sequence(FailDelay());
+  if (LevelController::fail) start_sequence(show_fail_panel());
   if (LevelController::complete) {
-    start_sequence(CompleteDelay());
+    start_sequence(show_complete_panel());
     PrefsStore& store = prefs();
     const int32_t level = store.get_int(keys::Level);
     store.set_int(keys::Points, saturating_add(store.get_int(keys::Points), reward_for(level)));
@@ -51,14 +51,14 @@ void ResultScreen::start() {
   }
 }
 
-Sequence ResultScreen::FailDelay() { return show_after_advertisement(&ResultScreen::fail); }
+Sequence ResultScreen::show_fail_panel() { return show_after_advertisement(&ResultScreen::fail_panel); }
 
-Sequence ResultScreen::CompleteDelay() { return show_after_advertisement(&ResultScreen::complete); }
+Sequence ResultScreen::show_complete_panel() { return show_after_advertisement(&ResultScreen::complete_panel); }
 
 Sequence ResultScreen::show_after_advertisement(ObjRef ResultScreen::*panel) {
-  Advertisement_Panel.set_active(true);
+  advert_panel.set_active(true);
   co_await wait(kAdvertisementSeconds);
-  Advertisement_Panel.set_active(false);
+  advert_panel.set_active(false);
   (this->*panel).set_active(true);
 }
 
@@ -66,7 +66,7 @@ void ResultScreen::next() {
   PrefsStore& store = prefs();
   store.set_int(keys::NextLevel, 1);
   store.flush();
-  load_scene(LevelController::ml1 ? scenes::ModeSelection : scenes::LevelSelection);
+  load_scene(LevelController::mode_end_reached ? scenes::ModeSelection : scenes::LevelSelection);
 }
 
 void ResultScreen::restart() {
@@ -94,12 +94,12 @@ void ResultScreen::home() {
 using namespace busline;
 
 BUSLINE_COMPONENT_AS(ResultScreen, "failcomplete") {
-  t.field("complete", &ResultScreen::complete);
-  t.field("fail", &ResultScreen::fail);
-  t.field("Advertisement_Panel", &ResultScreen::Advertisement_Panel);
-  t.field("TOTAL_POINTS", &ResultScreen::TOTAL_POINTS);
-  t.sequence("FailDelay", &ResultScreen::FailDelay);
-  t.sequence("CompleteDelay", &ResultScreen::CompleteDelay);
+  t.field("complete", &ResultScreen::complete_panel);
+  t.field("fail", &ResultScreen::fail_panel);
+  t.field("Advertisement_Panel", &ResultScreen::advert_panel);
+  t.field("TOTAL_POINTS", &ResultScreen::level_rewards);
+  t.sequence("FailDelay", &ResultScreen::show_fail_panel);
+  t.sequence("CompleteDelay", &ResultScreen::show_complete_panel);
   t.handler("next", &ResultScreen::next);
   t.handler("restart", &ResultScreen::restart);
   t.handler("home", &ResultScreen::home);

@@ -12,20 +12,20 @@ namespace busline {
 class ResultScreen : public Component {
  public:
   /// The level-complete panel (hidden as authored).
-  ObjRef complete;
+  ObjRef complete_panel;
   /// The level-failed panel (hidden as authored).
-  ObjRef fail;
+  ObjRef fail_panel;
   /// Full-screen panel shown for the first 1.5 s, before either result panel.
-  ObjRef Advertisement_Panel;
+  ObjRef advert_panel;
   /// Reward in points per level, indexed by the level number itself (entry 0 unused).
-  std::vector<int32_t> TOTAL_POINTS;
+  std::vector<int32_t> level_rewards;
 
   void start() override;
 
   /// The advertisement panel, then the fail panel.
-  Sequence FailDelay();
+  Sequence show_fail_panel();
   /// The advertisement panel, then the complete panel.
-  Sequence CompleteDelay();
+  Sequence show_complete_panel();
 
   /// On to the next level (or to the mode selection after the last level of a mode).
   void next();

@@ -90,7 +90,7 @@ void LevelStars::start() {
         star_text(stars);
   }
   if (LevelSelection* ls = s.find_component<LevelSelection>()) {
-    const ObjRef panels[4] = {ls->panel1, ls->panel2, ls->panel3, ls->panel4};
+    const ObjRef panels[4] = {ls->mode1_panel, ls->mode2_panel, ls->mode3_panel, ls->mode4_panel};
     for (int m = 1; m <= 4; ++m)
       if (GameObject* p = panels[m - 1].get())
         add_label(s, *p, "StarTotal", {0.5f, 0.29f, 0}, {400, 40, 0}, 30, {1, 0.85f, 0.25f, 1})->text =

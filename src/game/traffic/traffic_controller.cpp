@@ -59,8 +59,8 @@ void light_lamp(const ObjRef& lamp, bool on, Color lit) {
 GameObject* TrafficController::driven_bus() const {
   if (GameObject* b = bus.get()) return b;
   LevelController* g = LevelController::instance.get();
-  if (!g || g->BUS_NUMBER < 0 || static_cast<size_t>(g->BUS_NUMBER) >= g->BUSES_GAMEPLAY.size()) return nullptr;
-  return g->BUSES_GAMEPLAY[static_cast<size_t>(g->BUS_NUMBER)].get();
+  if (!g || g->bus_number < 0 || static_cast<size_t>(g->bus_number) >= g->buses.size()) return nullptr;
+  return g->buses[static_cast<size_t>(g->bus_number)].get();
 }
 
 BusOnRoad TrafficController::bus_state() const {
