@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/physics.h"
@@ -39,6 +40,16 @@ TEST(AudioMixerOffline, BuiltInSoundsAreAudibleAndDistinct) {
   }
   EXPECT_NE(synthesise_sound(sounds::kLeft, kRate), synthesise_sound(sounds::kRight, kRate));
   EXPECT_TRUE(synthesise_sound("nope", kRate).empty());
+}
+
+TEST(AudioMixerOffline, EveryClipButTheEngineNoteIsSynthesisedInItsGroup) {
+  const std::string engine = sounds::kEngine;
+  for (const SoundClip& c : kSoundClips) {
+    EXPECT_EQ(synthesise_sound(c.name, kRate).empty(), c.name == engine) << c.name;
+    EXPECT_EQ(channel_of(c.name), c.channel) << c.name;
+  }
+  EXPECT_TRUE(synthesise_sound("chme", kRate).empty());
+  EXPECT_EQ(channel_of("chme"), SoundChannel::effects);
 }
 
 TEST(AudioMixerOffline, VoiceContinuesWhenPlayedAgainAndLoopsUntilStopped) {

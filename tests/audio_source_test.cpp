@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "engine/scene_loader.h"
+#include "engine/sound_clips.h"
 #include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "test_support.h"
@@ -23,6 +25,26 @@ struct Recorder : AudioBackend {
   void stop(int id) override { stopped.push_back(id); }
   void set_engine(float, float) override {}
 };
+
+TEST(SoundClipCheck, AClipNoSoundHasIsRefusedNamingFileObjectAndField) {
+  struct Case {
+    const char* clip;
+    bool loads;
+  } cases[] = {{"chime", true}, {"engine", true}, {"menu_music", true}, {"chme", false}, {"Chime", false}, {"", false}};
+  for (const Case& c : cases) {
+    const std::string scene = std::string(R"({"objects": [{"name": "Bus", "children": [{"name": "Horn",
+        "components": [{"type": "AudioSource", "clip": ")") + c.clip + R"("}]}]}]})";
+    const SceneLoadResult r = SceneLoader::load_text("clips.json", scene, "clips");
+    if (c.loads) {
+      EXPECT_TRUE(r.errors.empty()) << c.clip << ": " << ::testing::PrintToString(r.errors);
+      continue;
+    }
+    ASSERT_EQ(r.errors.size(), 1u) << c.clip;
+    EXPECT_EQ(r.errors[0], std::string("clips.json: /Bus/Horn: AudioSource.clip: no sound clip \"") + c.clip +
+                               "\" (the clips: " + sound_clip_names() + ")");
+  }
+  EXPECT_NE(std::string(sound_clip_names()).find("door, chime"), std::string::npos);
+}
 
 class AudioSourceLife : public testing::GameFixture {
  protected:

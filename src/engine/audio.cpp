@@ -1,6 +1,9 @@
 #include "engine/audio.h"
 
+#include <string>
+
 #include "engine/engine.h"
+#include "engine/sound_clips.h"
 
 namespace busline {
 
@@ -11,6 +14,21 @@ int next_source_id() {
 }
 constexpr double kHeadlessClipSeconds = 1.0;  ///< length of every clip when there is no mixer
 }  // namespace
+
+const SoundClip* find_sound_clip(std::string_view name) {
+  for (const SoundClip& c : kSoundClips)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+const char* sound_clip_names() {
+  static const std::string names = [] {
+    std::string out;
+    for (const SoundClip& c : kSoundClips) out += (out.empty() ? "" : ", ") + std::string(c.name);
+    return out;
+  }();
+  return names.c_str();
+}
 
 void AudioSource::play() {
   if (is_playing()) return;  // a playing source continues

@@ -19,7 +19,7 @@ class AudioBackend {
 
 class AudioSource : public Component {
  public:
-  std::string clip = "chime";  ///< a synthesised sound: one of the mixer's named sounds (platform/audio_mixer.h) or engine
+  std::string clip = "chime";  ///< one of the clips of engine/sound_clips.h (checked at load)
   bool play_on_awake = true;   ///< plays whenever the source becomes enabled on a shown object
   bool loop = false;
   float volume = 1;            ///< 0..1

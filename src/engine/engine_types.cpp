@@ -3,6 +3,7 @@
 #include "engine/audio.h"
 #include "engine/physics.h"
 #include "engine/render_components.h"
+#include "engine/sound_clips.h"
 #include "engine/type_builder.h"
 #include "engine/ui.h"
 
@@ -109,6 +110,11 @@ BUSLINE_COMPONENT(AudioSource) {
   t.field("play_on_awake", &AudioSource::play_on_awake);
   t.field("loop", &AudioSource::loop);
   t.field("volume", &AudioSource::volume);
+  t.validate([](AudioSource& a, LoadContext& ctx) {
+    if (find_sound_clip(a.clip)) return;
+    ctx.field = "clip";
+    ctx.error("no sound clip \"" + a.clip + "\" (the clips: " + sound_clip_names() + ")");
+  });
 }
 
 BUSLINE_COMPONENT(Canvas) {

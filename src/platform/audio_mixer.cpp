@@ -218,27 +218,33 @@ std::vector<float> make_refuel(int rate) {
   return tr.s;
 }
 
-const char* const kBuiltIn[] = {sounds::kDoor,  sounds::kChime, sounds::kHorn,  sounds::kAlarm,   sounds::kCheer,
-                                sounds::kClick, sounds::kLeft,  sounds::kRight, sounds::kSuccess, sounds::kFail,
-                                sounds::kMenuMusic, sounds::kImpact, sounds::kReverse, sounds::kRefuel};
+/// How each clip of engine/sound_clips.h sounds (all but the live engine note).
+struct Synthesiser {
+  const char* clip;
+  std::vector<float> (*make)(int rate);
+};
+const Synthesiser kSynthesisers[] = {
+    {sounds::kDoor, make_door},
+    {sounds::kChime, make_chime},
+    {sounds::kHorn, make_horn},
+    {sounds::kAlarm, make_alarm},
+    {sounds::kCheer, make_cheer},
+    {sounds::kClick, make_click},
+    {sounds::kLeft, [](int rate) { return make_beeps(rate, {784.0f, 523.25f}, 0.14f, 0.07f); }},
+    {sounds::kRight, [](int rate) { return make_beeps(rate, {523.25f, 784.0f}, 0.14f, 0.07f); }},
+    {sounds::kSuccess, make_success},
+    {sounds::kFail, make_fail},
+    {sounds::kMenuMusic, synthesise_menu_music},
+    {sounds::kImpact, make_impact},
+    {sounds::kReverse, [](int rate) { return make_beeps(rate, {1046.5f}, 0.45f, 0.45f); }},
+    {sounds::kRefuel, make_refuel},
+};
 
 }  // namespace
 
 std::vector<float> synthesise_sound(const std::string& name, int rate) {
-  if (name == sounds::kDoor) return make_door(rate);
-  if (name == sounds::kChime) return make_chime(rate);
-  if (name == sounds::kHorn) return make_horn(rate);
-  if (name == sounds::kAlarm) return make_alarm(rate);
-  if (name == sounds::kCheer) return make_cheer(rate);
-  if (name == sounds::kClick) return make_click(rate);
-  if (name == sounds::kLeft) return make_beeps(rate, {784.0f, 523.25f}, 0.14f, 0.07f);
-  if (name == sounds::kRight) return make_beeps(rate, {523.25f, 784.0f}, 0.14f, 0.07f);
-  if (name == sounds::kSuccess) return make_success(rate);
-  if (name == sounds::kFail) return make_fail(rate);
-  if (name == sounds::kMenuMusic) return synthesise_menu_music(rate);
-  if (name == sounds::kImpact) return make_impact(rate);
-  if (name == sounds::kReverse) return make_beeps(rate, {1046.5f}, 0.45f, 0.45f);
-  if (name == sounds::kRefuel) return make_refuel(rate);
+  for (const Synthesiser& s : kSynthesisers)
+    if (name == s.clip) return s.make(rate);
   return {};
 }
 
@@ -271,7 +277,7 @@ struct AudioMixer::Impl {
   float eng_freq = 40, eng_amp = 0, eng_phase = 0, eng_lp = 0;
 
   void build_library() {
-    for (const char* n : kBuiltIn) library[n] = std::make_shared<const std::vector<float>>(synthesise_sound(n, rate));
+    for (const Synthesiser& s : kSynthesisers) library[s.clip] = std::make_shared<const std::vector<float>>(s.make(rate));
   }
 
   Samples find(const std::string& name) {
@@ -375,7 +381,6 @@ AudioMixer::~AudioMixer() {
 }
 
 bool AudioMixer::active() const { return impl_->active; }
-int AudioMixer::sample_rate() const { return impl_->active ? impl_->rate : 0; }
 
 void AudioMixer::play(const std::string& name) {
   if (!impl_->active) return;
@@ -420,12 +425,6 @@ bool AudioMixer::plays_music_besides(int id) const {
                      [&](const Impl::Voice& v) { return v.id != id && v.channel == SoundChannel::music; });
 }
 
-void AudioMixer::stop_all() {
-  if (!impl_->active) return;
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->voices.clear();
-}
-
 void AudioMixer::set_engine(float speed01, float throttle01) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->engine_speed = std::clamp(speed01, 0.0f, 1.0f);
@@ -442,21 +441,14 @@ void AudioMixer::set_volume(float v) {
   impl_->volume = std::clamp(v, 0.0f, 1.0f);
 }
 
-float AudioMixer::volume() const { return impl_->volume; }
-
 void AudioMixer::set_channel_volume(SoundChannel channel, float v) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   (channel == SoundChannel::music ? impl_->music_volume : impl_->effects_volume) = std::clamp(v, 0.0f, 1.0f);
 }
 
-float AudioMixer::channel_volume(SoundChannel channel) const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  return channel == SoundChannel::music ? impl_->music_volume : impl_->effects_volume;
-}
-
 SoundChannel channel_of(const std::string& name) {
-  return name == sounds::kSuccess || name == sounds::kFail || name == sounds::kMenuMusic ? SoundChannel::music
-                                                                                        : SoundChannel::effects;
+  const SoundClip* clip = find_sound_clip(name);
+  return clip ? clip->channel : SoundChannel::effects;
 }
 
 void AudioMixer::set_muted(bool m) {
@@ -464,28 +456,12 @@ void AudioMixer::set_muted(bool m) {
   impl_->muted = m;
 }
 
-bool AudioMixer::muted() const { return impl_->muted; }
-
 void AudioMixer::pause(bool p) {
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->paused = p;
   }
   if (impl_->device) SDL_PauseAudioDevice(impl_->device, p ? 1 : 0);
-}
-
-bool AudioMixer::paused() const { return impl_->paused; }
-
-bool AudioMixer::has_sound(const std::string& name) const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->library.count(name) != 0;
-}
-
-std::vector<std::string> AudioMixer::sound_names() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  std::vector<std::string> names;
-  for (const auto& [n, s] : impl_->library) names.push_back(n);
-  return names;
 }
 
 void AudioMixer::add_sound(const std::string& name, std::vector<float> mono) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/audio.h"
+#include "engine/sound_clips.h"
 
 namespace busline {
 
@@ -13,7 +14,7 @@ class AudioMixer;
 class MixerAudioBackend : public AudioBackend {
  public:
   /// Name of the clip that stands for the live engine note rather than a recorded sound.
-  static constexpr const char* kEngineClip = "engine";
+  static constexpr const char* kEngineClip = sounds::kEngine;
 
   explicit MixerAudioBackend(AudioMixer& mixer) : mixer_(mixer) {}
 
