@@ -99,6 +99,82 @@ TEST(SettingsStore, HandEditedValuesAreBroughtIntoRange) {
   EXPECT_EQ(s.keys[1], "s");
 }
 
+TEST(SettingRows, EveryRowIsSavedReadAndSteppedWithinItsRange) {
+  const Settings defaults;
+  std::vector<std::string> names;
+  for (const SettingRow& row : setting_rows()) {
+    SCOPED_TRACE(row.name);
+    names.emplace_back(row.name);
+    EXPECT_EQ(find_setting(row.name), &row);
+    EXPECT_LE(row.min, row.fallback);
+    EXPECT_LE(row.fallback, row.max);
+    EXPECT_EQ(row.get(defaults), row.fallback) << "a default-made Settings holds every row's default";
+    // Every value of the range is kept by the row's member (sizes, keys and languages alike).
+    for (int v : {row.min, row.max, (row.min + row.max) / 2}) {
+      Settings s;
+      row.put(s, v);
+      EXPECT_EQ(row.get(s), v);
+    }
+    // The screen's presses stay within the range at both ends.
+    Settings low, high;
+    row.put(low, row.min);
+    row.put(high, row.max);
+    step_setting(low, row.name, -1);
+    step_setting(high, row.name, 1);
+    EXPECT_EQ(row.get(low), row.min);
+    EXPECT_EQ(row.get(high), row.max);
+    if (row.step > 0) {
+      Settings s;
+      step_setting(s, row.name, 1);
+      EXPECT_EQ(row.get(s), std::min(row.max, row.fallback + row.step));
+    }
+    EXPECT_FALSE(row.value_text(defaults).empty());
+  }
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "one row per saved name";
+  EXPECT_EQ(find_setting("music"), nullptr);
+  // The file keeps exactly the rows' names.
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.txt";
+  Settings changed;
+  for (const SettingRow& row : setting_rows()) row.put(changed, row.min == row.fallback ? row.max : row.min);
+  changed.keys = {"i", "k", "j", "l", "left shift"};  // five different keys, as the store insists
+  {
+    SettingsStore store(file);
+    ASSERT_TRUE(store.set(changed));
+  }
+  PrefsStore raw(file);
+  for (const std::string& name : names) EXPECT_TRUE(raw.has_key(name)) << name;
+  EXPECT_EQ(SettingsStore(file).get(), changed);
+}
+
+TEST(SettingRows, TheScriptAndTheScreenReadTheRowsTexts) {
+  Settings s;
+  s.music_volume = 30;
+  s.fullscreen = true;
+  s.quality = Quality::low;
+  s.keys[0] = "i";
+  struct Case {
+    const char* name;
+    const char* value;  ///< as the `setting` script step compares it
+    const char* row;    ///< as the settings screen shows it; null: the screen words it itself
+  } cases[] = {
+      {"music_volume", "30", "30%"},     {"effects_volume", "100", "100%"}, {"fullscreen", "1", "On"},
+      {"vsync", "1", "On"},              {"quality", "Low", "Low"},         {"camera_sensitivity", "100", "100%"},
+      {"window_width", "1280", nullptr}, {"key_throttle", "i", nullptr},    {"language", "system", nullptr},
+  };
+  for (const Case& c : cases) {
+    const SettingRow* row = find_setting(c.name);
+    ASSERT_NE(row, nullptr) << c.name;
+    EXPECT_EQ(row->value_text(s), c.value) << c.name;
+    EXPECT_EQ(row->row_text == nullptr, c.row == nullptr) << c.name;
+    if (c.row && row->row_text) {
+      EXPECT_EQ(row->row_text(s), c.row) << c.name;
+    }
+  }
+}
+
 TEST(SettingsStore, ListenersHearTheSettingsNowAndEachChange) {
   TempDir dir;
   SettingsStore store(dir.path() / "settings.txt");

@@ -20,16 +20,6 @@ namespace {
 
 SettingsStore* g_store = nullptr;
 
-// Names of the saved values.
-constexpr const char* kMusic = "music_volume";
-constexpr const char* kEffects = "effects_volume";
-constexpr const char* kFullscreen = "fullscreen";
-constexpr const char* kWidth = "window_width";
-constexpr const char* kHeight = "window_height";
-constexpr const char* kVsync = "vsync";
-constexpr const char* kQuality = "quality";
-constexpr const char* kSensitivity = "camera_sensitivity";
-constexpr const char* kLanguage = "language";  // position in saved_language_codes()
 constexpr const char* kKeyPrefix = "key_";  // + drive action name: position in bindable_keys()
 
 int key_position(const std::string& name) {
@@ -40,12 +30,6 @@ int key_position(const std::string& name) {
 
 Settings clamped(Settings s) {
   const Settings defaults;
-  s.music_volume = std::clamp(s.music_volume, 0, 100);
-  s.effects_volume = std::clamp(s.effects_volume, 0, 100);
-  s.window_width = std::clamp(s.window_width, 640, 7680);
-  s.window_height = std::clamp(s.window_height, 360, 4320);
-  s.quality = static_cast<Quality>(std::clamp(static_cast<int>(s.quality), 0, 2));
-  s.camera_sensitivity = std::clamp(s.camera_sensitivity, 25, 300);
   // An unknown key or an arrow (the arrows always drive, so another action there would make that
   // arrow do nothing) keeps the action's default.
   for (size_t i = 0; i < kDriveActionCount; ++i)
@@ -73,7 +57,72 @@ Settings clamped(Settings s) {
   }
   const auto& codes = saved_language_codes();
   if (std::find(codes.begin(), codes.end(), s.language) == codes.end()) s.language.clear();
+  // The keys and the language are valid names now, so their rows' ranges hold already.
+  for (const SettingRow& row : setting_rows()) row.put(s, std::clamp(row.get(s), row.min, row.max));
   return s;
+}
+
+// How the rows read and write their members.
+template <int Settings::*M>
+int get_number(const Settings& s) {
+  return s.*M;
+}
+template <int Settings::*M>
+void put_number(Settings& s, int v) {
+  s.*M = v;
+}
+template <int Settings::*M>
+std::string number_text(const Settings& s) {
+  return std::to_string(s.*M);
+}
+template <int Settings::*M>
+std::string percent_text(const Settings& s) {
+  return std::to_string(s.*M) + "%";
+}
+template <bool Settings::*M>
+int get_flag(const Settings& s) {
+  return s.*M ? 1 : 0;
+}
+template <bool Settings::*M>
+void put_flag(Settings& s, int v) {
+  s.*M = v != 0;
+}
+template <bool Settings::*M>
+std::string flag_text(const Settings& s) {
+  return s.*M ? "1" : "0";
+}
+template <bool Settings::*M>
+std::string on_off_text(const Settings& s) {
+  return s.*M ? TR_MARK("On") : TR_MARK("Off");
+}
+std::string quality_text(const Settings& s) { return quality_name(s.quality); }
+int language_position(const Settings& s) {
+  const auto& codes = saved_language_codes();
+  return static_cast<int>(std::find(codes.begin(), codes.end(), s.language) - codes.begin());
+}
+/// A position outside the list (a hand-edited file) leaves the language as it is.
+void put_language(Settings& s, int v) {
+  if (v >= 0 && v < static_cast<int>(saved_language_codes().size())) s.language = saved_language_codes()[static_cast<size_t>(v)];
+}
+std::string language_text(const Settings& s) { return s.language.empty() ? "system" : s.language; }
+template <size_t I>
+int get_key(const Settings& s) {
+  return key_position(s.keys[I]);
+}
+/// A position outside the list (a hand-edited file) leaves the key as it is.
+template <size_t I>
+void put_key(Settings& s, int v) {
+  if (v >= 0 && v < static_cast<int>(bindable_keys().size())) s.keys[I] = bindable_keys()[static_cast<size_t>(v)];
+}
+template <size_t I>
+std::string key_text(const Settings& s) {
+  return s.keys[I];
+}
+template <size_t I>
+SettingRow key_row(const char* default_key) {
+  static const std::string name = std::string(kKeyPrefix) + drive_action_name(static_cast<DriveAction>(I));
+  return {name.c_str(), 0, static_cast<int>(bindable_keys().size()) - 1, key_position(default_key), 0,
+          get_key<I>, put_key<I>, key_text<I>, nullptr};
 }
 
 }  // namespace
@@ -128,23 +177,56 @@ const std::vector<std::string>& bindable_keys() {
   return keys;
 }
 
+const std::vector<SettingRow>& setting_rows() {
+  using S = Settings;
+  static const std::vector<SettingRow> rows = {
+      {"music_volume", 0, 100, 80, 10, get_number<&S::music_volume>, put_number<&S::music_volume>,
+       number_text<&S::music_volume>, percent_text<&S::music_volume>},
+      {"effects_volume", 0, 100, 100, 10, get_number<&S::effects_volume>, put_number<&S::effects_volume>,
+       number_text<&S::effects_volume>, percent_text<&S::effects_volume>},
+      {"fullscreen", 0, 1, 0, 0, get_flag<&S::fullscreen>, put_flag<&S::fullscreen>, flag_text<&S::fullscreen>,
+       on_off_text<&S::fullscreen>},
+      {"window_width", 640, 7680, 1280, 0, get_number<&S::window_width>, put_number<&S::window_width>,
+       number_text<&S::window_width>, nullptr},
+      {"window_height", 360, 4320, 720, 0, get_number<&S::window_height>, put_number<&S::window_height>,
+       number_text<&S::window_height>, nullptr},
+      {"vsync", 0, 1, 1, 0, get_flag<&S::vsync>, put_flag<&S::vsync>, flag_text<&S::vsync>, on_off_text<&S::vsync>},
+      {"quality", 0, 2, static_cast<int>(Quality::high), 1, [](const S& s) { return static_cast<int>(s.quality); },
+       [](S& s, int v) { s.quality = static_cast<Quality>(v); }, quality_text, quality_text},
+      {"camera_sensitivity", 25, 300, 100, 25, get_number<&S::camera_sensitivity>,
+       put_number<&S::camera_sensitivity>, number_text<&S::camera_sensitivity>, percent_text<&S::camera_sensitivity>},
+      key_row<0>("w"),
+      key_row<1>("s"),
+      key_row<2>("a"),
+      key_row<3>("d"),
+      key_row<4>("space"),
+      // Position in saved_language_codes(); 0: the system's language.
+      {"language", 0, static_cast<int>(saved_language_codes().size()) - 1, 0, 0, language_position, put_language,
+       language_text, nullptr},
+  };
+  return rows;
+}
+
+const SettingRow* find_setting(std::string_view name) {
+  for (const SettingRow& row : setting_rows())
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+void step_setting(Settings& s, std::string_view name, int presses) {
+  if (const SettingRow* row = find_setting(name)) row->put(s, std::clamp(row->get(s) + presses * row->step, row->min, row->max));
+}
+
+Settings::Settings() {
+  for (const SettingRow& row : setting_rows()) row.put(*this, row.fallback);
+}
+
 namespace {
 
 /// The saved values of `s`, key by key.
 PrefsMap encode(const Settings& s) {
   PrefsMap m;
-  m[kMusic] = s.music_volume;
-  m[kEffects] = s.effects_volume;
-  m[kFullscreen] = s.fullscreen ? 1 : 0;
-  m[kWidth] = s.window_width;
-  m[kHeight] = s.window_height;
-  m[kVsync] = s.vsync ? 1 : 0;
-  m[kQuality] = static_cast<int>(s.quality);
-  m[kSensitivity] = s.camera_sensitivity;
-  const auto& codes = saved_language_codes();
-  m[kLanguage] = static_cast<int>(std::find(codes.begin(), codes.end(), s.language) - codes.begin());
-  for (int i = 0; i < kDriveActionCount; ++i)
-    m[std::string(kKeyPrefix) + drive_action_name(static_cast<DriveAction>(i))] = key_position(s.keys[static_cast<size_t>(i)]);
+  for (const SettingRow& row : setting_rows()) m[row.name] = row.get(s);
   return m;
 }
 
@@ -219,23 +301,8 @@ SettingsStore::SettingsStore(std::filesystem::path file, std::shared_ptr<FileOps
 
 void SettingsStore::read() {
   Settings s;
-  auto get = [&](const char* key, int fallback) { return store_->has_key(key) ? store_->get_int(key) : fallback; };
-  s.music_volume = get(kMusic, s.music_volume);
-  s.effects_volume = get(kEffects, s.effects_volume);
-  s.fullscreen = get(kFullscreen, s.fullscreen) != 0;
-  s.window_width = get(kWidth, s.window_width);
-  s.window_height = get(kHeight, s.window_height);
-  s.vsync = get(kVsync, s.vsync) != 0;
-  s.quality = static_cast<Quality>(get(kQuality, static_cast<int>(s.quality)));
-  s.camera_sensitivity = get(kSensitivity, s.camera_sensitivity);
-  if (int pos = get(kLanguage, 0); pos > 0 && pos < static_cast<int>(saved_language_codes().size()))
-    s.language = saved_language_codes()[static_cast<size_t>(pos)];
-  const auto& names = bindable_keys();
-  for (int i = 0; i < kDriveActionCount; ++i) {
-    std::string key = std::string(kKeyPrefix) + drive_action_name(static_cast<DriveAction>(i));
-    int pos = get(key.c_str(), -1);
-    if (pos >= 0 && pos < static_cast<int>(names.size())) s.keys[static_cast<size_t>(i)] = names[static_cast<size_t>(pos)];
-  }
+  for (const SettingRow& row : setting_rows())
+    if (store_->has_key(row.name)) row.put(s, store_->get_int(row.name));
   settings_ = clamped(s);
 }
 

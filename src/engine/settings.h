@@ -50,22 +50,51 @@ struct QualityPreset {
 };
 QualityPreset quality_preset(Quality q);
 
+/// The player's settings. A default-made one holds every row's default (setting_rows()).
 struct Settings {
-  int music_volume = 80;     ///< percent, 0..100
-  int effects_volume = 100;  ///< percent, 0..100
-  bool fullscreen = false;
-  int window_width = 1280;   ///< screen pixels, 640..7680
-  int window_height = 720;   ///< screen pixels, 360..4320
-  bool vsync = true;
-  Quality quality = Quality::high;
-  int camera_sensitivity = 100;  ///< percent of the usual drag speed, 25..300
+  Settings();
+
+  int music_volume;      ///< percent
+  int effects_volume;    ///< percent
+  bool fullscreen;
+  int window_width;      ///< screen pixels
+  int window_height;     ///< screen pixels
+  bool vsync;
+  Quality quality;
+  int camera_sensitivity;  ///< percent of the usual drag speed
   /// Key names as the input reports them ("w", "left shift"), by DriveAction.
-  std::array<std::string, kDriveActionCount> keys{"w", "s", "a", "d", "space"};
+  std::array<std::string, kDriveActionCount> keys;
   /// Language code of the texts ("de", "pt_BR"); empty: the system's (see engine/i18n.h).
   std::string language;
 
   bool operator==(const Settings&) const = default;
 };
+
+/// One setting, as the settings file keeps it: a whole number under its saved name (which the
+/// `setting` script step checks too), brought into its range when read, with its default, the
+/// step of the settings screen's +/- or arrow buttons, and its texts. A new setting is a member
+/// above and a row here (settings.cpp); the file, the range, the defaults, the settings screen's
+/// steps and the script step all follow the row.
+struct SettingRow {
+  const char* name;
+  int min, max;
+  int fallback;  ///< the default
+  int step;      ///< how far one press of the settings screen moves it; 0: a flag or a choice
+  int (*get)(const Settings&);
+  void (*put)(Settings&, int);
+  /// The value as the `setting` script step names it: numbers and flags as numbers, the quality
+  /// as Low/Medium/High, keys by name, the language by code ("system": the system's).
+  std::string (*value_text)(const Settings&);
+  /// The value as the settings screen's row shows it ("80%", "On", "High"), in English; the
+  /// renderer translates it. Empty where the screen shows it its own way (window size, keys).
+  std::string (*row_text)(const Settings&);
+};
+/// Every setting, in the settings screen's order.
+const std::vector<SettingRow>& setting_rows();
+/// The row of setting `name`; null for a name no setting has.
+const SettingRow* find_setting(std::string_view name);
+/// Setting `name` of `s` moved `presses` steps up (or down, when negative), within its range.
+void step_setting(Settings& s, std::string_view name, int presses);
 
 /// Keys that may be bound to a driving action, in a fixed order (the file stores positions in this list;
 /// new keys go at the end).

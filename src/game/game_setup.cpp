@@ -50,23 +50,10 @@ void add_game_script_steps(ScriptRunner& runner) {
     if (args.size() != 2) return "expected \"setting NAME VALUE\"";
     SettingsStore* store = settings_store();
     if (!store) return "expected settings, got none in this run";
-    const Settings& s = store->get();
-    std::string got;
+    const SettingRow* row = find_setting(args[0]);
+    if (!row) return "expected a setting name, got " + args[0];
+    const std::string got = row->value_text(store->get());
     const std::string& name = args[0];
-    if (name == "music_volume") got = std::to_string(s.music_volume);
-    else if (name == "effects_volume") got = std::to_string(s.effects_volume);
-    else if (name == "fullscreen") got = s.fullscreen ? "1" : "0";
-    else if (name == "window_width") got = std::to_string(s.window_width);
-    else if (name == "window_height") got = std::to_string(s.window_height);
-    else if (name == "vsync") got = s.vsync ? "1" : "0";
-    else if (name == "quality") got = quality_name(s.quality);
-    else if (name == "camera_sensitivity") got = std::to_string(s.camera_sensitivity);
-    else if (name == "language") got = s.language.empty() ? "system" : s.language;
-    else {
-      for (int i = 0; i < kDriveActionCount; ++i)
-        if (name == std::string("key_") + drive_action_name(static_cast<DriveAction>(i))) got = s.keys[static_cast<size_t>(i)];
-      if (got.empty()) return "expected a setting name, got " + name;
-    }
     return got == args[1] ? "" : "expected setting " + name + " " + args[1] + ", got " + got;
   });
   // language CODE: the texts are shown in that language now ("en", "de", "pt_BR", ...).

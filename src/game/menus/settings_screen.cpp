@@ -18,9 +18,6 @@ namespace busline {
 
 namespace {
 
-constexpr int kVolumeStep = 10;       ///< percent
-constexpr int kSensitivityStep = 25;  ///< percent
-
 /// Window sizes offered, smallest first (16:9 and the common laptop size).
 constexpr std::array<std::pair<int, int>, 7> kSizes = {
     {{960, 540}, {1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}}};
@@ -35,9 +32,6 @@ constexpr std::array<const char*, kDriveActionCount> kActionLabels = {
     TR_MARK("Up"),       TR_MARK("Down"),       TR_MARK("Left"),        TR_MARK("Right"),     TR_MARK("Home"),
     TR_MARK("End"),      TR_MARK("Page Up"),    TR_MARK("Page Down"),   TR_MARK("Insert"),    TR_MARK("Delete"),
     TR_MARK("Keypad {n}")};
-
-std::string percent(int v) { return std::to_string(v) + "%"; }
-std::string on_off(bool v) { return v ? TR_MARK("On") : TR_MARK("Off"); }
 
 /// "w" → "W", "left shift" → "Left Shift".
 std::string key_label(const std::string& key) {
@@ -93,6 +87,12 @@ void SettingsScreen::apply(const Settings& s) {
   show();
 }
 
+void SettingsScreen::press(const char* setting, int presses) {
+  Settings s = current();
+  step_setting(s, setting, presses);
+  apply(s);
+}
+
 void SettingsScreen::start() {
   waiting_for.clear();
   show();
@@ -100,13 +100,13 @@ void SettingsScreen::start() {
 
 void SettingsScreen::show() {
   const Settings s = current();
-  set_text(music_text, percent(s.music_volume));
-  set_text(effects_text, percent(s.effects_volume));
-  set_text(fullscreen_text, on_off(s.fullscreen));
+  // The rows the setting table words itself, each with its text on this screen.
+  const std::pair<const char*, CompRef<Text> SettingsScreen::*> rows[] = {
+      {"music_volume", &SettingsScreen::music_text},       {"effects_volume", &SettingsScreen::effects_text},
+      {"fullscreen", &SettingsScreen::fullscreen_text},    {"vsync", &SettingsScreen::vsync_text},
+      {"quality", &SettingsScreen::quality_text},          {"camera_sensitivity", &SettingsScreen::sensitivity_text}};
+  for (const auto& [name, text] : rows) set_text(this->*text, find_setting(name)->row_text(s));
   set_text(size_text, std::to_string(s.window_width) + " \u00d7 " + std::to_string(s.window_height));
-  set_text(vsync_text, on_off(s.vsync));
-  set_text(quality_text, quality_name(s.quality));
-  set_text(sensitivity_text, percent(s.camera_sensitivity));
   set_text(language_text, languages()[static_cast<size_t>(language_index(s))].native_name);
   for (size_t i = 0; i < key_texts.size() && i < s.keys.size(); ++i) {
     GameObject* o = key_texts[i].get();
@@ -125,26 +125,10 @@ void SettingsScreen::update() {
   if (!busline::input().key_pressed.empty()) capture(busline::input().key_pressed);
 }
 
-void SettingsScreen::music_up() {
-  Settings s = current();
-  s.music_volume = std::min(100, s.music_volume + kVolumeStep);
-  apply(s);
-}
-void SettingsScreen::music_down() {
-  Settings s = current();
-  s.music_volume = std::max(0, s.music_volume - kVolumeStep);
-  apply(s);
-}
-void SettingsScreen::effects_up() {
-  Settings s = current();
-  s.effects_volume = std::min(100, s.effects_volume + kVolumeStep);
-  apply(s);
-}
-void SettingsScreen::effects_down() {
-  Settings s = current();
-  s.effects_volume = std::max(0, s.effects_volume - kVolumeStep);
-  apply(s);
-}
+void SettingsScreen::music_up() { press("music_volume", 1); }
+void SettingsScreen::music_down() { press("music_volume", -1); }
+void SettingsScreen::effects_up() { press("effects_volume", 1); }
+void SettingsScreen::effects_down() { press("effects_volume", -1); }
 void SettingsScreen::fullscreen() {
   Settings s = current();
   s.fullscreen = !s.fullscreen;
@@ -182,21 +166,9 @@ void SettingsScreen::vsync() {
   s.vsync = !s.vsync;
   apply(s);
 }
-void SettingsScreen::quality_next() {
-  Settings s = current();
-  s.quality = static_cast<Quality>(std::min(2, static_cast<int>(s.quality) + 1));
-  apply(s);
-}
-void SettingsScreen::quality_prev() {
-  Settings s = current();
-  s.quality = static_cast<Quality>(std::max(0, static_cast<int>(s.quality) - 1));
-  apply(s);
-}
-void SettingsScreen::sensitivity_up() {
-  Settings s = current();
-  s.camera_sensitivity = std::min(300, s.camera_sensitivity + kSensitivityStep);
-  apply(s);
-}
+void SettingsScreen::quality_next() { press("quality", 1); }
+void SettingsScreen::quality_prev() { press("quality", -1); }
+void SettingsScreen::sensitivity_up() { press("camera_sensitivity", 1); }
 int SettingsScreen::language_index(const Settings& s) {
   const std::string& code = s.language.empty() ? language() : s.language;
   const auto& all = languages();
@@ -216,11 +188,7 @@ void SettingsScreen::language_prev() {
   s.language = languages()[static_cast<size_t>((language_index(s) + n - 1) % n)].code;
   apply(s);
 }
-void SettingsScreen::sensitivity_down() {
-  Settings s = current();
-  s.camera_sensitivity = std::max(25, s.camera_sensitivity - kSensitivityStep);
-  apply(s);
-}
+void SettingsScreen::sensitivity_down() { press("camera_sensitivity", -1); }
 
 void SettingsScreen::bind(std::string action) {
   for (int i = 0; i < kDriveActionCount; ++i)

@@ -73,6 +73,8 @@ class SettingsScreen : public Component {
   /// Position in languages() of the language `s` shows.
   static int language_index(const Settings& s);
   void apply(const Settings& s);
+  /// One press of a setting's +/- or arrow button: its row's step up (1) or down (-1).
+  void press(const char* setting, int presses);
   void show();
   Settings local_;
   long long bound_in_frame_ = -1;  ///< engine frame in which bind() was pressed
