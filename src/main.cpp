@@ -81,6 +81,7 @@ struct Options {
   std::string lang;  ///< --lang: the language of the texts for this run
   bool size_given = false;  ///< --size was on the command line (it overrides the settings)
   bool no_vsync = false;
+  bool show_volumes = false;  ///< draw the collider volumes (F3 toggles them in the window)
   int autopilot = 0;
   bool night = false;  ///< the autopilot's level starts by night
   std::string replay;  ///< a replay file to play back
@@ -342,6 +343,7 @@ int watch_replay_window(const Options& opt) {
     d.mute = opt.mute;
     d.vsync = !opt.no_vsync;
     d.max_fps = opt.no_vsync ? 0 : 60;
+    d.show_volumes = opt.show_volumes;
     if (auto size = parse_size(opt.size)) std::tie(d.width, d.height) = *size;
     d.frames = opt.frames >= 0 ? opt.frames : -1;
     d.screenshot = opt.screenshot;
@@ -385,6 +387,7 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   d.vsync = !opt.no_vsync;
   d.max_fps = opt.no_vsync ? 0 : 60;  // --no-vsync asks for every frame the machine can draw
   d.frame_trace = opt.frame_trace;
+  d.show_volumes = opt.show_volumes;
   // The settings' window, unless the command line asks for a size of its own.
   if (const SettingsStore* settings = settings_store()) {
     d.fullscreen = settings->get().fullscreen;
@@ -460,6 +463,7 @@ int main(int argc, char** argv) {
                  "the render scale and what changed in it")
       ->type_name("FILE");
   app.add_flag("--no-vsync", opt.no_vsync, "Do not wait for the display between frames, nor cap them at 60 a second");
+  app.add_flag("--show-volumes", opt.show_volumes, "Draw every trigger volume (green) and collider (orange) see-through; F3 toggles them");
   app.add_option("--size", opt.size, "Window size, WIDTHxHEIGHT")
       ->check([](const std::string& s) { return parse_size(s) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720"; });
   auto* autopilot = app.add_option("--autopilot", opt.autopilot_text, "Play level N (1..40) with the autopilot, headless (in the window with --fps or --screenshot); exit 0 when completed")

@@ -2,6 +2,8 @@
 // without a GL context; then real pixels of a tiny scene under a virtual X display.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include "engine/render_components.h"
@@ -78,6 +80,53 @@ TEST_F(SceneDrawList, ShownMeshesWithTheirWorldPlacement) {
   // Local y axis (column 1) keeps the child's half height times the parent's 2: length 1.
   EXPECT_NEAR(std::hypot(wheel.world[4], wheel.world[5], wheel.world[6]), 1, 1e-4);
   EXPECT_NEAR(std::hypot(wheel.world[0], wheel.world[1], wheel.world[2]), 2, 1e-4);
+}
+
+TEST_F(SceneDrawList, VolumesShowEveryEnabledColliderWhereThePhysicsHasIt) {
+  load_json("volumes", R"({"objects": [
+    {"name": "Box", "components": [{"type": "MeshRenderer", "mesh": "box"}]},
+    {"name": "Stop", "position": [5, 0, 0], "rotation": [0, 90, 0], "scale": [2, 1, 1],
+      "components": [{"type": "BoxCollider", "isTrigger": true, "center": [0, 0, 1], "size": [1, 2, 3]}]},
+    {"name": "Post", "position": [0, 0, 4], "components": [{"type": "SphereCollider", "radius": 0.75}]},
+    {"name": "Pole", "position": [0, 0, 8], "components": [{"type": "CapsuleCollider", "radius": 0.25, "height": 3}]},
+    {"name": "Off", "components": [{"type": "BoxCollider", "enabled": false}]},
+    {"name": "Gone", "active": false, "components": [{"type": "BoxCollider"}]}
+  ]})");
+  SceneRenderer r(nullptr, &atlas, &ads);
+  EXPECT_EQ(r.build(engine->scene(), 320, 240, 0).meshes.size(), 1u) << "volumes are drawn only when asked";
+  r.show_volumes = true;
+  const FrameDrawList f = r.build(engine->scene(), 320, 240, 0);
+  ASSERT_EQ(f.meshes.size(), 4u) << "disabled colliders and hidden objects show no volume";
+  auto axis = [](const MeshInstance& m, int column) {
+    return std::hypot(m.world[column * 4], m.world[column * 4 + 1], m.world[column * 4 + 2]);
+  };
+  struct Case {
+    const char* what;
+    MeshKind kind;
+    Vec3 at;
+    Vec3 axes;  ///< lengths of the drawn x, y and z axes
+    bool trigger;
+  } cases[] = {
+      // Turned 90° right and stretched 2× along x: the offset (0, 0, 1) lands 1 m along world +x.
+      {"trigger box", MeshKind::box, {6, 0, 0}, {2, 2, 3}, true},
+      {"solid sphere", MeshKind::sphere, {0, 0, 4}, {1.5f, 1.5f, 1.5f}, false},
+      {"solid capsule", MeshKind::capsule, {0, 0, 8}, {0.5f, 1.5f, 0.5f}, false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const MeshInstance& m = f.meshes[i + 1];
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(m.kind, c.kind);
+    EXPECT_NEAR(m.world[12], c.at.x, 1e-4);
+    EXPECT_NEAR(m.world[13], c.at.y, 1e-4);
+    EXPECT_NEAR(m.world[14], c.at.z, 1e-4);
+    EXPECT_NEAR(axis(m, 0), c.axes.x, 1e-4);
+    EXPECT_NEAR(axis(m, 1), c.axes.y, 1e-4);
+    EXPECT_NEAR(axis(m, 2), c.axes.z, 1e-4);
+    EXPECT_LT(m.color.a, 1) << "see-through, so what is inside shows";
+    EXPECT_FALSE(m.cast_shadow);
+    EXPECT_EQ(m.color.g > m.color.r, c.trigger) << "triggers green, solid colliders orange";
+  }
 }
 
 TEST_F(SceneDrawList, TheMostRecentlyShownCameraDraws) {

@@ -2,7 +2,7 @@
 // Registration of a component type's fields and handlers from member pointers:
 //
 //   BUSLINE_COMPONENT_AS(LevelController, "gameplay") {
-//     t.field("scene1", &LevelController::scene1);
+//     t.field("scene1", &LevelController::mode1_environment);
 //     t.fields("level", 1, 40, &LevelController::levels);   // "level1" … "level40"
 //     t.handler("restart", &LevelController::restart);
 //   }
@@ -17,18 +17,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/color.h"
 #include "engine/game_object.h"
 #include "engine/load_context.h"
 #include "engine/reflection.h"
 #include "engine/component_pool.h"
 
 namespace busline {
-
-/// Colour as scene files give it: display colour, 0..1 RGBA (the renderer squares it into linear light).
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-  constexpr bool operator==(const Color&) const = default;
-};
 
 template <class F, class = void>
 struct FieldCodec;

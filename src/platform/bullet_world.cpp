@@ -413,11 +413,6 @@ void BulletWorld::remove(BodyId id) {
 
 bool BulletWorld::contains(BodyId id) const { return impl_->find(id) != nullptr; }
 
-bool BulletWorld::is_trigger(BodyId id) const {
-  const Impl::Entry* e = impl_->find(id);
-  return e && e->kind == Impl::Kind::trigger;
-}
-
 uint64_t BulletWorld::user(BodyId id) const {
   const Impl::Entry* e = impl_->find(id);
   return e ? e->user : 0;
@@ -476,11 +471,6 @@ void BulletWorld::set_angular_velocity(BodyId id, Vec3f angular_velocity) {
   e->body->activate();
 }
 
-Vec3f BulletWorld::get_angular_velocity(BodyId id) const {
-  const Impl::Entry* e = impl_->find(id);
-  return e && e->body ? from_bt(e->body->getAngularVelocity()) : Vec3f{};
-}
-
 void BulletWorld::freeze_rotation(BodyId id, bool frozen) {
   Impl::Entry* e = impl_->find(id);
   if (!e || e->kind != Impl::Kind::dynamic) return;
@@ -488,10 +478,6 @@ void BulletWorld::freeze_rotation(BodyId id, bool frozen) {
   e->body->setAngularFactor(frozen ? 0 : 1);
   // The angular factor only scales contact impulses; a spin already present would go on.
   if (frozen) e->body->setAngularVelocity(btVector3(0, 0, 0));
-}
-
-void BulletWorld::set_damping(BodyId id, float linear, float angular) {
-  if (btRigidBody* b = impl_->dynamic_body(id)) b->setDamping(linear, angular);
 }
 
 void BulletWorld::set_pose(BodyId id, const Pose& pose) {
@@ -530,11 +516,6 @@ void BulletWorld::set_enabled(BodyId id, bool enabled) {
     impl_->end_contacts(*e);
     impl_->leave_world(*e);
   }
-}
-
-bool BulletWorld::is_enabled(BodyId id) const {
-  const Impl::Entry* e = impl_->find(id);
-  return e && e->enabled;
 }
 
 void BulletWorld::attach_trigger(BodyId trigger, BodyId body, const Pose& local) {

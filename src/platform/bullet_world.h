@@ -91,7 +91,6 @@ class BulletWorld {
   void remove(BodyId id);
 
   bool contains(BodyId id) const;
-  bool is_trigger(BodyId id) const;
   uint64_t user(BodyId id) const;
 
   /// Dynamic bodies only. A kinematic body ignores gravity and contacts and stays where set_pose
@@ -104,11 +103,8 @@ class BulletWorld {
   Vec3f get_velocity(BodyId id) const;
   /// rad/s about world axes; ignored while rotation is frozen.
   void set_angular_velocity(BodyId id, Vec3f angular_velocity);
-  Vec3f get_angular_velocity(BodyId id) const;
   /// Frozen rotation: contacts and set_angular_velocity no longer turn the body.
   void freeze_rotation(BodyId id, bool frozen);
-  /// Fraction of linear and angular velocity lost per second, 0..1.
-  void set_damping(BodyId id, float linear, float angular);
 
   /// Teleports a body or trigger (velocity kept). A static body's bounds are refreshed here,
   /// since the world does not recompute static bounds on its own.
@@ -118,7 +114,6 @@ class BulletWorld {
   /// A disabled body or trigger leaves the world (its contacts end with an exit on the next
   /// step) and comes back later with its pose and velocity as they were.
   void set_enabled(BodyId id, bool enabled);
-  bool is_enabled(BodyId id) const;
 
   /// Makes a trigger follow `body` at `local` (in the body's frame) from now on, inside step().
   /// A trigger never reports the body carrying it, nor other triggers on the same carrier.

@@ -281,6 +281,7 @@ int DesktopApp::run() {
 #endif
   SceneRenderer scene_renderer(&gl, &atlas, &ad_service);
   apply_quality_override(scene_renderer.quality, std::getenv("BUSLINE_QUALITY"));
+  scene_renderer.show_volumes = options_.show_volumes;
   // The scene's size follows the frame rate, unless BUSLINE_RENDER_SCALE fixes it (1: always full
   // size, for comparing frame rates).
   const std::optional<float> fixed_scale = fixed_render_scale(std::getenv("BUSLINE_RENDER_SCALE"));
@@ -458,6 +459,7 @@ int DesktopApp::run() {
     }
     if (in.focus_gained) mixer.pause(false);
     if (in.exposed || in.resized) shown_at = -1;  // the screen's picture must be drawn afresh
+    if (in.volumes_toggled) scene_renderer.show_volumes = !scene_renderer.show_volumes;
     if (in.fullscreen_toggled) {
       // F11 goes through the settings, so their switch shows what the window does (and the
       // listener above moves the window); without settings it moves the window itself.

@@ -34,6 +34,7 @@ struct DesktopOptions {
   bool hidden = false;         ///< never show the window
   bool vsync = true;           ///< false: never wait for the display (--no-vsync), whatever the settings say
   bool fullscreen = false;     ///< open full screen
+  bool show_volumes = false;   ///< draw the collider volumes from the start (F3 toggles them)
   /// Frames a second at most when vsync does not hold the rate (0: no cap).
   double max_fps = 60;
   int width = 1280;            ///< initial window size, screen coordinates

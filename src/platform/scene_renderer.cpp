@@ -4,8 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/i18n.h"
 #include "engine/game_object.h"
+#include "engine/i18n.h"
+#include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/render_poses.h"
 #include "engine/scene.h"
@@ -31,6 +32,42 @@ void apply_quality_override(QualityPreset& q, const char* name) {
 }
 
 namespace {
+
+// Trigger volumes green, solid colliders orange: see-through, unshaded by shadows.
+constexpr Rgba kTriggerVolume{0.15f, 0.95f, 0.3f, 0.35f};
+constexpr Rgba kSolidVolume{1.0f, 0.55f, 0.1f, 0.35f};
+
+/// The shape of collider `c` on object `o` drawn where the physics world has it, at `p`, `q`.
+MeshInstance volume_of(const Collider& c, const GameObject& o, Vec3 p, Quat q) {
+  const Vec3 scale = o.lossy_scale();
+  auto scaled = [&scale](Vec3 v) { return Vec3{v.x * scale.x, v.y * scale.y, v.z * scale.z}; };
+  MeshInstance mi;
+  mi.color = c.isTrigger ? kTriggerVolume : kSolidVolume;
+  mi.emissive = 1;
+  mi.cast_shadow = false;
+  Vec3 size{1, 1, 1};
+  switch (c.shape()) {
+    case Collider::Shape::box:
+      mi.kind = MeshKind::box;
+      size = static_cast<const BoxCollider&>(c).size;
+      break;
+    case Collider::Shape::sphere: {
+      mi.kind = MeshKind::sphere;
+      const float d = 2 * static_cast<const SphereCollider&>(c).radius;
+      size = {d, d, d};
+      break;
+    }
+    case Collider::Shape::capsule: {
+      // The capsule mesh is 1 across and 2 end to end.
+      const auto& capsule = static_cast<const CapsuleCollider&>(c);
+      mi.kind = MeshKind::capsule;
+      size = {2 * capsule.radius, capsule.height / 2, 2 * capsule.radius};
+      break;
+    }
+  }
+  compose_world(p + q.rotate(scaled(c.center)), q, scaled(size), mi.world);
+  return mi;
+}
 
 Rgba rgba(Color c) { return {c.r, c.g, c.b, c.a}; }
 Rgba scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
@@ -97,6 +134,11 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
         if (poses) poses->apply(o, p, q);
         compose_world(p, q, o.lossy_scale(), mi.world);
         f.meshes.push_back(mi);
+      } else if (auto* v = dynamic_cast<const Collider*>(comp.get()); v && show_volumes) {
+        Vec3 p = o.position();
+        Quat q = o.rotation();
+        if (poses) poses->apply(o, p, q);
+        f.meshes.push_back(volume_of(*v, o, p, q));
       } else if (auto* c = dynamic_cast<const Camera*>(comp.get())) {
         if (!camera || c->shown_stamp > camera->shown_stamp) camera = c;
       } else if (auto* l = dynamic_cast<const Light*>(comp.get())) {

@@ -42,6 +42,9 @@ class SceneRenderer {
   float render_scale = 1;
   /// Planar shadows fall on this height, metres (the ground of the game's scenes).
   float shadow_plane_y = 0;
+  /// Also draws every enabled collider's shape, see-through: trigger volumes green, solid ones
+  /// orange (F3 in the window, or --show-volumes), so a moved stop or wall shows where it landed.
+  bool show_volumes = false;
   /// Where moving bodies are drawn between physics steps (null: at their stepped transforms).
   const RenderPoses* poses = nullptr;
 

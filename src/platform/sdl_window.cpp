@@ -225,6 +225,7 @@ void SdlWindow::poll_events(WindowInput& in) {
   in.resized = false;
   in.exposed = false;
   in.fullscreen_toggled = false;
+  in.volumes_toggled = false;
   in.gamepad.a_pressed = in.gamepad.b_pressed = false;
   in.gamepad.up_pressed = in.gamepad.down_pressed = in.gamepad.left_pressed = in.gamepad.right_pressed = false;
   in.gamepad.start_pressed = false;
@@ -264,6 +265,8 @@ void SdlWindow::poll_events(WindowInput& in) {
         bool down = e.type == SDL_KEYDOWN;
         // F11 is the game's to act on (the settings' switch must follow it), not the window's.
         if (down && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) in.fullscreen_toggled = true;
+        // F3 is a looking aid, never a game key: it shows where the triggers and colliders are.
+        if (down && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F3) in.volumes_toggled = true;
         if (down && !e.key.repeat) in.named_key_pressed = key_name_of(e.key.keysym.scancode);
         if (k < 0 || e.key.repeat) break;
         if (down && !in.keys_held[static_cast<size_t>(k)]) in.keys_pressed[static_cast<size_t>(k)] = true;

@@ -72,6 +72,7 @@ struct WindowInput {
   int display_width = 0;        ///< Usable size of the window's display, screen coordinates (0: unknown).
   int display_height = 0;
   bool fullscreen_toggled = false;  ///< F11 went down: the player asks for the other mode.
+  bool volumes_toggled = false;     ///< F3 went down: show or hide the collider volumes.
 
   bool held(Key k) const { return keys_held[static_cast<size_t>(k)]; }
   bool pressed(Key k) const { return keys_pressed[static_cast<size_t>(k)]; }

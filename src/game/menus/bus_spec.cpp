@@ -6,6 +6,7 @@
 #include "engine/game_object.h"
 #include "engine/i18n.h"
 #include "engine/log.h"
+#include "engine/type_builder.h"
 #include "game/menus/garage_controller.h"
 
 namespace busline {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/game_object.h"
+#include "engine/type_builder.h"
 
 namespace busline {
 

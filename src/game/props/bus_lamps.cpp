@@ -7,6 +7,7 @@
 #include "engine/physics.h"
 #include "engine/render_components.h"
 #include "engine/scene.h"
+#include "engine/type_builder.h"
 
 namespace busline {
 

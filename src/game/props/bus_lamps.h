@@ -7,7 +7,7 @@
 
 #include "engine/component.h"
 #include "engine/render_components.h"
-#include "engine/type_builder.h"
+#include "engine/color.h"
 
 namespace busline {
 

@@ -6,6 +6,7 @@
 #include "engine/game_object.h"
 #include "engine/prefs_store.h"
 #include "engine/render_components.h"
+#include "engine/type_builder.h"
 #include "game/progress/saved_keys.h"
 
 namespace busline {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "engine/type_builder.h"
+#include "engine/color.h"
 
 namespace busline {
 

@@ -3,6 +3,7 @@
 #include "engine/game_object.h"
 #include "engine/render_components.h"
 #include "engine/scene.h"
+#include "engine/type_builder.h"
 
 namespace busline {
 

@@ -2,7 +2,7 @@
 // Draws its object's meshes only under a night sky: the pools of light under street lamps,
 // which would read as painted discs by day.
 #include "engine/component.h"
-#include "engine/type_builder.h"
+#include "engine/color.h"
 
 namespace busline {
 

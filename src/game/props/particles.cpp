@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/render_components.h"
+#include "engine/type_builder.h"
 
 namespace busline {
 

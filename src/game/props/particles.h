@@ -8,7 +8,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
-#include "engine/type_builder.h"
+#include "engine/color.h"
 
 namespace busline {
 
