@@ -2,6 +2,7 @@
 # the program carries its shaders and needs no shader files at run time (installed or in the
 # browser). A file "canvas_fill.frag" becomes busline::shaders::canvas_fill_frag.
 # Run as: cmake -DOUTPUT=... -DSOURCES="a|b" -P embed_shaders.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake")
 set(text "// Generated from src/platform/shaders/ at build time; edit those files instead.\n#pragma once\n\nnamespace busline::shaders {\n")
 string(REPLACE "|" ";" SOURCES "${SOURCES}")
 foreach(src IN LISTS SOURCES)
@@ -15,10 +16,4 @@ foreach(src IN LISTS SOURCES)
   string(APPEND text "\ninline constexpr const char* ${id} = R\"glsl(${body})glsl\";\n")
 endforeach()
 string(APPEND text "\n}  // namespace busline::shaders\n")
-# Rewritten only when it changes, so an unchanged shader set rebuilds nothing.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-endif()
-if(NOT old STREQUAL text)
-  file(WRITE "${OUTPUT}" "${text}")
-endif()
+busline_write_if_changed("${OUTPUT}" "${text}")

@@ -2,6 +2,7 @@
 # into one C++ source (OUTPUT) as byte arrays, so the program carries its translations and reads
 # no catalogue file at run time (installed or in the browser).
 # Run as: cmake -DOUTPUT=... -DSOURCES="de=/b/de.mo|es=/b/es.mo" -P embed_translations.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake")
 set(text "// Generated from po/*.po at build time; edit those files instead.\n#include \"engine/i18n_embedded.h\"\n\nnamespace busline {\nnamespace {\n")
 set(table "")
 set(count 0)
@@ -24,9 +25,4 @@ else()
   string(APPEND text "}  // namespace\n\nconst EmbeddedCatalogue kEmbeddedCatalogues[] = {\n${table}};\nconst size_t kEmbeddedCatalogueCount = ${count};\n")
 endif()
 string(APPEND text "\n}  // namespace busline\n")
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-endif()
-if(NOT old STREQUAL text)
-  file(WRITE "${OUTPUT}" "${text}")
-endif()
+busline_write_if_changed("${OUTPUT}" "${text}")

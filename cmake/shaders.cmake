@@ -11,7 +11,7 @@ function(busline_embed_shaders target)
   add_custom_command(OUTPUT "${header}"
                      COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${header}" "-DSOURCES=${shader_arg}"
                              -P "${CMAKE_SOURCE_DIR}/cmake/embed_shaders.cmake"
-                     DEPENDS ${shader_files} "${CMAKE_SOURCE_DIR}/cmake/embed_shaders.cmake"
+                     DEPENDS ${shader_files} "${CMAKE_SOURCE_DIR}/cmake/embed_shaders.cmake" "${CMAKE_SOURCE_DIR}/cmake/write_if_changed.cmake"
                      COMMENT "Embedding the shaders" VERBATIM)
   target_sources(${target} PRIVATE "${header}")
   target_include_directories(${target} PRIVATE "${out_dir}")

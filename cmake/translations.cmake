@@ -24,7 +24,7 @@ function(busline_embed_translations target)
   add_custom_command(OUTPUT "${source}"
                      COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${source}" "-DSOURCES=${pairs_arg}"
                              -P "${CMAKE_SOURCE_DIR}/cmake/embed_translations.cmake"
-                     DEPENDS ${mo_files} "${CMAKE_SOURCE_DIR}/cmake/embed_translations.cmake"
+                     DEPENDS ${mo_files} "${CMAKE_SOURCE_DIR}/cmake/embed_translations.cmake" "${CMAKE_SOURCE_DIR}/cmake/write_if_changed.cmake"
                      COMMENT "Embedding the catalogues" VERBATIM)
   target_sources(${target} PRIVATE "${source}")
 endfunction()

@@ -18,40 +18,17 @@
 #include "engine/prefs_store.h"
 #include "engine/scene_loader.h"
 #include "engine/script_runner.h"
+#include "file_fixtures.h"
 #include "test_support.h"
 
 namespace busline {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::put;
+using testing::slurp;
 using testing::TempDir;
-
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const fs::path& file, std::string_view bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-struct Warnings {
-  std::vector<std::string> lines;
-  LogSink old;
-  Warnings() {
-    old = set_log_sink([this](LogLevel level, std::string_view text) {
-      if (level != LogLevel::info) lines.emplace_back(text);
-    });
-  }
-  ~Warnings() { set_log_sink(std::move(old)); }
-  bool any_contains(std::string_view part) const {
-    for (const auto& l : lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
+using testing::Warnings;
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> out;

@@ -18,42 +18,19 @@
 #include "engine/file_ops.h"
 #include "engine/log.h"
 #include "engine/prefs_store.h"
+#include "file_fixtures.h"
 #include "test_support.h"
 
 namespace busline {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::put;
+using testing::slurp;
 using testing::TempDir;
+using testing::Warnings;
 
 constexpr uid_t kNobody = 65534;
-
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const fs::path& file, std::string_view bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-struct Warnings {
-  std::vector<std::string> lines;
-  LogSink old;
-  Warnings() {
-    old = set_log_sink([this](LogLevel level, std::string_view text) {
-      if (level != LogLevel::info) lines.emplace_back(text);
-    });
-  }
-  ~Warnings() { set_log_sink(std::move(old)); }
-  std::string all() const {
-    std::string out;
-    for (const auto& l : lines) out += l + "\n";
-    return out;
-  }
-};
 
 /// The status a PrefsLock on `file` gets in a process of another account (as a player's game
 /// meets files left by a `sudo busline` run); -1 when the child could not become that account.

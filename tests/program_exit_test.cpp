@@ -17,19 +17,13 @@
 
 #include "engine/prefs_store.h"
 #include "game/progress/saved_keys.h"
+#include "file_fixtures.h"
 #include "test_support.h"
 
 namespace busline::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct RunResult {
   int status = -1;  ///< as waitpid gives it
