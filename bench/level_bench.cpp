@@ -68,9 +68,16 @@ void BM_LoadDrivingScene(benchmark::State& state) {
   }
 }
 
-void BM_HeaviestLevelFrame(benchmark::State& state) {
+/// Frames of the heaviest level driven by the autopilot, started again whenever it ends; `quiet`
+/// leaves the street's traffic and people out (its object hidden before it starts).
+void drive_heaviest_level(benchmark::State& state, bool quiet) {
   Game game;
-  if (!game.start_level(kHeaviestLevel)) {
+  auto start = [&] {
+    if (!game.start_level(kHeaviestLevel)) return false;
+    if (GameObject* t = game.engine->scene().find("/Traffic"); t && quiet) t->set_active(false);
+    return true;
+  };
+  if (!start()) {
     state.SkipWithError("scene refused");
     return;
   }
@@ -79,7 +86,7 @@ void BM_HeaviestLevelFrame(benchmark::State& state) {
   for (auto _ : state) {
     if (game.engine->scene_name() != scenes::Gameplay) {
       state.PauseTiming();
-      game.start_level(kHeaviestLevel);
+      start();
       pilot = Autopilot{};
       state.ResumeTiming();
     }
@@ -94,31 +101,10 @@ void BM_HeaviestLevelFrame(benchmark::State& state) {
   state.counters["people"] = benchmark::Counter(people, benchmark::Counter::kAvgIterations);
 }
 
-// The same with the street's traffic and people left out (its object hidden before it starts): the
-// frame that traffic is set against.
-void BM_QuietHeaviestLevelFrame(benchmark::State& state) {
-  Game game;
-  auto start_quiet = [&] {
-    if (!game.start_level(kHeaviestLevel)) return false;
-    if (GameObject* t = game.engine->scene().find("/Traffic")) t->set_active(false);
-    return true;
-  };
-  if (!start_quiet()) {
-    state.SkipWithError("scene refused");
-    return;
-  }
-  Autopilot pilot;
-  for (auto _ : state) {
-    if (game.engine->scene_name() != scenes::Gameplay) {
-      state.PauseTiming();
-      start_quiet();
-      pilot = Autopilot{};
-      state.ResumeTiming();
-    }
-    pilot.step();
-    game.engine->frame();
-  }
-}
+void BM_HeaviestLevelFrame(benchmark::State& state) { drive_heaviest_level(state, false); }
+
+// The same with the street's traffic and people left out: the frame that traffic is set against.
+void BM_QuietHeaviestLevelFrame(benchmark::State& state) { drive_heaviest_level(state, true); }
 
 // What the heaviest level puts in its physics world as it runs, read from Bullet itself: the
 // static colliders, level and carried triggers, and the moving bodies (the bus; the street's

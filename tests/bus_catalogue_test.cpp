@@ -16,6 +16,7 @@
 #include "game/menus/bus_spec.h"
 #include "game/menus/garage_controller.h"
 #include "platform/models/models.h"
+#include "scene_buses.h"
 #include "test_support.h"
 
 namespace busline {
@@ -63,27 +64,21 @@ TEST(BusCatalogue, EveryModelHasOneRecordAndTheBusesDriveDifferently) {
 }
 
 TEST(BusCatalogue, TheDrivingSceneStandsWheelsAndTyreTriggersWhereTheRecordSays) {
-  std::ifstream in(scene_directory() / "gameplay.json");
-  ASSERT_TRUE(in);
-  const nlohmann::json scene = nlohmann::json::parse(in);
-  const nlohmann::json* buses = nullptr;
-  for (const auto& o : scene["objects"])
-    if (o["name"] == "Buses") buses = &o["children"];
-  ASSERT_TRUE(buses);
-  ASSERT_EQ(buses->size(), static_cast<size_t>(kBuses));
+  const std::vector<testing::SceneBus> buses = testing::driving_scene_buses();
+  ASSERT_EQ(buses.size(), static_cast<size_t>(kBuses));
   for (int b = 0; b < kBuses; ++b) {
     const BusRecord& r = bus_record(b);
     SCOPED_TRACE(r.model);
-    std::map<std::string, const nlohmann::json*> parts;
-    for (const auto& ch : (*buses)[static_cast<size_t>(b)]["children"]) parts[ch["name"].get<std::string>()] = &ch;
+    const auto& parts = buses[static_cast<size_t>(b)].parts;
     for (int i = 0; i < 4; ++i) {
       const std::string k = std::to_string(i + 1);
       ASSERT_TRUE(parts.count("Wheel" + k) && parts.count("Tyre" + k));
-      expect_at(*parts["Wheel" + k], r.wheel(i), "drawn wheel " + k);
-      expect_at(*parts["Tyre" + k], r.wheel(i), "tyre trigger " + k);
+      expect_at(parts.at("Wheel" + k), r.wheel(i), "drawn wheel " + k);
+      expect_at(parts.at("Tyre" + k), r.wheel(i), "tyre trigger " + k);
     }
-    EXPECT_EQ((*parts["Body"])["components"][0]["mesh"], r.model);
-    for (const auto& comp : (*buses)[static_cast<size_t>(b)]["components"]) {
+    ASSERT_TRUE(parts.count("Body"));
+    EXPECT_EQ(parts.at("Body")["components"][0]["mesh"], r.model);
+    for (const auto& comp : buses[static_cast<size_t>(b)].object["components"]) {
       if (comp["type"] == "Vehicle") {
         EXPECT_EQ(comp["tuning"]["model"], r.model);
       }

@@ -15,6 +15,7 @@
 #include "platform/meshes.h"
 #include "platform/models/model_kit.h"
 #include "platform/models/models.h"
+#include "scene_buses.h"
 
 namespace busline {
 namespace {
@@ -152,25 +153,19 @@ TEST(Models, BakedOcclusionDarkensTheBottomOnly) {
 // The scene generator keeps its own table of the models' measures; the driving scene's doors,
 // lamps and signs must sit where this build's models have them.
 TEST(Models, DrivingSceneBusesMatchTheirModels) {
-  std::ifstream in(scene_directory() / "gameplay.json");
-  ASSERT_TRUE(in);
-  const nlohmann::json scene = nlohmann::json::parse(in);
-  const nlohmann::json* buses = nullptr;
-  for (const auto& o : scene["objects"])
-    if (o["name"] == "Buses") buses = &o["children"];
-  ASSERT_TRUE(buses);
-  ASSERT_EQ(buses->size(), static_cast<size_t>(model::kBusModels));
+  const std::vector<testing::SceneBus> buses = testing::driving_scene_buses();
+  ASSERT_EQ(buses.size(), static_cast<size_t>(model::kBusModels));
   for (int i = 0; i < model::kBusModels; ++i) {
     const model::BusMeasures& m = model::bus_measures(i);
     SCOPED_TRACE(m.mesh);
-    std::map<std::string, const nlohmann::json*> parts;
-    for (const auto& c : (*buses)[static_cast<size_t>(i)]["children"]) parts[c["name"].get<std::string>()] = &c;
-    ASSERT_TRUE(parts.count("Body") && parts.count("Bus_Doors") && parts.count("Light2") && parts.count("Door"));
-    EXPECT_EQ((*parts["Body"])["components"][0]["mesh"], m.mesh);
-    EXPECT_NEAR((*parts["Bus_Doors"])["position"][2].get<float>(), m.door_z, 1e-3f) << "door hinge";
-    EXPECT_NEAR((*parts["Door"])["position"][2].get<float>(), m.door_z, 1e-3f) << "passengers board at the door";
-    EXPECT_NEAR((*parts["Light2"])["position"][2].get<float>(), -m.length / 2 - 0.01f, 1e-3f) << "tail lamp on the back";
-    EXPECT_NEAR((*parts["Light0"])["position"][2].get<float>(), m.length / 2 + 0.01f, 1e-3f) << "headlamp on the front";
+    const auto& parts = buses[static_cast<size_t>(i)].parts;
+    ASSERT_TRUE(parts.count("Body") && parts.count("Bus_Doors") && parts.count("Light0") && parts.count("Light2") &&
+                parts.count("Door"));
+    EXPECT_EQ(parts.at("Body")["components"][0]["mesh"], m.mesh);
+    EXPECT_NEAR(parts.at("Bus_Doors")["position"][2].get<float>(), m.door_z, 1e-3f) << "door hinge";
+    EXPECT_NEAR(parts.at("Door")["position"][2].get<float>(), m.door_z, 1e-3f) << "passengers board at the door";
+    EXPECT_NEAR(parts.at("Light2")["position"][2].get<float>(), -m.length / 2 - 0.01f, 1e-3f) << "tail lamp on the back";
+    EXPECT_NEAR(parts.at("Light0")["position"][2].get<float>(), m.length / 2 + 0.01f, 1e-3f) << "headlamp on the front";
   }
 }
 
