@@ -80,6 +80,13 @@ class Test:
     def collect_console(self):
         self.console += self.b.console()
 
+    def refuse_console_errors(self, when=""):
+        """Collects the console so far and fails on any error in it (`when`: " with two tabs")."""
+        self.collect_console()
+        errors = [m for level, m in self.console if level == "SEVERE"]
+        if errors:
+            raise Failure(f"console errors{when}:\n  " + "\n  ".join(errors))
+
     def check(self, text):
         """Waits (a few seconds at most) until the `expect` lines hold in the running game."""
         deadline = time.monotonic() + 10
@@ -297,10 +304,7 @@ def run(t):
            "/Reload the page/.test(document.getElementById('status').textContent);", "the page's end notice", 10)
     ok("the exit button ends the game and the page says how to play again")
 
-    t.collect_console()
-    errors = [m for level, m in t.console if level == "SEVERE"]
-    if errors:
-        raise Failure("console errors:\n  " + "\n  ".join(errors))
+    t.refuse_console_errors()
     ok(f"no console errors ({len(t.console)} console lines)")
 
 
@@ -422,10 +426,7 @@ def run_two_tabs(base):
         if stale != [None, True] or kept != "newer, from the second tab":
             raise Failure(f"a stale copy: save said {stale}, the store holds {kept!r}")
         print("ok - an older tab's copy is refused and the newer one stays", flush=True)
-        t.collect_console()
-        errors = [m for level, m in t.console if level == "SEVERE"]
-        if errors:
-            raise Failure("console errors with two tabs:\n  " + "\n  ".join(errors))
+        t.refuse_console_errors(" with two tabs")
     finally:
         browser.close()
 
@@ -479,10 +480,7 @@ def run_store(base):
             raise Failure(f"settings after a reload: {again!r}, were {settings!r}")
         print("ok - clearing the site's data mid-game: the next change is stored; settings come back after a reload",
               flush=True)
-        t.collect_console()
-        errors = [m for level, m in t.console if level == "SEVERE"]
-        if errors:
-            raise Failure("console errors with failing storage:\n  " + "\n  ".join(errors))
+        t.refuse_console_errors(" with failing storage")
     finally:
         browser.close()
 
@@ -546,10 +544,7 @@ def run_phone(base):
         t.wait("return bl_check('expect shown @gameplay.pausepanel') === '';", "the pause panel", 20)
         print("ok - held upright mid-level the level pauses and nothing is drawn; sideways again it draws, paused",
               flush=True)
-        t.collect_console()
-        errors = [m for level, m in t.console if level == "SEVERE"]
-        if errors:
-            raise Failure("console errors on the phone:\n  " + "\n  ".join(errors))
+        t.refuse_console_errors(" on the phone")
     finally:
         browser.close()
 
@@ -638,10 +633,7 @@ def run_high_dpi(base):
         ratio, width, height, css_width, css_height = size
         if ratio != 2 or width != 2 * css_width or height != 2 * css_height:
             raise Failure(f"high-DPI: devicePixelRatio {ratio}, canvas {width}x{height} for {css_width}x{css_height} CSS pixels")
-        t.collect_console()
-        errors = [m for level, m in t.console if level == "SEVERE"]
-        if errors:
-            raise Failure("console errors at scale 2:\n  " + "\n  ".join(errors))
+        t.refuse_console_errors(" at scale 2")
         print(f"ok - at two pixels per CSS pixel the game draws {width}x{height} for a {css_width}x{css_height} page", flush=True)
     finally:
         browser.close()
