@@ -64,6 +64,7 @@ BUSLINE_COMPONENT(MeshRenderer) {
   t.field("color", &MeshRenderer::color);
   t.field("emissive", &MeshRenderer::emissive);
   t.field("cast_shadow", &MeshRenderer::cast_shadow);
+  t.field("see_through", &MeshRenderer::see_through);
   t.validate([](MeshRenderer& m, LoadContext& ctx) {
     if (std::find(std::begin(kMeshNames), std::end(kMeshNames), m.mesh) == std::end(kMeshNames)) {
       ctx.field = "mesh";
@@ -94,6 +95,7 @@ BUSLINE_COMPONENT(SkyMaterial) {
   t.field("fog_start", &SkyMaterial::fog_start);
   t.field("fog_end", &SkyMaterial::fog_end);
   t.field("stars", &SkyMaterial::stars);
+  t.field("lamps", &SkyMaterial::lamps);
   t.field("initial", &SkyMaterial::initial);
 }
 

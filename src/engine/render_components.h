@@ -13,6 +13,8 @@ class MeshRenderer : public Component {
   Color color{0.8f, 0.8f, 0.8f, 1};
   bool emissive = false;     ///< drawn unlit (lamps, signs)
   bool cast_shadow = false;
+  /// A bus body drawn without its glass, so its cab and riders show through the window openings.
+  bool see_through = false;
   MeshKind kind() const;
 };
 
@@ -44,6 +46,10 @@ class SkyMaterial : public Component {
   float fog_start = 80;  ///< m
   float fog_end = 400;   ///< m
   bool stars = false;
+  /// Street lamps, lit windows and headlamps on though the sky has no stars (dusk).
+  bool lamps = false;
+  /// Lamps and windows are lit under this sky: a night or a dusk sky.
+  bool lamps_lit() const { return stars || lamps; }
   /// Made the skybox when the scene starts (the game may switch it later).
   bool initial = false;
   void awake() override;

@@ -18,6 +18,8 @@ constexpr float kProbe = 30.0f;     ///< m above the camera the ground ray start
 constexpr float kRoof = 3.6f;       ///< m above the bus's origin: the obstacle ray starts over its roof
 constexpr float kStandOff = 0.6f;   ///< m the camera keeps in front of what it would pass through
 constexpr int kViews = 3;
+/// Where the driver's-seat view looks from on a bus without a "DriverEye", m from its origin.
+constexpr Vec3 kDefaultEye{-0.6f, 2.6f, 4.4f};
 constexpr float kShakeSeconds = 0.45f;   ///< how long a hit shakes the camera
 constexpr float kShakeMetres = 0.35f;    ///< the strongest shake's reach
 constexpr float kShakeFullKmh = 40.0f;   ///< a hit this hard (km/h into the obstacle) shakes fully
@@ -137,9 +139,11 @@ ChaseCamera::Aim ChaseCamera::aim(const DrawPose& t, Vec3 current, bool placed) 
   Vec3 flat = normalize(Vec3{f.x, 0, f.z});
   if (length(flat) < 0.5f) flat = {0, 0, 1};
   if (switchable && view == 1) {
-    // The driver's seat: high at the front, looking down the road; it moves with the bus, unsmoothed.
-    return {t.position + t.rotation.rotate(Vec3{-0.6f, 2.6f, 4.4f}), t.position + t.rotation.rotate(Vec3{-0.6f, 2.0f, 30.0f}),
-            {0, 1, 0}};
+    // The driver's seat: at the driver's eyes in the cab (a bus without one: high at the front),
+    // looking down the road; it moves with the bus, unsmoothed.
+    const Vec3 eye = eye_local_;
+    return {t.position + t.rotation.rotate(eye), t.position + t.rotation.rotate(Vec3{eye.x, eye.y - 4.5f, eye.z + 26.0f}),
+            t.rotation.rotate(Vec3{0, 1, 0})};
   }
   if (switchable && view == 2) {
     // From above, the bus's nose at the top of the screen: the view for parking.
@@ -161,6 +165,13 @@ ChaseCamera::Aim ChaseCamera::aim(const DrawPose& t, Vec3 current, bool placed) 
 void ChaseCamera::late_update() {
   GameObject* t = followed();
   if (!t) return;
+  if (t != eye_of_.get()) {
+    // Each bus's cab has the driver's eye point; looked up again only when another bus is followed.
+    eye_of_ = ObjRef(t);
+    eye_local_ = kDefaultEye;
+    for (GameObject* c : t->children())
+      if (c->name() == "DriverEye") eye_local_ = c->local_position();
+  }
   if (switchable) {
     const bool down = input().key("c");
     if (down && !key_was_down_) next_view();

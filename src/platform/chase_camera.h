@@ -63,6 +63,9 @@ class ChaseCamera : public Component {
   bool drawn_placed_ = false;
   Vec3 left_at_{};  ///< where this component put the camera last frame
   bool key_was_down_ = false;
+  /// The followed bus's "DriverEye" point, from the bus's origin, and the bus it belongs to.
+  Vec3 eye_local_{-0.6f, 2.6f, 4.4f};
+  ObjRef eye_of_;
   /// The shown walls tagged `wall_tag`, found once the level shows them.
   std::vector<ObjRef> walls_;
   bool walls_found_ = false;

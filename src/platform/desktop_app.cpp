@@ -403,6 +403,8 @@ int DesktopApp::run() {
     drawn_scale = scene_renderer.render_scale;
     picture_drawn = true;
     ++stats_.drawn_frames;
+    stats_.drawn_width = win->width();
+    stats_.drawn_height = win->height();
     shown_width = win->width();
     shown_height = win->height();
     shown_at = now;

@@ -60,6 +60,8 @@ struct DesktopOptions {
 struct DesktopStats {
   long long frames = 0;        ///< frames run
   long long drawn_frames = 0;  ///< frames whose picture was drawn (an unchanged one is not drawn again)
+  int drawn_width = 0;         ///< pixels of the last drawn picture, as the window's drawable was then
+  int drawn_height = 0;
   double seconds = 0;          ///< wall-clock seconds of the frame loop
   double fps() const { return seconds > 0 ? static_cast<double>(frames) / seconds : 0; }
   std::vector<float> frame_seconds;  ///< wall-clock time of each frame, after the first

@@ -41,7 +41,7 @@ bool same_item(const CanvasItem& a, const CanvasItem& b) {
 
 bool same_mesh(const MeshInstance& a, const MeshInstance& b) {
   return a.kind == b.kind && std::memcmp(a.world, b.world, sizeof a.world) == 0 && same_bytes(a.color, b.color) &&
-         a.emissive == b.emissive && a.cast_shadow == b.cast_shadow;
+         a.emissive == b.emissive && a.see_through == b.see_through && a.cast_shadow == b.cast_shadow;
 }
 
 bool same_spot(const SpotLight& a, const SpotLight& b) { return same_bytes(a, b); }

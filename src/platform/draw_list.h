@@ -33,6 +33,7 @@ struct MeshInstance {
   float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   Rgba color{};               ///< Alpha below 1 draws it blended after the opaque ones.
   bool emissive = false;      ///< Drawn at full colour, unlit (lamps, signs, indicators).
+  bool see_through = false;   ///< Its glass left out (a bus body with its cab and riders inside).
   bool cast_shadow = false;   ///< Casts a planar shadow onto the shadow plane.
 };
 

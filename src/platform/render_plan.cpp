@@ -181,7 +181,8 @@ void pack_instance(const MeshInstance& mi, InstanceData& d) {
   d.color[1] = mi.color.g;
   d.color[2] = mi.color.b;
   d.color[3] = mi.color.a;
-  d.emissive = mi.emissive ? 1.0f : 0.0f;
+  // Below zero: the glass is left out (the vertex program drops its triangles).
+  d.emissive = mi.emissive ? 1.0f : mi.see_through ? -1.0f : 0.0f;
 }
 
 int MeshPlan::pixel_spots() const { return static_cast<int>(std::min<size_t>(spots.size(), kMaxPixelSpots)); }

@@ -74,6 +74,7 @@ Rgba scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 CanvasRect canvas_rect(Rect r) { return {r.x, r.y, r.w, r.h}; }
 
 constexpr float kDayClouds = 0.45f;         ///< share of a day sky under cloud
+constexpr float kDuskWindowGlow = 0.75f;   ///< how bright lit windows shine under a dusk sky
 constexpr double kCloudDrift = 0.004;       ///< tiles of the cloud pattern a second
 constexpr float kFocusRingGap = 6;          ///< reference px between a focused button and its ring
 constexpr float kFocusRingWidth = 4;        ///< reference px
@@ -128,6 +129,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
         mi.kind = m->kind();
         mi.color = rgba(m->color);
         mi.emissive = m->emissive;
+        mi.see_through = m->see_through;
         mi.cast_shadow = m->cast_shadow;
         Vec3 p = o.position();
         Quat q = o.rotation();
@@ -191,7 +193,8 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     // Below the horizon the sky shows only through gaps in the ground; a darker horizon reads as distance.
     f.sky.ground = scaled(sky->horizon, 0.55f);
     f.sky.stars = sky->stars ? 1.0f : 0.0f;
-    f.window_glow = sky->stars ? 1.0f : 0.0f;  // a starry sky is a night sky
+    // A starry sky is a night sky; at dusk the windows are lit, though less bright against the sky.
+    f.window_glow = sky->stars ? 1.0f : sky->lamps ? kDuskWindowGlow : 0.0f;
     // Fair-weather clouds by day, drifting slowly with real time (a paused game still has wind).
     f.sky.clouds = sky->stars ? 0.0f : kDayClouds;
     // (Whole tiles of the pattern wrap away unseen.)

@@ -7,6 +7,7 @@ import math
 import os
 from typing import NamedTuple
 
+from .cab import inside, rider_points
 from .objects import mesh, obj
 from .world import BUSES, ROOT, START_Y, LevelError
 
@@ -29,6 +30,7 @@ class BusModel(NamedTuple):
     half_extents: list    # the vehicle's body box, half sizes
     wheels: list          # (x, z) front left, front right, rear left, rear right
     wheel_radius: float
+    half_width: float = 1.25
 
 
 # The vehicle's defaults (src/engine/bus_defaults.cpp) for what a record leaves out.
@@ -60,7 +62,8 @@ def bus_model(rec):
     track, front, rear = tuning["wheel_half_track"], tuning["front_axle_z"], tuning["rear_axle_z"]
     return BusModel(rec["model"], body["length"], body["height"], body["bonnet"], body["nose"], body["screen"],
                     body["door_z"], tuning["mass"], list(tuning["half_extents"]),
-                    [(-track, front), (track, front), (-track, rear), (track, rear)], tuning["wheel_radius"])
+                    [(-track, front), (track, front), (-track, rear), (track, rear)], tuning["wheel_radius"],
+                    body.get("half_width", 1.25))
 
 
 @functools.lru_cache(maxsize=None)
@@ -136,7 +139,8 @@ def bus_look(b, colour, root):
     bus object's path (lamps and wheels are driven through it)."""
     model = bus_models()[b]
     back = -model.length / 2
-    body = obj("Body", [mesh(model.mesh, colour, shadow=True)])
+    # Drawn without its side and front glass, so the cab and the riders show through the windows.
+    body = obj("Body", [dict(mesh(model.mesh, colour, shadow=True), see_through=True)])
     sign, numbers = route_signs(model, root)
     # A plug door: the leaf steps out and slides back along the body.
     doors = obj("Bus_Doors", [{"type": "Animator", "motion": "slide", "parameter": "doors", "axis": [0.12, 0, -1],
@@ -176,11 +180,11 @@ def bus(b, level_controller, stop_controller):
              # Collisions, kerbs, red lights and harsh brakes from the level's start.
              {"type": "driving_score", "impact_sound": "/Sounds/Impact", "notice": "/HUD/CollisionNotice"}]
     # Boarding passengers walk to Door (outside the door), then to Seat; both ride with the bus.
-    points = [obj("Door", pos=[1.9, 0, model.door_z]), obj("Seat", pos=[0.5, 0, 1.5])]
+    points = rider_points(model)
     # Headlamps: a spot light ahead of the bus, which is what lights the road at night.
     headlamps = [obj("Headlamps", [{"type": "Light", "kind": "spot", "color": [1, 0.95, 0.8, 1], "intensity": 1.6,
                                     "range": 45, "angle": 55}], pos=[0, 1.3, model.length / 2 + 0.2], rot=[12, 0, 0])]
-    return obj("Bus%d" % b, comps, look[:3] + tyre_triggers(model) + points + look[3:] + headlamps,
+    return obj("Bus%d" % b, comps, look[:3] + tyre_triggers(model) + points + look[3:] + headlamps + inside(model, root),
                pos=[0, START_Y, 0], active=False)
 
 

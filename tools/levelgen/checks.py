@@ -190,6 +190,7 @@ RECORD = fields({
     "intro": text(),
     "reward": number(0, MAX_REWARD, whole=True),
     "speed_limit_kmh": number(5, 200),
+    "light": one_of("day", "dusk"),
     "road": list_of(road_piece, MAX_PIECES, 1),
     "events": mapping(event_place),
     "walkers": number(0, MAX_WALKERS, whole=True),

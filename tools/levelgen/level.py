@@ -71,6 +71,9 @@ def level_root(level):
     if "speed_limit_kmh" in level.rec:
         # The game marks down every second driven more than a little over it.
         components.append({"type": "speed_limit", "kmh": level.rec["speed_limit_kmh"]})
+    if level.rec.get("light") == "dusk":
+        # The day sky stands for the dusk one while this level is shown, with a low warm sun.
+        components.append({"type": "level_light", "day": "/Sky/Day", "dusk": "/Sky/Dusk", "sun": "/dirlight"})
     return obj("Level_%d" % level.n, components, pos=[level_x(level.n), 0, 0], children=level.kids, active=False)
 
 

@@ -8,6 +8,7 @@ from .objects import mesh, obj
 from .world import LevelError
 from .records import rec_of, stop_levels
 from .road import volume
+from .cab import ENTRY_X, FIRST_ROW_BEHIND, SEAT_PITCH, SEAT_X
 from .scenery import Circle, shelter, solid
 from .world import BUSES, LANE, LEVELS
 
@@ -42,6 +43,11 @@ LOOKS = {"Model_F_Grandmother": Look(1.08, 0.9, [0.55, 0.3, 0.5], [0.4, 0.35, 0.
          "Prisoner_02": Look(1.12, 1.05, [0.95, 0.5, 0.12], [0.95, 0.5, 0.12], SKIN[1], [0.1, 0.08, 0.06]),
          "Civilian_Male01": Look(1.02, 1.03, [0.3, 0.55, 0.3], [0.35, 0.38, 0.45], SKIN[2], [0.45, 0.3, 0.15])}
 PLAIN_HEAD = Look(1, 1, None, None, [0.85, 0.68, 0.55], [0.2, 0.15, 0.1])
+# Riders step up through the door to the bus's "Seat" point inside it and walk down the aisle to
+# seats of their own (the saloon's measures are the city bus's; see cab.py).
+SEATED = {"type": "SeatedPose", "aisle_speed": 1.2, "aisle_x": ENTRY_X, "first": [round(SEAT_X - ENTRY_X, 2), 0,
+          round(FIRST_ROW_BEHIND, 2)], "aisle": round(2 * SEAT_X, 2), "row": SEAT_PITCH, "rows": 8, "row_each": True,
+          "door_side": 1.25}
 CAPSULE = {"type": "CapsuleCollider", "isTrigger": True, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]}
 
 
@@ -93,7 +99,7 @@ def walker_ai(out):
 
 def walker(name, pos, heading, color, out):
     comps = [dict(CAPSULE), {"type": "Animator", "motion": "walk", "parameter": "walk"}, walker_ai(out),
-             {"type": "SeatedPose"}]
+             dict(SEATED)]
     look = Look(1.0, 1.0, color, TROUSERS[int(color[0] * 10) % len(TROUSERS)], SKIN[int(color[2] * 10) % len(SKIN)],
                 [0.2, 0.12, 0.06])
     return obj(name, comps, [figure(look), head(look)],
@@ -131,7 +137,7 @@ def waiting_figure(i, name, x, z, walker_out=None, slide=None, heading=-90.0):
                 round(slide[0][1], 4)], "amount": slide[1], "speed": 0.35}
     comps = [dict(CAPSULE), anim, {"type": "AudioSource", "clip": "chime", "enabled": False}]
     if walker_out:
-        comps += [walker_ai(walker_out), {"type": "SeatedPose"}]
+        comps += [walker_ai(walker_out), dict(SEATED)]
     look = look_of(i, name)
     return obj(name, comps, [figure(look), head(look)], pos=[x, 0, z], rot=[0, round(heading, 2), 0])
 

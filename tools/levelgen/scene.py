@@ -43,7 +43,10 @@ def sky_and_lights(scene):
     return [obj("Sky", children=[
                 obj("Day", [{"type": "SkyMaterial", "initial": True}]),
                 obj("Night", [{"type": "SkyMaterial", "top": [0.02, 0.03, 0.1], "horizon": [0.08, 0.1, 0.2],
-                               "ambient": [0.3, 0.3, 0.42], "fog": [0.05, 0.06, 0.12], "stars": True}])]),
+                               "ambient": [0.3, 0.3, 0.42], "fog": [0.05, 0.06, 0.12], "stars": True}]),
+                # Between the two: the levels whose records ask for it put it up for the day sky.
+                obj("Dusk", [{"type": "SkyMaterial", "top": [0.22, 0.27, 0.52], "horizon": [0.98, 0.62, 0.38],
+                              "ambient": [0.42, 0.36, 0.42], "fog": [0.72, 0.55, 0.5], "lamps": True}])]),
             obj("dirlight", [{"type": "Light", "kind": "directional", "intensity": 1.0}], rot=[50, -30, 0]),
             obj("spotlight", [{"type": "Light", "kind": "spot", "intensity": 2.0, "range": 60, "angle": 50}],
                 pos=[0, 12, 0], rot=[90, 0, 0], active=False)]

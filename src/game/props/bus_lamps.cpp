@@ -34,14 +34,16 @@ void BusLamps::update() {
   const bool turning = std::fabs(in.steer) > steer_threshold;
   blink_time_ = turning ? blink_time_ + delta_time() : 0;
   const bool lit = turning && std::fmod(blink_time_ * blink_hz, 1.0) < 0.5;
-  paint(left, lit && in.steer < 0 ? indicator_on : indicator_off);
-  paint(right, lit && in.steer > 0 ? indicator_on : indicator_off);
+  left_lit_ = lit && in.steer < 0;
+  right_lit_ = lit && in.steer > 0;
+  paint(left, left_lit_ ? indicator_on : indicator_off);
+  paint(right, right_lit_ ? indicator_on : indicator_off);
   if (!headlamps_found_) {
     find_lamps(game_object(), headlamps_);
     headlamps_found_ = true;
   }
   const SkyMaterial* sky = scene().skybox();
-  headlamps_on_ = sky && sky->stars;
+  headlamps_on_ = sky && sky->lamps_lit();
   for (const CompRef<Light>& l : headlamps_)
     if (Light* light = l.get()) light->set_enabled(headlamps_on_);
 }

@@ -28,10 +28,14 @@ class BusLamps : public Component {
   float blink_hz = 1.5f;
 
   bool braking() const { return braking_; }
+  /// The left (right) indicators are lit this frame.
+  bool left_lit() const { return left_lit_; }
+  bool right_lit() const { return right_lit_; }
   void update() override;
 
  private:
   bool braking_ = false;
+  bool left_lit_ = false, right_lit_ = false;
   double blink_time_ = 0;
   /// The bus's spot and point lights, found once.
   std::vector<CompRef<Light>> headlamps_;

@@ -9,7 +9,13 @@ namespace busline::model {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-const Paint kGlass = fixed(0.10f, 0.14f, 0.20f);
+// A see-through body (the driven bus, MeshRenderer::see_through) leaves out its side and front
+// glass and the solid sides behind it, and draws open sides with window openings in their place;
+// the vertex program tells the parts apart by their paint's marks (see mesh.vert).
+const Paint kGlass{0.10f, 0.14f, 0.20f, 32.0f / 255};       ///< left out when see-through
+const Paint kRearGlass = fixed(0.10f, 0.14f, 0.20f);         ///< kept: the chase view looks at it
+const Paint kSolidSide{1, 1, 1, 204.0f / 255};              ///< painted; left out when see-through
+const Paint kOpenSide{1, 1, 1, 230.0f / 255};               ///< painted; drawn only when see-through
 const Paint kDark = fixed(0.07f, 0.07f, 0.08f);
 const Paint kRubber = fixed(0.05f, 0.05f, 0.055f);
 const Paint kChrome = fixed(0.72f, 0.74f, 0.77f);
@@ -127,6 +133,36 @@ float side_front_of(const BusShape& s) {
 
 float door_hinge(const BusShape& s) { return s.m.door_z; }
 
+/// The body's sides around the window panels, for a see-through body: under the windows, over
+/// them, and the strips ahead of and behind them up to the raked front and back. With the
+/// solid caps left out, what shows through the window openings is the inside.
+void open_sides(Kit& k, const BusShape& s, const std::vector<V2>& outline) {
+  const float W = s.m.half_width, top = s.m.height;
+  const float zr = -s.m.length / 2, cab = s.m.length / 2 - s.bonnet;
+  const float y1 = s.skirt_top, lo = s.band_lo - 0.12f, hi = (s.upper_hi > 0 ? s.upper_hi : s.band_hi) + 0.1f;
+  const float roof = top - 0.08f;
+  const float screen_top = outline[3].v, screen_z = outline[3].u;
+  // The front and back outline's z at height y (straight between its corners).
+  auto front_at = [&](float y) {
+    if (y <= s.screen_bottom) return cab;
+    return cab + (screen_z - cab) * std::min(1.0f, (y - s.screen_bottom) / (screen_top - s.screen_bottom));
+  };
+  auto back_at = [&](float y) { return zr + s.tail * std::clamp((y - y1) / (top - 0.12f - y1), 0.0f, 1.0f); };
+  const float z_front = side_front_of(s), z_back = zr + s.tail + 0.25f;
+  for (float side : {-1.0f, 1.0f}) {
+    const float x = side * W;
+    const V3 n{side, 0, 0};
+    auto wall = [&](float za, float ya, float zb, float yb, float zc, float zd) {
+      // (za, ya)-(zb, ya) along the bottom, (zd, yb)-(zc, yb) along the top.
+      k.quad({x, ya, za}, {x, ya, zb}, {x, yb, zc}, {x, yb, zd}, n, kOpenSide);
+    };
+    wall(zr + 0.02f, y1, front_at(y1), lo, front_at(lo), back_at(lo));            // under the windows
+    wall(z_back, hi, z_front, roof, z_front, z_back);                              // over them
+    wall(z_front, lo, front_at(lo), roof, front_at(roof), z_front);                // ahead of them
+    wall(back_at(lo), lo, z_back, roof, z_back, back_at(roof));                    // behind them
+  }
+}
+
 BusShape measured(int i) { return shape(i); }
 
 }  // namespace
@@ -164,7 +200,9 @@ MeshData make_bus(int model) {
   const float top = H;
   std::vector<V2> outline = {{zr, y1}, {cab, y1}, {cab, s.screen_bottom}, {cab - s.nose, top - 0.12f},
                              {cab - s.nose - 0.25f, top}, {zr + s.tail + 0.25f, top}, {zr + s.tail, top - 0.12f}};
-  k.extrude(outline, W, 0.08f, kTinted);
+  // The caps and the windscreen's slope (edge 2) are solid; see-through, the open sides below stand in.
+  k.extrude(outline, W, 0.08f, kTinted, kSolidSide, 2, kSolidSide);
+  open_sides(k, s, outline);
   // Roof equipment: a low housing, painted.
   k.box({-0.8f, top - 0.02f, zr + 1.2f}, {0.8f, top + 0.22f, zr + 3.6f}, kTinted, 0.08f);
 
@@ -195,7 +233,7 @@ MeshData make_bus(int model) {
   {
     const float zb = zr - 0.012f, half = W - 0.25f;
     float lo = s.band_lo + 0.1f, hi = std::min(top - 0.35f, (s.upper_hi > 0 ? s.upper_hi : s.band_hi));
-    k.quad({-half, lo, zb}, {half, lo, zb}, {half, hi, zb}, {-half, hi, zb}, {0, 0, -1}, kGlass);
+    k.quad({-half, lo, zb}, {half, lo, zb}, {half, hi, zb}, {-half, hi, zb}, {0, 0, -1}, kRearGlass);
     // Number plate.
     k.quad({-0.3f, 0.62f, zr - 0.01f}, {0.3f, 0.62f, zr - 0.01f}, {0.3f, 0.78f, zr - 0.01f}, {-0.3f, 0.78f, zr - 0.01f},
            {0, 0, -1}, fixed(0.95f, 0.85f, 0.2f));

@@ -106,6 +106,11 @@ void Kit::rounded_box(V3 lo, V3 hi, float radius, int seg, Paint col) {
 }
 
 void Kit::extrude(const std::vector<V2>& profile, float half_width, float bevel, Paint col) {
+  extrude(profile, half_width, bevel, col, col, -1, col);
+}
+
+void Kit::extrude(const std::vector<V2>& profile, float half_width, float bevel, Paint col, Paint caps, int edge,
+                  Paint edge_col) {
   const size_t n = profile.size();
   if (n < 3) return;
   V2 mid{};
@@ -134,7 +139,7 @@ void Kit::extrude(const std::vector<V2>& profile, float half_width, float bevel,
     if (std::hypot(b.u - a.u, b.v - a.v) < 1e-5f) continue;  // repeated point
     // Outward normal of edge a->b of a counter-clockwise (z, y) outline: (z, y) = (dv, -du).
     const V3 side_n = unit(V3{0, -(b.u - a.u), b.v - a.v});
-    quad(at(a, -xi), at(b, -xi), at(b, xi), at(a, xi), side_n, col);
+    quad(at(a, -xi), at(b, -xi), at(b, xi), at(a, xi), side_n, static_cast<int>(i) == edge ? edge_col : col);
     if (bevel > 0)
       for (float s : {-1.0f, 1.0f}) {
         V3 cn = unit(side_n + V3{s, 0, 0});
@@ -145,9 +150,9 @@ void Kit::extrude(const std::vector<V2>& profile, float half_width, float bevel,
   const std::vector<V2>& cap = bevel > 0 ? inset : profile;
   for (float s : {-1.0f, 1.0f}) {
     V3 cn{s, 0, 0};
-    uint16_t c = vertex(at(mid, s * half_width), cn, col);
+    uint16_t c = vertex(at(mid, s * half_width), cn, caps);
     std::vector<uint16_t> ring;
-    for (const V2& p : cap) ring.push_back(vertex(at(p, s * half_width), cn, col));
+    for (const V2& p : cap) ring.push_back(vertex(at(p, s * half_width), cn, caps));
     for (size_t i = 0; i < n; ++i) triangle(c, ring[i], ring[(i + 1) % n]);
   }
 }

@@ -48,6 +48,10 @@ class Kit {
   /// A convex side profile in (z, y) extruded across x from -half_width to +half_width, its side
   /// edges chamfered by `bevel`. The profile runs counter-clockwise seen from +x.
   void extrude(const std::vector<V2>& profile, float half_width, float bevel, Paint col);
+  /// The same with the caps in `caps` and edge `edge` (from profile point `edge` to the next) in
+  /// `edge_col`: a bus body marks the parts it leaves out when drawn see-through.
+  void extrude(const std::vector<V2>& profile, float half_width, float bevel, Paint col, Paint caps, int edge,
+               Paint edge_col);
   /// A profile of (radius, height) pairs, bottom to top, turned about the y axis in `seg` steps.
   /// `cols` gives each profile segment's colour (the last repeats). Normals follow the curve
   /// unless a segment's ends differ by more than a sharp corner.

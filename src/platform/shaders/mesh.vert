@@ -45,6 +45,18 @@ const vec3 kWindowGlow = vec3(1.0, 0.67, 0.25);
 void main() {
   mat4 model = mat4(i_m0, i_m1, i_m2, i_m3);
   vec4 world = model * vec4(a_pos, 1.0);
+  // A bus body's parts marked in its paint's last byte: its glass (32) and solid sides (204)
+  // are drawn unless the body is see-through (emissive below zero), its open sides (230) only
+  // then. Left out, a vertex goes behind the near plane, so its triangles are clipped away.
+  float mark = a_color.a * 255.0;
+  bool see_through = i_emissive < -0.5;
+  bool marked_solid = abs(mark - 32.0) < 0.5 || abs(mark - 204.0) < 0.5;
+  if (see_through ? marked_solid : abs(mark - 230.0) < 0.5) {
+    gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
+    v_color = vec4(0.0);
+    v_depth = 0.0;
+    return;
+  }
 #if defined(SHADOW) || defined(DEPTH)
 #ifdef SHADOW
   world = u_shadow * world;
