@@ -4,6 +4,7 @@
 //
 //   render_fps_bench [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE]
 //                    [--no-shadows] [--no-fog] [--no-canvas] [--msaa SAMPLES] [--fxaa] [--scale SHARE]
+//                    [--no-small-smoothing]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,7 @@ struct Options {
   bool canvas = true;
   int msaa = 0;
   bool fxaa = false;
+  bool small_smoothing = true;  ///< a smaller scene's edges smoothed before its stretch
   float scale = 1;
   std::string screenshot;
 };
@@ -166,12 +168,13 @@ bool parse(int argc, char** argv, Options& o) {
     if (a == "--no-fog") { o.fog = false; continue; }
     if (a == "--no-canvas") { o.canvas = false; continue; }
     if (a == "--fxaa") { o.fxaa = true; continue; }
+    if (a == "--no-small-smoothing") { o.small_smoothing = false; continue; }
     if (a == "--scale" && i + 1 < argc) {
       o.scale = static_cast<float>(std::atof(argv[++i]));
       if (o.scale > 0 && o.scale <= 1) continue;
     }
     if (a == "--screenshot" && i + 1 < argc) { o.screenshot = argv[++i]; continue; }
-    std::fprintf(stderr, "usage: %s [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE] [--no-shadows] [--no-fog] [--no-canvas] [--msaa N] [--fxaa] [--scale SHARE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--frames N] [--boxes N] [--width W] [--height H] [--night] [--screenshot FILE] [--no-shadows] [--no-fog] [--no-canvas] [--msaa N] [--fxaa] [--scale SHARE] [--no-small-smoothing]\n", argv[0]);
     return false;
   }
   return true;
@@ -207,6 +210,7 @@ int main(int argc, char** argv) {
   build_scene(f, o);
   f.msaa_samples = o.msaa;
   f.fxaa = o.fxaa;
+  f.smooth_small_scene = o.small_smoothing;
   f.render_scale = o.scale;
   WindowInput input;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/animator.h"
+#include "engine/render_components.h"
 #include "game/menus/level_selection.h"
 #include "game/progress/saved_keys.h"
 #include "platform/gl_renderer.h"
@@ -113,6 +114,24 @@ TEST_F(BusPixels, TheFrontDoorOpensInThePicture) {
   wait(1.0);
   look(eye, door);
   EXPECT_LT(changed(closed, draw(*window, renderer)), noise + opened / 4);
+}
+
+TEST_F(BusPixels, TheDrivenBusShowsItsInsideThroughItsWindows) {
+  if (!SdlWindow::has_display()) GTEST_SKIP() << "no display";
+  std::string err;
+  auto canvas = open_drawing(&err);
+  ASSERT_TRUE(canvas) << err;
+  // Beside the bus on its far side, level with the windows.
+  look({-7, 2.0f, 0}, {0, 1.9f, 0});
+  MeshRenderer* body = find("/Buses/Bus0/Body")->get_component<MeshRenderer>();
+  ASSERT_TRUE(body->see_through);
+  const std::vector<uint8_t> open = draw(*canvas->window, canvas->renderer);
+  body->see_through = false;
+  const std::vector<uint8_t> glazed = draw(*canvas->window, canvas->renderer);
+  // The seats, walls and ceiling inside stand where the dark glass was drawn.
+  EXPECT_GT(changed(open, glazed), size_t{kW * kH / 25});
+  body->see_through = true;
+  EXPECT_EQ(changed(open, draw(*canvas->window, canvas->renderer)), 0u) << "the same picture again";
 }
 
 TEST_F(BusPixels, TheRouteNumberIsLitOnTheBoard) {

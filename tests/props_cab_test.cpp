@@ -16,7 +16,7 @@ namespace {
 using testing::GameFixture;
 
 const char* kCab = R"({"objects": [{"name": "Bus", "components": [
-    {"type": "Vehicle", "autopilot": true}, {"type": "BusLamps", "blink_hz": 1.5}],
+    {"type": "Vehicle"}, {"type": "BusLamps", "blink_hz": 1.5}],
   "children": [{"name": "Cab", "components": [{"type": "cab_dashboard", "needle": "/Bus/Cab/Needle",
       "wheel": "/Bus/Cab/Wheel", "arrow_left": "/Bus/Cab/Left", "arrow_right": "/Bus/Cab/Right",
       "full_scale_kmh": 120, "sweep": 240, "wheel_ratio": 15}],
@@ -33,7 +33,12 @@ float turned(const GameObject* o, Vec3 axis) {
 
 class CabTest : public GameFixture {
  protected:
-  Vehicle* bus() const { return find("/Bus")->get_component<Vehicle>(); }
+  /// The bus's vehicle, its input set by the test as the autopilot's would be.
+  Vehicle* bus() const {
+    Vehicle* v = find("/Bus")->get_component<Vehicle>();
+    v->autopilot = true;
+    return v;
+  }
   bool lit(const char* arrow) const {
     return find(std::string("/Bus/Cab/") + arrow)->get_component<MeshRenderer>()->color.g > 0.5f;
   }

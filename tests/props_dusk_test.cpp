@@ -7,7 +7,7 @@
 #include "engine/game_object.h"
 #include "engine/render_components.h"
 #include "engine/scene.h"
-#include "game/props/NightOnly.h"
+#include "game/props/night_only.h"
 #include "game/props/level_light.h"
 #include "test_support.h"
 

@@ -87,6 +87,11 @@ BUSLINE_COMPONENT(Light) {
   t.field("angle", &Light::angle);
 }
 
+BUSLINE_COMPONENT(Mirror) {
+  t.field("fov", &Mirror::fov);
+  t.field("reach", &Mirror::reach);
+}
+
 BUSLINE_COMPONENT(SkyMaterial) {
   t.field("top", &SkyMaterial::top);
   t.field("horizon", &SkyMaterial::horizon);

@@ -27,6 +27,14 @@ class Camera : public Component {
   void on_enable() override;
 };
 
+/// A mirror's glass (a plane mesh on the same object): when the drawing camera is near and faces
+/// it, the renderer shows in its place what lies behind it, drawn small (a cheap view).
+class Mirror : public Component {
+ public:
+  float fov = 32;     ///< vertical, degrees, of the view it shows
+  float reach = 5;    ///< m from the drawing camera within which it shows anything
+};
+
 class Light : public Component {
  public:
   std::string kind = "directional";  ///< directional, spot or point

@@ -285,6 +285,8 @@ int DesktopApp::run() {
   // The scene's size follows the frame rate, unless BUSLINE_RENDER_SCALE fixes it (1: always full
   // size, for comparing frame rates).
   const std::optional<float> fixed_scale = fixed_render_scale(std::getenv("BUSLINE_RENDER_SCALE"));
+  // For comparing pictures and frame rates: BUSLINE_SMOOTH_SMALL=0 stretches the smaller scene as drawn.
+  if (const char* s = std::getenv("BUSLINE_SMOOTH_SMALL")) scene_renderer.smooth_small_scene = std::string(s) != "0";
   // Software GL stretches only a half-size scene cheaply (gl_renderer.h): there it is that or full.
 #if defined(__EMSCRIPTEN__)
   // A phone's first visit: Low, which holds a playable frame rate there; the player may raise it.

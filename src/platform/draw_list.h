@@ -27,6 +27,13 @@ struct DrawCamera {
   float far_clip = 1000;   ///< Metres.
 };
 
+/// What a mirror shows: the scene from `camera`, mirrored left to right, drawn into `rect` (shares
+/// 0..1 of the target's width and height, from its top left) over the finished scene.
+struct MirrorView {
+  DrawCamera camera;
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
 struct MeshInstance {
   MeshKind kind = MeshKind::box;
   /// Object to world, column-major (translation in [12], [13], [14]).
@@ -146,7 +153,12 @@ struct FrameDrawList {
   /// Share of the target's width and height the 3D scene is drawn at, then stretched to it (the
   /// canvas is always drawn at full size); 1: full size.
   float render_scale = 1;
+  /// A scene drawn smaller than the target has its edges smoothed at its own size before it is
+  /// stretched, so stretching does not double its stair-steps (cheap: a quarter of the pixels).
+  bool smooth_small_scene = true;
   std::vector<MeshInstance> meshes;
+  /// Mirrors near the camera (the driver's seat), drawn after the scene.
+  std::vector<MirrorView> mirrors;
   std::vector<CanvasItem> canvas;
 
   void add_fill(const CanvasFill& f, CanvasRect clip = {});

@@ -81,6 +81,7 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
     // this frame's own drawing then covers it. The smoothed scene needs none: it is drawn the same
     // way at every size.
     impl_->warm_pending = false;
+    if (frame.smooth_small_scene) impl_->smoothing_program();  // built now rather than on the first small frame
     const int half_w = std::max(1, width / 2), half_h = std::max(1, height / 2);
     if (impl_->scaled_target.ensure(0, half_w, half_h, "renderer: no scene framebuffer")) {
       glBindFramebuffer(GL_FRAMEBUFFER, impl_->scaled_target.fbo);
@@ -91,13 +92,19 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   }
   const bool scaled = ok() && !msaa && !smoothed && (scene_w < width || scene_h < height) &&
                       impl_->scaled_target.ensure(0, scene_w, scene_h, "renderer: no scene framebuffer; drawing at full size");
+  // The smaller scene's edges are smoothed at its own size (into the smaller buffer) before the
+  // stretch; it is then drawn into the texture the smoothing pass reads.
+  const bool small_smoothed = scaled && frame.smooth_small_scene && impl_->smoothing_program() &&
+                              impl_->smoothed_target.ensure(0, scene_w, scene_h, "renderer: no scene texture; edges unsmoothed",
+                                                            true);
   const int draw_w = scaled || smoothed ? scene_w : width, draw_h = scaled || smoothed ? scene_h : height;
   if (msaa) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msaa_target.fbo);
   if (scaled) glBindFramebuffer(GL_FRAMEBUFFER, impl_->scaled_target.fbo);
-  if (smoothed) glBindFramebuffer(GL_FRAMEBUFFER, impl_->smoothed_target.fbo);
+  if (smoothed || small_smoothed) glBindFramebuffer(GL_FRAMEBUFFER, impl_->smoothed_target.fbo);
   Impl::clear_for_scene(frame, draw_w, draw_h);
   if (!ok()) return;
   impl_->draw_scene(frame, draw_w, draw_h);
+  if (small_smoothed) impl_->smooth_scene_into(draw_w, draw_h, impl_->scaled_target.fbo, draw_w, draw_h);
   if (smoothed)
     impl_->smooth_scene_into(draw_w, draw_h, window_target, width, height);
   else if (msaa || scaled)

@@ -127,6 +127,7 @@ struct GlRenderer::Impl {
   // Per-frame plans, kept to avoid reallocating.
   MeshPlanner mesh_planner;
   MeshPlan plan;
+  MeshPlan mirror_plan;  ///< swapped in for `plan` while a mirror is drawn
   CanvasPlanner canvas_planner;
   CanvasPlan canvas;
 
@@ -166,6 +167,9 @@ struct GlRenderer::Impl {
   // gl_renderer_scene_pass.cpp: the lit meshes and the sky.
   static void clear_for_scene(const FrameDrawList& f, int width, int height);
   void draw_scene(const FrameDrawList& f, int width, int height);
+  /// The frame's mirrors over the finished scene of `width` × `height`: each the scene again from
+  /// its own camera, mirrored, sunlit only, into its rectangle.
+  void draw_mirrors(const FrameDrawList& f, int width, int height);
   void upload_instances();
   void draw_runs(const std::vector<DrawRun>& runs);
   void draw_run(size_t slot, size_t first, size_t count);

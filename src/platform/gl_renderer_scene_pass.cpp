@@ -78,6 +78,44 @@ void GlRenderer::Impl::draw_scene(const FrameDrawList& f, int width, int height)
     glDisable(GL_BLEND);
   }
   glDepthMask(GL_TRUE);
+  if (!f.mirrors.empty()) draw_mirrors(f, width, height);
+}
+
+void GlRenderer::Impl::draw_mirrors(const FrameDrawList& f, int width, int height) {
+  Mat4 flip = Mat4::identity();
+  flip.at(0, 0) = -1;  // left and right change places in a mirror
+  for (const MirrorView& m : f.mirrors) {
+    const int x = static_cast<int>(std::lround(m.x * static_cast<float>(width)));
+    const int w = std::max(1, static_cast<int>(std::lround(m.w * static_cast<float>(width))));
+    const int h = std::max(1, static_cast<int>(std::lround(m.h * static_cast<float>(height))));
+    const int y = height - static_cast<int>(std::lround(m.y * static_cast<float>(height))) - h;  // GL counts from the bottom
+    std::swap(plan, mirror_plan);
+    mesh_planner.plan(f, m.camera, w, h, extents, 0, plan);
+    plan.view_proj = flip * plan.view_proj;
+    upload_instances();
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glDepthMask(GL_TRUE);
+    glClearColor(f.sky.horizon.r, f.sky.horizon.g, f.sky.horizon.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);  // the flip turns the winding round again
+    glDisable(GL_BLEND);
+    set_mesh_uniforms(kLitPass, f, plan.view_proj);
+    glUniform3f(mu[kLitPass].camera, m.camera.position.x, m.camera.position.y, m.camera.position.z);
+    const Vec3 fw = m.camera.rotation.rotate({0, 0, 1});
+    glUniform3f(mu[kLitPass].forward, fw.x, fw.y, fw.z);
+    draw_runs(plan.spot_lit);
+    draw_runs(plan.sunlit);
+    draw_runs(plan.beyond_map);
+    glFrontFace(GL_CW);
+    glDisable(GL_SCISSOR_TEST);
+    std::swap(plan, mirror_plan);
+  }
+  glViewport(0, 0, width, height);
 }
 
 void GlRenderer::Impl::upload_instances() {

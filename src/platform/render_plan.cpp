@@ -141,6 +141,41 @@ void choose_spots(const std::vector<SpotLight>& spots, const std::array<Plane, 6
   std::sort(out.begin(), out.end(), [&](size_t a, size_t b) { return reach(a) < reach(b); });
 }
 
+bool mirror_view(const DrawCamera& eye, float aspect, const std::array<Vec3, 4>& corners, Vec3 normal, float fov_deg,
+                 MirrorView& out) {
+  Vec3 centre{};
+  for (const Vec3& c : corners) centre = centre + c * 0.25f;
+  const Vec3 sight = centre - eye.position;
+  if (dot(sight, normal) >= 0 || length(sight) < 1e-3f) return false;  // its back is turned to the eye
+  const Mat4 vp = perspective(eye.fov_y_deg, aspect, eye.near_clip, eye.far_clip) * view_matrix(eye);
+  float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+  for (const Vec3& c : corners) {
+    const float cx = vp.at(0, 0) * c.x + vp.at(0, 1) * c.y + vp.at(0, 2) * c.z + vp.at(0, 3);
+    const float cy = vp.at(1, 0) * c.x + vp.at(1, 1) * c.y + vp.at(1, 2) * c.z + vp.at(1, 3);
+    const float cw = vp.at(3, 0) * c.x + vp.at(3, 1) * c.y + vp.at(3, 2) * c.z + vp.at(3, 3);
+    if (cw < eye.near_clip) return false;
+    x0 = std::min(x0, cx / cw), x1 = std::max(x1, cx / cw);
+    y0 = std::min(y0, cy / cw), y1 = std::max(y1, cy / cw);
+  }
+  // Inside its frame: a tenth in from each side, and only what is on screen.
+  const float ix = (x1 - x0) * 0.1f, iy = (y1 - y0) * 0.1f;
+  x0 = std::max(x0 + ix, -1.0f), x1 = std::min(x1 - ix, 1.0f);
+  y0 = std::max(y0 + iy, -1.0f), y1 = std::min(y1 - iy, 1.0f);
+  if (x1 - x0 < 0.01f || y1 - y0 < 0.01f) return false;
+  out.x = (x0 + 1) * 0.5f;
+  out.w = (x1 - x0) * 0.5f;
+  out.y = (1 - y1) * 0.5f;
+  out.h = (y1 - y0) * 0.5f;
+  const Vec3 d = normalize(sight);
+  const Vec3 back = d - normal * (2 * dot(d, normal));
+  out.camera.position = centre;
+  out.camera.rotation = Quat::look_rotation(back, {0, 1, 0});
+  out.camera.fov_y_deg = fov_deg;
+  out.camera.near_clip = 0.3f;
+  out.camera.far_clip = std::min(eye.far_clip, 300.0f);
+  return true;
+}
+
 EdgeSmoothing choose_edge_smoothing(int msaa_samples, bool fxaa, int driver_max_samples) {
   if (msaa_samples > 1 && driver_max_samples > 1) return EdgeSmoothing::multisample;
   return msaa_samples > 1 || fxaa ? EdgeSmoothing::after_drawing : EdgeSmoothing::none;
@@ -193,16 +228,21 @@ bool is_block(MeshKind k) { return k == MeshKind::building || k == MeshKind::bui
 
 void MeshPlanner::plan(const FrameDrawList& f, int width, int height, const MeshExtents& extents, int shadow_map_size,
                        MeshPlan& out) {
+  plan(f, f.camera, width, height, extents, shadow_map_size, out);
+}
+
+void MeshPlanner::plan(const FrameDrawList& f, const DrawCamera& cam, int width, int height, const MeshExtents& extents, int shadow_map_size,
+                       MeshPlan& out) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   out.aspect = static_cast<float>(width) / static_cast<float>(height);
-  out.proj = perspective(f.camera.fov_y_deg, out.aspect, f.camera.near_clip, f.camera.far_clip);
-  out.view_proj = out.proj * view_matrix(f.camera);
+  out.proj = perspective(cam.fov_y_deg, out.aspect, cam.near_clip, cam.far_clip);
+  out.view_proj = out.proj * view_matrix(cam);
   // Culling stops at the fog's end: anything wholly past it would be drawn as plain fog colour.
-  const float cull_far = f.fog.enabled ? std::clamp(f.fog.end, f.camera.near_clip * 2, f.camera.far_clip) : f.camera.far_clip;
+  const float cull_far = f.fog.enabled ? std::clamp(f.fog.end, cam.near_clip * 2, cam.far_clip) : cam.far_clip;
   const std::array<Plane, 6> planes =
-      frustum_planes(perspective(f.camera.fov_y_deg, out.aspect, f.camera.near_clip, cull_far) * view_matrix(f.camera));
-  const Vec3 forward = f.camera.rotation.rotate({0, 0, 1});
+      frustum_planes(perspective(cam.fov_y_deg, out.aspect, cam.near_clip, cull_far) * view_matrix(cam));
+  const Vec3 forward = cam.rotation.rotate({0, 0, 1});
   out.shadows = f.shadows.enabled && f.sun.enabled;
   out.mapping = wants_shadow_map(f) && shadow_map_size > 0;
   out.sun_view_proj = Mat4::identity();
@@ -226,9 +266,9 @@ void MeshPlanner::plan(const FrameDrawList& f, int width, int height, const Mesh
 
   // Cull to the view, bucket by mesh, and sort near to far so hidden pixels fail the depth test
   // before they are shaded; blended ones go far to near after the opaque ones.
-  const float pixels_per_unit = static_cast<float>(height) * 0.5f / std::tan(f.camera.fov_y_deg * kDegToRad * 0.5f);
+  const float pixels_per_unit = static_cast<float>(height) * 0.5f / std::tan(cam.fov_y_deg * kDegToRad * 0.5f);
   // Lights whose reach misses the view are dropped; the nearest of the rest get per-pixel light.
-  choose_spots(f.spots, planes, f.camera.position, out.spots);
+  choose_spots(f.spots, planes, cam.position, out.spots);
   const size_t spot_count = out.spots.size();
   for (auto& b : by_slot_) b.clear();
   for (auto& c : casters_) c.clear();
@@ -237,7 +277,7 @@ void MeshPlanner::plan(const FrameDrawList& f, int width, int height, const Mesh
     if (mi.color.a <= 0) continue;
     Vec3 p{mi.world[12], mi.world[13], mi.world[14]};
     float r = bounding_radius(mi, extents[static_cast<size_t>(mi.kind)]);
-    const size_t slot = slot_of(mi.kind, choose_detail(f.camera, pixels_per_unit, mi.kind, p, r));
+    const size_t slot = slot_of(mi.kind, choose_detail(cam, pixels_per_unit, mi.kind, p, r));
     // A shadow is a dark outline: the low mesh draws the same one (a building's panes sit in its
     // walls) for fewer triangles, which software GL sets up one by one on the program's thread.
     const size_t caster_slot = has_low_detail(mi.kind) ? slot_of(mi.kind, MeshDetail::low) : slot;
@@ -247,11 +287,11 @@ void MeshPlanner::plan(const FrameDrawList& f, int width, int height, const Mesh
       // (Flattened, a tall block's shadow would be a huge dark polygon costing a full-screen pass.)
       Vec3 sp{p.x + shadow.at(0, 1) * (p.y - f.shadows.plane_y), f.shadows.plane_y, p.z + shadow.at(2, 1) * (p.y - f.shadows.plane_y)};
       float sr = r * (1 + shadow_reach);
-      if (dot(sp - f.camera.position, forward) - sr < f.shadows.max_distance && sphere_visible(planes, sp, sr))
+      if (dot(sp - cam.position, forward) - sr < f.shadows.max_distance && sphere_visible(planes, sp, sr))
         casters_[caster_slot].push_back(&mi);
     }
     if (!sphere_visible(planes, p, r)) continue;
-    Vec3 d = p - f.camera.position;
+    Vec3 d = p - cam.position;
     float key = dot(d, d);
     if (mi.color.a < 1) {
       blended_.push_back({key, &mi, slot});

@@ -25,6 +25,12 @@ struct Mat4 {
 /// third row is negated. That mirror flips winding: outward-CCW triangles appear clockwise.
 Mat4 view_matrix(const DrawCamera& cam);
 Mat4 perspective(float fov_y_deg, float aspect, float near_clip, float far_clip);
+/// What a mirror's glass shows to `eye` (drawing a target of `aspect`): the view from the glass's
+/// middle along the eye's line of sight reflected off the glass, drawn over the glass's bounding
+/// box on screen (a little inside it). False when the glass faces away, is out of sight, lies
+/// partly behind the eye or covers almost nothing. `corners` are the glass's in the world.
+bool mirror_view(const DrawCamera& eye, float aspect, const std::array<Vec3, 4>& corners, Vec3 normal, float fov_deg,
+                 MirrorView& out);
 /// Flattens geometry onto y = h along the light's travel direction d.
 Mat4 planar_shadow(Vec3 d, float h);
 
@@ -153,6 +159,9 @@ class MeshPlanner {
   /// it has none (then shadows, if asked for, are planar).
   void plan(const FrameDrawList& f, int width, int height, const MeshExtents& extents, int shadow_map_size,
             MeshPlan& out);
+  /// The same seen from `cam` instead of the frame's camera (a mirror's view).
+  void plan(const FrameDrawList& f, const DrawCamera& cam, int width, int height, const MeshExtents& extents,
+            int shadow_map_size, MeshPlan& out);
 
  private:
   struct Sorted {

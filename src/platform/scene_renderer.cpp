@@ -13,6 +13,7 @@
 #include "engine/ui.h"
 #include "platform/canvas_plan.h"
 #include "platform/drawn_ad_service.h"
+#include "platform/render_plan.h"
 #include "platform/text_atlas.h"
 
 namespace busline {
@@ -73,6 +74,7 @@ Rgba rgba(Color c) { return {c.r, c.g, c.b, c.a}; }
 Rgba scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 CanvasRect canvas_rect(Rect r) { return {r.x, r.y, r.w, r.h}; }
 
+constexpr size_t kMaxMirrors = 2;           ///< mirrors drawn in a frame (each draws the scene again)
 constexpr float kDayClouds = 0.45f;         ///< share of a day sky under cloud
 constexpr float kDuskWindowGlow = 0.75f;   ///< how bright lit windows shine under a dusk sky
 constexpr double kCloudDrift = 0.004;       ///< tiles of the cloud pattern a second
@@ -119,6 +121,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     float distance;
   };
   std::vector<SpotCandidate> spots;
+  std::vector<const Mirror*> mirrors;
   for (const auto& holder : scene.objects()) {
     const GameObject& o = *holder;
     if (!o.active_in_hierarchy()) continue;
@@ -141,6 +144,8 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
         Quat q = o.rotation();
         if (poses) poses->apply(o, p, q);
         f.meshes.push_back(volume_of(*v, o, p, q));
+      } else if (auto* mr = dynamic_cast<const Mirror*>(comp.get())) {
+        mirrors.push_back(mr);
       } else if (auto* c = dynamic_cast<const Camera*>(comp.get())) {
         if (!camera || c->shown_stamp > camera->shown_stamp) camera = c;
       } else if (auto* l = dynamic_cast<const Light*>(comp.get())) {
@@ -161,6 +166,26 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     f.camera.fov_y_deg = camera->fov;
     f.camera.near_clip = camera->near_clip;
     f.camera.far_clip = camera->far_clip;
+  }
+
+  // Mirrors near the camera (the driver's) show what lies behind them.
+  f.mirrors.clear();
+  for (const Mirror* m : mirrors) {
+    if (f.mirrors.size() >= kMaxMirrors) break;
+    const GameObject& o = m->game_object();
+    Vec3 p = o.position();
+    Quat q = o.rotation();
+    if (poses) poses->apply(o, p, q);
+    if (distance(p, f.camera.position) > m->reach) continue;
+    // The glass is a plane mesh: 1 × 1 on its x and z, facing its +y.
+    const Vec3 s = o.lossy_scale();
+    std::array<Vec3, 4> corners;
+    for (int k = 0; k < 4; ++k)
+      corners[static_cast<size_t>(k)] =
+          p + q.rotate(Vec3{(k & 1 ? 0.5f : -0.5f) * s.x, 0, (k & 2 ? 0.5f : -0.5f) * s.z});
+    MirrorView view;
+    const float aspect = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
+    if (mirror_view(f.camera, aspect, corners, q.rotate(Vec3{0, 1, 0}), m->fov, view)) f.mirrors.push_back(view);
   }
 
   f.sun.enabled = sun != nullptr;
@@ -232,6 +257,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
   f.msaa_samples = quality.msaa_samples;
   f.fxaa = quality.fxaa;
   f.render_scale = render_scale;
+  f.smooth_small_scene = smooth_small_scene;
 
   build_canvas(scene, width, height, now, f);
   if (ads_) ads_->append_canvas(f, static_cast<float>(width), static_cast<float>(height), now);

@@ -40,6 +40,8 @@ class SceneRenderer {
   QualityPreset quality;
   /// Share of the window's width and height the 3D scene is drawn at (dynamic resolution); 1: full.
   float render_scale = 1;
+  /// A smaller scene's edges are smoothed before its stretch (BUSLINE_SMOOTH_SMALL=0 turns it off).
+  bool smooth_small_scene = true;
   /// Planar shadows fall on this height, metres (the ground of the game's scenes).
   float shadow_plane_y = 0;
   /// Also draws every enabled collider's shape, see-through: trigger volumes green, solid ones

@@ -118,15 +118,28 @@ def mirrors(model):
     where the driver sees them."""
     cab = model.length / 2 - model.bonnet
     W = model.half_width
-    y = round(model.height - 0.75, 2)
-    out = []
-    for name, x in (("MirrorLeft", -W - 0.05), ("MirrorRight", W - 0.05)):
+    y = round(driver_eye(model)[1] + 0.2, 2)
+    ex, ey, ez = driver_eye(model)
+    # The one over the windscreen looks back down the aisle at the riders; the renderer draws two
+    # mirrors at most, so the right-hand one (at the screen's edge, under the buttons) stays plain.
+    inner = obj("MirrorInside", children=[
+        box("Frame", [0, 0, 0], [0.34, 0.11, 0.04], DASH),
+        obj("Glass", [mesh("plane", MIRROR), {"type": "Mirror", "fov": 34, "reach": 3}], pos=[0, 0, -0.03],
+            rot=[-90, 0, 0], scale=[0.31, 1, 0.08])],
+        pos=[-0.05, round(ey + 0.1, 2), round(ez + 1.0, 2)], rot=[-6, 9, 0])
+    out = [inner, box("MirrorInsideStem", [-0.05, round(ey + 0.3, 2), round(ez + 1.02, 2)], [0.03, 0.36, 0.03], DASH)]
+    # Outside, each turned a little towards the driver and tipped down, so it shows the road along its side.
+    for name, x, yaw, glass in (("MirrorLeft", -W - 0.05, -8, True), ("MirrorRight", W + 0.05, 15, False)):
         arm_x = -W + 0.1 if x < 0 else W - 0.1
-        out.append(obj(name, [mesh("box", DASH)], [
-            obj("Glass", [mesh("plane", MIRROR)], pos=[0, 0, -0.7], rot=[-90, 0, 0], scale=[0.85, 1, 0.85])],
-            pos=[round(x, 2), y, round(cab + 0.55, 2)], scale=[0.22, 0.36, 0.06]))
+        # The glass faces the driver (its plane's +y towards -z); the renderer shows the road behind in it.
+        out.append(obj(name, children=[
+            box("Frame", [0, 0, 0], [0.22, 0.36, 0.06], DASH),
+            obj("Glass", [mesh("plane", MIRROR)] + ([{"type": "Mirror", "fov": 30, "reach": 5}] if glass else []),
+                pos=[0, 0, -0.04],
+                rot=[-90, 0, 0], scale=[0.19, 1, 0.32])],
+            pos=[round(x, 2), y, round(cab + 0.55, 2)], rot=[-10, yaw, 0]))
         out.append(box(name + "Arm", [round((x + arm_x) / 2, 2), round(y + 0.2, 2), round(cab + 0.28, 2)],
-                       [0.03, 0.03, 0.6], DASH))
+                       [round(abs(x - arm_x) + 0.03, 2), 0.03, 0.6], DASH))
     return out
 
 
@@ -174,10 +187,11 @@ def saloon(model):
 
 
 def rider_points(model):
-    """The points boarding passengers walk to: "Door" on the kerb outside the front door's middle,
-    then "Seat" on the floor inside it (both ride with the bus)."""
+    """The points boarding passengers walk to: "Door" on the kerb outside the front door (level with
+    its hinge), then "Seat" on the floor inside it, so the walk between them passes through the
+    opening (both ride with the bus)."""
     floor, _, _ = inside_of(model)
-    return [obj("Door", pos=[1.9, 0, round(model.door_z + 0.45, 2)]),
+    return [obj("Door", pos=[1.9, 0, model.door_z]),
             obj("Seat", pos=[ENTRY_X, floor, round(model.door_z + ENTRY_Z, 2)])]
 
 

@@ -5,7 +5,7 @@
 
 #include "engine/game_object.h"
 #include "engine/physics.h"
-#include "game/props/BusLamps.h"
+#include "game/props/bus_lamps.h"
 
 namespace busline {
 
