@@ -154,7 +154,7 @@ TEST(RenderPlanLights, PackedSpotCarriesRangeConeAndColour) {
   EXPECT_FLOAT_EQ(ps.dir[1], -1);  // normalised
   EXPECT_NEAR(ps.dir[3], std::cos(30 * kDegToRad), 1e-6);
   EXPECT_FLOAT_EQ(ps.col[0], 2);      // linear colour × intensity
-  EXPECT_FLOAT_EQ(ps.col[1], 0.5f);   // 0.5 shown is 0.25 of the light
+  EXPECT_NEAR(ps.col[1], 2 * 0.214f, 0.004f);  // 0.5 shown is 0.214 of the light (the sRGB curve)
   SpotLight point = s;
   point.angle_deg = 180;
   EXPECT_LT(pack_spot(point).dir[3], -1) << "a point light lights every direction";

@@ -509,12 +509,13 @@ TEST_F(RendererFrame, LightAddsUpLinearlyAndBrightSumsRollOff) {
     float sun;
     Pixel want;
   };
-  // Shown = sqrt(tone_map(paint² × light)): half the light shows at 71%, not half; twice the
-  // light on orange keeps it orange rather than clipping both channels to yellow.
+  // Shown = sRGB(tone_map(linear(paint) × light)): half the light shows at 73.5%, not half; twice
+  // the light on orange rolls off as a whole and stays the orange it was painted (its green half
+  // of its red), rather than clipping its channels towards yellow.
   const Case cases[] = {
-      {"half the light", {1, 0, 0, 1}, 0.5f, {180, 0, 0}},
-      {"a quarter of the light", {1, 1, 1, 1}, 0.25f, {128, 128, 128}},
-      {"twice the light on orange", {1, 0.5f, 0, 1}, 2.0f, {248, 180, 0}},
+      {"half the light", {1, 0, 0, 1}, 0.5f, {187, 0, 0}},
+      {"a quarter of the light", {1, 1, 1, 1}, 0.25f, {137, 137, 137}},
+      {"twice the light on orange", {1, 0.5f, 0, 1}, 2.0f, {252, 126, 0}},
   };
   for (const Case& c : cases) {
     FrameDrawList f = sky_only();

@@ -115,8 +115,13 @@ MeshDetail choose_detail(const DrawCamera& cam, float pixels_per_unit, MeshKind 
   return r * pixels_per_unit < low_detail_pixels(kind) * depth ? MeshDetail::low : MeshDetail::full;
 }
 
+float srgb_to_linear(float c) {
+  // The shaders' fit of the sRGB curve (colour.glsl), so the fog and lights match what they light.
+  return c * (c * (c * 0.305306011f + 0.682171111f) + 0.012522878f);
+}
+
 Rgba linear_light(Rgba c, float intensity) {
-  return {c.r * c.r * intensity, c.g * c.g * intensity, c.b * c.b * intensity, c.a};
+  return {srgb_to_linear(c.r) * intensity, srgb_to_linear(c.g) * intensity, srgb_to_linear(c.b) * intensity, c.a};
 }
 
 PackedSpot pack_spot(const SpotLight& s) {

@@ -85,7 +85,9 @@ constexpr bool draws_every_kind_once() {
 }
 static_assert(draws_every_kind_once(), "kMeshDrawOrder must list every mesh kind once");
 
-/// A display colour as linear light (the shaders' gamma 2), times `intensity`.
+/// A display (sRGB) colour value in linear light, by the shaders' fit of the curve.
+float srgb_to_linear(float display);
+/// A display colour as linear light, times `intensity`.
 Rgba linear_light(Rgba display, float intensity);
 /// Share of the sky's ambient light that reaches a face looking straight down (the ground's
 /// bounce); sideways faces get the mean of the two.

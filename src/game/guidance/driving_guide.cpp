@@ -53,6 +53,10 @@ std::string DrivingGuide::passenger_progress(GameObject& bus, bool held_now) {
     const SeatedPose* p = o ? o->get_component<SeatedPose>() : nullptr;
     return p && p->seated();
   };
+  auto aboard = [](GameObject* o) {
+    const SeatedPose* p = o ? o->get_component<SeatedPose>() : nullptr;
+    return p && p->aboard();
+  };
   if (!held_now) {
     was_held_ = false;
     return {};
@@ -78,12 +82,12 @@ std::string DrivingGuide::passenger_progress(GameObject& bus, bool held_now) {
   }
   int moving = 0, done = 0;
   if (!riders_at_hold_.empty()) {
-    // Alighting: the riders who have stood up and left their seats.
+    // Alighting: the riders who have left their seats and walked back to the door.
     for (const ObjRef& r : riders_at_hold_) {
       const PassengerAI* w = r ? r->get_component<PassengerAI>() : nullptr;
       if (!w) continue;
       ++moving;
-      if (!seated(r.get())) ++done;
+      if (!aboard(r.get())) ++done;
     }
     if (done == 0) return {};
   } else {

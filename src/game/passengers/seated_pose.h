@@ -42,6 +42,9 @@ class SeatedPose : public Component {
 
   /// Sitting in its own seat (a rider walking down the aisle is not seated yet).
   bool seated() const { return seated_; }
+  /// In its seat or on its way along the aisle between seat and door: getting off, a rider is
+  /// off once it is back at the door.
+  bool aboard() const { return seated_ || (aisle_speed > 0 && at_seat_point_ && walked_ > 0); }
   void late_update() override;
 
  private:
