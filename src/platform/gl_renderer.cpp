@@ -93,11 +93,15 @@ void GlRenderer::render(const FrameDrawList& frame, int width, int height) {
   const bool scaled = ok() && !msaa && !smoothed && (scene_w < width || scene_h < height) &&
                       impl_->scaled_target.ensure(0, scene_w, scene_h, "renderer: no scene framebuffer; drawing at full size");
   // The smaller scene's edges are smoothed at its own size (into the smaller buffer) before the
-  // stretch; it is then drawn into the texture the smoothing pass reads.
-  const bool small_smoothed = scaled && frame.smooth_small_scene && impl_->smoothing_program() &&
+  // stretch; it is then drawn into the texture the smoothing pass reads. Software GL reads each
+  // texel slowly, so there the pass would cost more than the smaller scene saves: the CPU smooths
+  // the picture as it doubles it instead (picture_stretch.h).
+  const bool small_smoothed = scaled && frame.smooth_small_scene && !impl_->software_raster &&
+                              impl_->smoothing_program() &&
                               impl_->smoothed_target.ensure(0, scene_w, scene_h, "renderer: no scene texture; edges unsmoothed",
                                                             true);
   const int draw_w = scaled || smoothed ? scene_w : width, draw_h = scaled || smoothed ? scene_h : height;
+  impl_->smooth_on_cpu = scaled && frame.smooth_small_scene && !small_smoothed;
   if (msaa) glBindFramebuffer(GL_FRAMEBUFFER, impl_->msaa_target.fbo);
   if (scaled) glBindFramebuffer(GL_FRAMEBUFFER, impl_->scaled_target.fbo);
   if (smoothed || small_smoothed) glBindFramebuffer(GL_FRAMEBUFFER, impl_->smoothed_target.fbo);

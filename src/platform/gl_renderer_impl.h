@@ -143,8 +143,11 @@ struct GlRenderer::Impl {
     GLuint tex = 0, fbo = 0;
     int w = 0, h = 0;     ///< the band texture's size
     bool failed = false;  ///< the driver refused a step once: its own stretch from then on
-    std::array<std::vector<uint32_t>, 2> read, band, rows;  ///< one of each per thread
+    std::array<std::vector<uint32_t>, 2> read, band, rows, smooth;  ///< one of each per thread
   } cpu_stretch;
+  /// The half-size scene's edges are smoothed on the CPU as it is doubled (smooth_edge_rows):
+  /// there the driver's edge-smoothing pass would read every texel slowly.
+  bool smooth_on_cpu = false;
 
 
   // gl_renderer_resources.cpp: programs, static meshes, buffers and textures.

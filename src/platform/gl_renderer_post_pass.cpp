@@ -84,16 +84,26 @@ bool GlRenderer::Impl::stretch_on_cpu(GLuint from, int width, int height, int ta
   // Band `i` is output rows first up to end, counted bottom first as GL counts them.
   auto rows_of = [&](int i) { return std::pair{i * band_h, std::min((i + 1) * band_h, target_h)}; };
   // The old rows a band is mixed from, read back on this thread (GL calls stay on it).
+  // Smoothing a row reads the rows either side of it, so a band smoothing its rows reads one more
+  // each way: every row is then smoothed alike in whichever bands it is read.
+  const int margin = smooth_on_cpu ? 1 : 0;
   auto read_band = [&](int i, size_t slot) {
     const auto [first, end] = rows_of(i);
     const RowSpan span = source_rows(first, end, height);
-    c.read[slot].resize(static_cast<size_t>(width) * static_cast<size_t>(span.end - span.first));
+    const int lo = std::max(span.first - margin, 0), hi = std::min(span.end + margin, height);
+    c.read[slot].resize(static_cast<size_t>(width) * static_cast<size_t>(hi - lo));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glReadPixels(0, span.first, width, span.end - span.first, kBgra, GL_UNSIGNED_BYTE, c.read[slot].data());
-    return span.first;
+    glReadPixels(0, lo, width, hi - lo, kBgra, GL_UNSIGNED_BYTE, c.read[slot].data());
+    return lo;
   };
   auto double_band = [&](int i, size_t slot, int read_first) {
     const auto [first, end] = rows_of(i);
+    if (margin) {
+      const RowSpan span = source_rows(first, end, height);
+      const int rows = static_cast<int>(c.read[slot].size() / static_cast<size_t>(width));
+      smooth_edge_rows(c.read[slot].data(), width, rows, span.first - read_first, span.end - read_first,
+                       c.smooth[slot]);
+    }
     double_picture_rows_flipped(c.read[slot].data(), width, height, read_first, c.band[slot].data(), target_w,
                                 target_h, first, end, c.rows[slot]);
   };

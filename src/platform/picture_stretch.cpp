@@ -1,6 +1,7 @@
 #include "platform/picture_stretch.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace busline {
 namespace {
@@ -28,7 +29,53 @@ void double_row(const uint32_t* from, int from_w, uint32_t* to, int to_w) {
   if (to_w == 2 * from_w) to[to_w - 1] = from[from_w - 1];
 }
 
+/// Brightness of a pixel of four 8-bit channels (the first three are colour, in either order), 0..1020.
+inline int brightness(uint32_t p) { return static_cast<int>((p & 0xFF) + ((p >> 7) & 0x1FE) + ((p >> 16) & 0xFF)); }
+
+/// a + (b - a) × w / 256 in each of the four 8-bit channels; w from 0 to 256.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
+  constexpr uint32_t kLanes = 0x00FF00FFu;
+  const uint32_t v = 256 - w;
+  const uint32_t even = (((a & kLanes) * v + (b & kLanes) * w) >> 8) & kLanes;
+  const uint32_t odd = ((((a >> 8) & kLanes) * v + ((b >> 8) & kLanes) * w) >> 8) & kLanes;
+  return even | (odd << 8);
+}
+
 }  // namespace
+
+void smooth_edge_rows(uint32_t* px, int w, int rows, int first, int end, std::vector<uint32_t>& scratch) {
+  first = std::max(first, 1);
+  end = std::min(end, rows - 1);
+  if (w < 3 || first >= end) return;
+  const size_t width = static_cast<size_t>(w);
+  scratch.resize(2 * width);
+  uint32_t* before = scratch.data();         // the row under the one being changed, as it was
+  uint32_t* row = scratch.data() + width;    // the row being changed, as it was
+  std::copy(px + static_cast<size_t>(first - 1) * width, px + static_cast<size_t>(first) * width, before);
+  constexpr int kFlat = 48;  ///< of 1020: less contrast than this is no visible step
+  for (int y = first; y < end; ++y) {
+    uint32_t* out = px + static_cast<size_t>(y) * width;
+    const uint32_t* after = out + width;  // not changed yet
+    std::copy(out, out + width, row);
+    for (int x = 1; x + 1 < w; ++x) {
+      const int c = brightness(row[x]), n = brightness(before[x]), s = brightness(after[x]);
+      const int l = brightness(row[x - 1]), r = brightness(row[x + 1]);
+      const int lo = std::min({c, n, s, l, r}), hi = std::max({c, n, s, l, r});
+      const int range = hi - lo;
+      if (range < std::max(kFlat, hi >> 3)) continue;
+      // Across the edge: towards the neighbour that differs most, on the axis that curves most.
+      uint32_t across;
+      if (std::abs(n + s - 2 * c) >= std::abs(l + r - 2 * c))
+        across = std::abs(n - c) >= std::abs(s - c) ? before[x] : after[x];
+      else
+        across = std::abs(l - c) >= std::abs(r - c) ? row[x - 1] : row[x + 1];
+      const int lift = std::abs((n + s + l + r) / 4 - c) * 256 / range;  // 0 .. 256
+      const uint32_t weight = static_cast<uint32_t>(std::min(lift, 256) * 3 / 8);
+      out[x] = mix(row[x], across, weight);
+    }
+    std::swap(before, row);
+  }
+}
 
 bool doubles_to(int from_w, int from_h, int to_w, int to_h) {
   auto doubles = [](int from, int to) { return from > 0 && (to == 2 * from || to == 2 * from - 1); };

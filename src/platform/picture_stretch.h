@@ -25,6 +25,14 @@ void double_picture_flipped(const uint32_t* from, int from_w, int from_h, uint32
 void double_picture_rows_flipped(const uint32_t* from, int from_w, int from_h, int from_first, uint32_t* to, int to_w,
                                  int to_h, int first, int end, std::vector<uint32_t>& rows);
 
+/// Softens the stair-steps along a picture's edges, in place, for rows `first` up to `end` of the
+/// `rows` rows of `px` (`w` pixels wide, any row order; the rows either side are read as they
+/// were): where the brightness around a pixel says an edge crosses it, the pixel takes up to
+/// three eighths of its neighbour across the edge, more the more it stands out of its
+/// neighbours. Flat areas, and the first and last columns, stay as they are. `scratch` is kept
+/// between calls.
+void smooth_edge_rows(uint32_t* px, int w, int rows, int first, int end, std::vector<uint32_t>& scratch);
+
 /// Old rows `first` up to `end`, counted bottom first.
 struct RowSpan {
   int first = 0, end = 0;
