@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
+#include <string>
 
 #include "engine/physics.h"
 #include "engine/render_components.h"
@@ -72,6 +75,35 @@ TEST_F(TrafficScene, OnlyTheVehiclesNearTheBusAreInThePhysicsWorld) {
   }
   EXPECT_GT(near, 0);
   EXPECT_GT(far, 0);
+}
+
+// Each vehicle is one of its kind's models with its paint; its wheels turn as it drives, and its
+// brake lamps light while it slows for the red light and the queue (and stay dark as it cruises).
+TEST_F(TrafficScene, VehiclesShowTheirModelTurnTheirWheelsAndBrake) {
+  load_street();
+  frames(3);
+  std::set<std::string> models;
+  std::map<GameObject*, Quat> last_turn;
+  int turned = 0, braking_seen = 0, cruising_dark = 0;
+  for (int f = 0; f < 60 * 20; ++f) {
+    frames(1);
+    for (GameObject* o : find("/Traffic")->children()) {
+      if (!o->active_self() || !o->get_component<Rigidbody>()) continue;
+      ASSERT_GE(o->child_count(), 7u) << o->name();
+      models.insert(o->child(0)->get_component<MeshRenderer>()->mesh);
+      const Quat q = o->child(1)->local_rotation();
+      if (auto it = last_turn.find(o); it != last_turn.end() && std::fabs(dot(it->second, q)) < 0.99999f) ++turned;
+      last_turn[o] = q;
+      const bool lit = o->child(5)->get_component<MeshRenderer>()->enabled();
+      EXPECT_EQ(lit, o->child(6)->get_component<MeshRenderer>()->enabled()) << "both brake lamps together";
+      braking_seen += lit;
+      cruising_dark += !lit;
+    }
+  }
+  EXPECT_GE(models.size(), 3u) << "hatchbacks, saloons, taxis, vans";
+  EXPECT_GT(turned, 100);
+  EXPECT_GT(braking_seen, 50);
+  EXPECT_GT(cruising_dark, 50) << "by day the lamps are dark unless braking";
 }
 
 TEST_F(TrafficScene, RunningARedLightCountsAndSaysSo) {

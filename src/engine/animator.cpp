@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/render_components.h"
 
 namespace busline {
 
@@ -58,6 +59,13 @@ void Animator::update() {
         limb->set_local_rotation(Quat::axis_angle({1, 0, 0}, angle));
       }
     }
+    return;
+  }
+  if (motion == "blink") {
+    if (on) phase_ = std::fmod(phase_ + dt * speed, 1.0f);
+    const bool lit = on && std::fmod(phase_ + amount, 1.0f) < 0.5f;
+    for (const auto& c : o.components())
+      if (auto* m = dynamic_cast<MeshRenderer*>(c.get()); m && m->enabled() != lit) m->set_enabled(lit);
     return;
   }
   if (motion == "bob") {

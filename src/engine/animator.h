@@ -13,7 +13,9 @@ class Animator : public Component {
  public:
   /// "", "swing" (turn about `axis` by `amount` degrees while the parameter is true),
   /// "walk" (sways the first child while true), "spin" (turn `speed` degrees a second),
-  /// "bob" (up and down by `amount` m), "slide" (move along `axis` by `amount` m while true).
+  /// "bob" (up and down by `amount` m), "slide" (move along `axis` by `amount` m while true),
+  /// "blink" (draws the object's meshes half of each 1/`speed` s, `amount` the share of a period
+  /// it is late by, so two lamps can flash in turn).
   std::string motion;
   /// The bool parameter that drives the motion; empty: it plays while the animator is enabled.
   std::string parameter;

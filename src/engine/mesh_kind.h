@@ -34,14 +34,24 @@ enum class MeshKind : uint8_t {
   bus_shelter,    ///< A glazed shelter with bench and a bus-stop sign, its open side to -x.
   road_sign,      ///< A post with a red-bordered warning triangle facing +z.
   asphalt,        ///< The box, its top shaded across as a worn road surface (tinted).
+  // Road vehicles, in metres, on the ground, front +z; wheels are separate; see platform/models/vehicle_models.
+  car_hatchback,  ///< A small five-door car.
+  car_saloon,     ///< A saloon with a boot.
+  taxi,           ///< The saloon with a lettered roof sign and a chequered band.
+  police_car,     ///< The saloon with a light bar, a blue band and lettering.
+  van,            ///< A long panel van with a raked screen and rear doors.
+  ambulance,      ///< A van cab with a box body, beacons, red band and lettering.
+  fire_engine,    ///< Cab, lockers with roller shutters, a ladder on the roof.
+  fuel_tanker,    ///< A cab and a polished tank on a chassis with two rear axles.
 };
-inline constexpr int kMeshKindCount = 27;
+inline constexpr int kMeshKindCount = 35;
 
 /// The scene files' name of each mesh, in MeshKind order.
 inline constexpr const char* kMeshNames[kMeshKindCount] = {
     "box",        "cylinder",    "wedge",       "plane",      "capsule", "sphere",   "bus_city",  "bus_lowfloor",
     "bus_articulated", "bus_doubledecker", "bus_coach", "bus_minibus", "bus_school", "wheel", "bus_door", "torso", "limb",
     "building", "building_low", "street", "street_plain", "street_bend", "zebra", "street_lamp", "bus_shelter",
-    "road_sign",  "asphalt"};
+    "road_sign",  "asphalt", "car_hatchback", "car_saloon", "taxi", "police_car", "van", "ambulance", "fire_engine",
+    "fuel_tanker"};
 
 }  // namespace busline

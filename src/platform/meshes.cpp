@@ -198,6 +198,16 @@ MeshData make_mesh(MeshKind kind, MeshDetail detail) {
     case MeshKind::bus_shelter: return model::make_bus_shelter();
     case MeshKind::road_sign: return model::make_road_sign();
     case MeshKind::asphalt: return model::make_asphalt();
+    case MeshKind::car_hatchback:
+    case MeshKind::car_saloon:
+    case MeshKind::taxi:
+    case MeshKind::police_car:
+    case MeshKind::van:
+    case MeshKind::ambulance:
+    case MeshKind::fire_engine:
+    case MeshKind::fuel_tanker:
+      return model::make_vehicle(
+          static_cast<model::Vehicle>(static_cast<int>(kind) - static_cast<int>(MeshKind::car_hatchback)), detail);
   }
   return make_box();
 }

@@ -98,13 +98,17 @@ float bounding_radius(const MeshInstance& mi, const Extents& e) {
   return std::sqrt(e.x * e.x * sq(0) + e.y * e.y * sq(1) + e.z * e.z * sq(2));
 }
 
+bool is_road_vehicle(MeshKind k) { return k >= MeshKind::car_hatchback && k <= MeshKind::fuel_tanker; }
+
 bool has_low_detail(MeshKind k) {
   return k == MeshKind::sphere || k == MeshKind::capsule || k == MeshKind::cylinder || k == MeshKind::wheel ||
-         k == MeshKind::limb || k == MeshKind::building || k == MeshKind::building_low;
+         k == MeshKind::limb || k == MeshKind::building || k == MeshKind::building_low || is_road_vehicle(k);
 }
 
-// Buildings drop their window panes sooner: a pane a few pixels wide is not worth its triangles.
+// Buildings drop their window panes sooner: a pane a few pixels wide is not worth its triangles;
+// so do vehicles their lamps, glass and lettering.
 float low_detail_pixels(MeshKind k) {
+  if (is_road_vehicle(k)) return 40.0f;
   return k == MeshKind::building || k == MeshKind::building_low ? 90.0f : 10.0f;
 }
 

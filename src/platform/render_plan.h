@@ -68,6 +68,8 @@ constexpr size_t slot_of(MeshKind kind, MeshDetail detail) {
 inline constexpr MeshKind kMeshDrawOrder[] = {
     MeshKind::bus_city,  MeshKind::bus_lowfloor, MeshKind::bus_articulated, MeshKind::bus_doubledecker,
     MeshKind::bus_coach, MeshKind::bus_minibus,  MeshKind::bus_school,      MeshKind::bus_door,
+    MeshKind::car_hatchback, MeshKind::car_saloon, MeshKind::taxi, MeshKind::police_car, MeshKind::van,
+    MeshKind::ambulance, MeshKind::fire_engine,  MeshKind::fuel_tanker,
     MeshKind::torso,     MeshKind::limb,         MeshKind::wheel,           MeshKind::building,
     MeshKind::building_low, MeshKind::street_lamp, MeshKind::bus_shelter, MeshKind::road_sign,
     // Paint and paving before the road and pavement boxes they lie on, which then fail the depth test there.

@@ -7,6 +7,7 @@ from .layout import place
 from .objects import box, look_rot, mesh, obj
 from .passengers import PEOPLE
 from .records import placement
+from .vehicles import beacons, vehicle
 from .world import BUSES, level_x
 
 HOLDER_ANIM = [{"type": "Animator", "motion": "bob", "amount": 0.05, "enabled": False}]
@@ -38,6 +39,12 @@ class Stage:
         t, _ = self.world(n, pl["at"], look[0], look[1], 1.5)
         return obj(name, [{"type": "Camera", "fov": 55}], pos=p, rot=look_rot(p, t), active=active)
 
+    def vehicle(self, name, kind, color, active=True, kids=None, rolling=0.0):
+        """A modelled vehicle on the ground at its placement, turned as placed (not solid: the
+        cut scenes' actors stop nothing)."""
+        p, h = self.spot(name, 0.0)
+        return vehicle(name, kind, p, h, color, solid=False, rolling=rolling, kids=kids, active=active)
+
     def actor(self, name, size, color, active=True, kids=None):
         """A box standing on the ground at its placement, turned as placed."""
         p, h = self.spot(name, size[1] / 2)
@@ -45,7 +52,10 @@ class Stage:
                    active=active)
 
 
-def driving(o, metres=36.0, seconds=8.0):
+CHASE_METRES, CHASE_SECONDS = 36.0, 8.0
+
+
+def driving(o, metres=CHASE_METRES, seconds=CHASE_SECONDS):
     """The actor drives `metres` straight ahead over the cut scene's `seconds`."""
     h = math.radians(o["rotation"][1])
     o["components"].append({"type": "Animator", "motion": "slide", "axis": [round(math.sin(h), 4), 0,
@@ -67,9 +77,8 @@ def fire_scene(st):
                        {"type": "Animator", "motion": "bob", "amount": 0.5, "speed": 1.3}],
             [obj("Smoke", [mesh("sphere", [0.3, 0.3, 0.32])], pos=[0, 0.75, 0], scale=[1.1, 0.6, 1.1])],
             pos=fp, scale=[3, 4, 3]),
-        obj("FireTruck", [mesh("box", [0.9, 0.1, 0.1])],
-            [box("Ladder", [0, 0.6, 0], [0.3, 0.1, 0.9], [0.8, 0.8, 0.8])], pos=tp, rot=[0, round(th, 2), 0],
-            scale=[2.5, 3, 8]),
+        vehicle("FireTruck", "fire_engine", [tp[0], 0, tp[2]], th, [0.82, 0.08, 0.06], solid=False,
+                kids=beacons("fire_engine", [0.2, 0.4, 1.0], [0.2, 0.4, 1.0], rate=2.0)),
         st.cam("FireCamera"),
         # Flames licking up out of the house and a column of smoke drifting off it (after the
         # parts the level controller reaches by their index).
@@ -164,7 +173,7 @@ def airport_scenes(st):
 
 def stop_cut_scenes(levels):
     st = Stage(levels)
-    police_car = [box("Bar", [0, 0.6, 0], [0.8, 0.15, 0.1], [0.2, 0.3, 1.0])]
+    chase = CHASE_METRES / CHASE_SECONDS
     return obj("CutScenes", children=[
         obj("cut_scene_bus_stop", children=[
             st.cam("StopCamera"),
@@ -172,9 +181,8 @@ def stop_cut_scenes(levels):
             st.actor("Rider", [0.6, 1.7, 0.6], [0.8, 0.2, 0.25])], active=False),
         obj("drop_35", active=False),
         obj("hospital_cut_scene", children=[
-            st.actor("Ambulance", [2.3, 2.6, 6], [0.95, 0.95, 0.95],
-                     kids=[obj("Light", [mesh("box", [1, 0.1, 0.1], emissive=True)], pos=[0, 0.55, 0],
-                               scale=[0.3, 0.1, 0.3])]),
+            st.vehicle("Ambulance", "ambulance", [0.95, 0.95, 0.93],
+                       kids=beacons("ambulance", [0.2, 0.4, 1.0], [0.2, 0.4, 1.0])),
             st.cam("HospitalCamera")], active=False),
         crane_scene(st),
         obj("school_cut_scene", HOLDER_ANIM, [
@@ -186,9 +194,10 @@ def stop_cut_scenes(levels):
             st.cam("TaxiCamera"),
             st.actor("Kerb", [0.4, 0.3, 12], [0.8, 0.8, 0.8]),
             st.actor("Stand", [0.2, 2.5, 0.2], [0.95, 0.8, 0.1]),
-            st.actor("FastTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1], active=False)],
+            st.vehicle("FastTaxi", "taxi", [0.95, 0.8, 0.1], active=False)],
             active=False)])] + airport_scenes(st) + [
         obj("police_cut_scene", children=[
             st.cam("PoliceCamera"),
-            driving(st.actor("PoliceCar", [1.9, 1.4, 4.5], [0.95, 0.95, 0.98], kids=police_car)),
-            driving(st.actor("ChasedTaxi", [1.9, 1.4, 4.3], [0.95, 0.8, 0.1]))], active=False)])
+            driving(st.vehicle("PoliceCar", "police_car", [0.95, 0.95, 0.98], rolling=chase,
+                               kids=beacons("police_car", [0.15, 0.35, 1.0], [1.0, 0.12, 0.08], rate=3.0))),
+            driving(st.vehicle("ChasedTaxi", "taxi", [0.95, 0.8, 0.1], rolling=chase))], active=False)])

@@ -17,6 +17,7 @@ from .traffic import street, wall_gap
 from .stops import Halt, approach_zones, check_finish_beyond_stops, halt_prompt, holds_the_bus, level_guide
 from .world import CATCH_HALF, LANE, LEVEL_SPACING, MODE_LOOK, WHITE, YELLOW, level_x, mode_of
 
+PARKED_KINDS = ("car_saloon", "car_hatchback", "van")
 CAR_COLOURS = [[0.7, 0.1, 0.1], [0.1, 0.3, 0.7], [0.85, 0.85, 0.85], [0.1, 0.1, 0.12], [0.2, 0.55, 0.3]]
 BAY_BEYOND_END = 24.0  # m from the road's end to the parking bay's centre
 
@@ -154,13 +155,14 @@ def parking_lot(level):
              for k, dxl in enumerate((-7.5, -2.5, 2.5, 7.5))]
     lines.append(box("BackLine", [ex + LANE, 0.06, bz + 6.5], [15, 0.02, 0.15], WHITE))
     lines.append(box("BayMark", [ex + LANE, 0.06, bz - 4], [2.4, 0.02, 2.4], YELLOW))
-    cars = [car("ParkedCar%d" % k, (ex + LANE + dxl, bz + 1.5), 0, CAR_COLOURS[(n + k) % 5])
+    cars = [car("ParkedCar%d" % k, (ex + LANE + dxl, bz + 1.5), 0, CAR_COLOURS[(n + k) % 5],
+                PARKED_KINDS[k * (n % 3)])
             for k, dxl in enumerate((-5.0, 5.0))]
     # Cars parked along the approach on the lot's edge make the bay harder to see.
     for k in range(level.rec.get("kerb_cars", 0)):
         side = -1 if k % 2 == 0 else 1
         cars.append(car("KerbCar%d" % k, (ex + LANE + side * 8.5, ez + 3 + 4.5 * (k // 2)), 0,
-                        CAR_COLOURS[(n + 2 * k) % 5]))
+                        CAR_COLOURS[(n + 2 * k) % 5], PARKED_KINDS[(n + k) % 2]))
     bay = trigger("ParkingBay", None, [ex + LANE, 1.5, bz], [4.6, 3, 13],
                   extra=[{"type": "stay", "parkbtn": "/HUD/parkbtn/Park_%d" % n}])
     level.final = {"wait": True, "press": "/HUD/parkbtn/Park_%d" % n}

@@ -7,6 +7,7 @@ from .layout import at_side, place
 from .objects import box, mesh, obj, r3
 from .world import LevelError
 from .records import rec_of
+from .vehicles import VEHICLES, vehicle, vehicle_solids
 from .world import LEVEL_SPACING, MODE_LOOK, STRIP_HALF, WHITE, level_x, mode_of
 
 
@@ -42,6 +43,8 @@ SOLIDS = {
     # Post and plate.
     "road_sign": [solid_box([0.08, 2.2, 0.08], [0, 1.1, 0]), solid_box([0.9, 0.78, 0.03], [0, 2.29, 0.05])],
 }
+# Each modelled vehicle: its lower body, cabin and mirrors (tools/levelgen/vehicles.py).
+SOLIDS.update({kind: vehicle_solids(kind) for kind in VEHICLES})
 
 
 # Marks a road surface the bus may drive on: a wheel beyond every one of them is over a kerb.
@@ -82,11 +85,9 @@ def building(name, pos, size, color, heading=0.0, roof=None, roof_kind="box"):
                rot=[0, round(heading, 2), 0], scale=[w, hgt, d])
 
 
-def car(name, pos, heading, color):
-    """A parked car: body and cabin, both solid."""
-    return obj(name, [mesh("box", color)] + solid(),
-               [solid_box_object("Cabin", [0, 0.75, -0.1], [0.9, 0.6, 0.55], [0.15, 0.18, 0.22])],
-               pos=[pos[0], 0.42, pos[1]], rot=[0, round(heading, 2), 0], scale=[1.9, 0.8, 4.3])
+def car(name, pos, heading, color, kind="car_saloon"):
+    """A parked car (or van, taxi) on its wheels, solid as drawn."""
+    return vehicle(name, kind, [pos[0], 0, pos[1]], heading, color)
 
 
 def coach(name, pos, heading, color):
@@ -181,7 +182,7 @@ def school(lay, sight, p, h, at):
 
 
 def taxi_rank(lay, sight, p, h, at):
-    taxis = [car("Taxi%d" % k, (p[0], p[2] + 5.5 * k), h, [0.95, 0.8, 0.1]) for k in range(3)]
+    taxis = [car("Taxi%d" % k, (p[0], p[2] + 5.5 * k), h, [0.95, 0.8, 0.1], "taxi") for k in range(3)]
     return obj("TaxiRank", children=taxis), Circle(p[0], p[2], 10)
 
 

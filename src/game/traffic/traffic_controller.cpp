@@ -44,6 +44,7 @@ GameObject* box_part(Scene& scene, GameObject* parent, const char* name, const c
 }
 
 constexpr Color kLampOff{0.07f, 0.07f, 0.07f, 1};
+constexpr Color kBrakeLit{1.0f, 0.1f, 0.06f, 1}, kTailLit{0.5f, 0.04f, 0.03f, 1};
 constexpr Color kRed{1.0f, 0.12f, 0.08f, 1}, kAmber{1.0f, 0.62f, 0.05f, 1}, kGreen{0.15f, 1.0f, 0.35f, 1};
 
 void light_lamp(const ObjRef& lamp, bool on, Color lit) {
@@ -155,23 +156,69 @@ GameObject* TrafficController::make_vehicle(int kind) {
   BoxCollider* c = o->add_component<BoxCollider>();
   c->center = {0, k.height / 2, 0};
   c->size = {k.width, k.height, k.length};
-  box_part(scene, o, "Body", k.mesh, {0, k.body_y, 0}, k.body_scale, kVehiclePaints[0]);
-  if (k.cabin)
-    box_part(scene, o, "Cabin", "box", {0, 1.05f, -0.2f}, {1.7f, 0.5f, 2.3f}, {0.13f, 0.16f, 0.2f, 1});
-  const float wx = k.width / 2 - 0.12f, wz = k.length * 0.32f, r = k.cabin ? 0.33f : 0.45f;
-  for (int w = 0; w < 4; ++w) {
-    GameObject* wheel = box_part(scene, o, "Wheel", "wheel", {w % 2 ? wx : -wx, r, w < 2 ? wz : -wz},
-                                 {2 * r, 0.26f, 2 * r}, {1, 1, 1, 1});
-    wheel->set_local_rotation(Quat::axis_angle({0, 0, 1}, 90));
-  }
-  // Lamps, so a car reads as one by night: two white ahead, two red behind.
-  for (int l = 0; l < 4; ++l) {
-    const bool front = l < 2;
-    box_part(scene, o, "Lamp", "box", {l % 2 ? 0.6f : -0.6f, 0.75f, (front ? 1 : -1) * (k.length / 2 + 0.01f)},
-             {0.3f, 0.16f, 0.04f}, front ? Color{1, 1, 0.85f, 1} : Color{0.6f, 0.05f, 0.05f, 1}, true);
+  // Children in this order (dress and animate find them so): the body, four wheels, the two
+  // brake lamps; dress places them for the model picked.
+  box_part(scene, o, "Body", k.looks[0]->mesh, {0, 0, 0}, {1, 1, 1}, kVehiclePaints[0])
+      ->get_component<MeshRenderer>()
+      ->cast_shadow = true;
+  for (int w = 0; w < 4; ++w) box_part(scene, o, "Wheel", "wheel", {}, {1, 1, 1}, {1, 1, 1, 1});
+  for (int l = 0; l < 2; ++l) box_part(scene, o, "BrakeLamp", "box", {}, {1, 1, 1}, kBrakeLit, true);
+  if (k.looks[0] == &kTrafficBus) {
+    // The bus model has no lamps of its own: two white ones ahead, so it reads as a vehicle by night.
+    for (int l = 0; l < 2; ++l)
+      box_part(scene, o, "Lamp", "box", {l % 2 ? 0.6f : -0.6f, 0.75f, k.length / 2 + 0.01f}, {0.3f, 0.16f, 0.04f},
+               {1, 1, 0.85f, 1}, true);
   }
   o->set_active(false);
   return o;
+}
+
+void TrafficController::dress(Slot& slot, int id) {
+  GameObject* o = slot.object.get();
+  if (!o) return;
+  const VehicleKind& k = kVehicleKinds[static_cast<size_t>(slot.kind)];
+  const VehicleLook& look = *k.looks[static_cast<size_t>(id) % k.looks.size()];
+  if (GameObject* body = o->child(0))
+    if (MeshRenderer* m = body->get_component<MeshRenderer>()) {
+      m->mesh = look.mesh;
+      m->color = look.tinted_paint ? kVehiclePaints[static_cast<size_t>(id) % kVehiclePaints.size()] : kTaxiYellow;
+    }
+  for (int w = 0; w < 4; ++w)
+    if (GameObject* wheel = o->child(1 + w)) {
+      wheel->set_local_position({w % 2 ? look.track : -look.track, look.wheel_radius, w < 2 ? look.front_axle : look.rear_axle});
+      wheel->set_local_scale({2 * look.wheel_radius, 0.24f, 2 * look.wheel_radius});
+    }
+  for (int l = 0; l < 2; ++l)
+    if (GameObject* lamp = o->child(5 + l)) {
+      lamp->set_local_position({l ? look.tail_lamp.x : -look.tail_lamp.x, look.tail_lamp.y, look.tail_lamp.z});
+      lamp->set_local_scale(look.lamp_size);
+    }
+  slot.roll = 0;
+  slot.lamps = -1;
+}
+
+void TrafficController::animate(Slot& slot, float speed, bool night) {
+  GameObject* o = slot.object.get();
+  if (!o) return;
+  const VehicleKind& k = kVehicleKinds[static_cast<size_t>(slot.kind)];
+  const VehicleLook& look = *k.looks[static_cast<size_t>(slot.vehicle) % k.looks.size()];
+  // The wheels roll the distance driven: turned about their own axis, which lies across the car.
+  slot.roll = std::fmod(slot.roll + speed * kStep / look.wheel_radius * 57.29578f, 360.0f);
+  const Quat turn = Quat::axis_angle({0, 0, 1}, 90) * Quat::axis_angle({0, 1, 0}, -slot.roll);
+  for (int w = 0; w < 4; ++w)
+    if (GameObject* wheel = o->child(1 + w)) wheel->set_local_rotation(turn);
+  // Brake lamps: bright while slowing or held standing, the tail lamps' glow by night.
+  const bool braking = speed < slot.speed - 0.02f || speed < 0.3f;
+  slot.speed = speed;
+  const int lamps = braking ? 2 : night ? 1 : 0;
+  if (lamps == slot.lamps) return;
+  slot.lamps = lamps;
+  for (int l = 0; l < 2; ++l)
+    if (GameObject* lamp = o->child(5 + l))
+      if (MeshRenderer* m = lamp->get_component<MeshRenderer>()) {
+        m->set_enabled(lamps > 0);
+        m->color = lamps == 2 ? kBrakeLit : kTailLit;
+      }
 }
 
 GameObject* TrafficController::make_person(int index) {
@@ -253,6 +300,8 @@ void TrafficController::show_lights() {
 }
 
 void TrafficController::pose_all(const BusOnRoad& bus) {
+  const SkyMaterial* sky = game_object().scene().skybox();
+  const bool night = sky && sky->stars;
   // Vehicles: each keeps its object while it lives; a gone one's object waits hidden for the next.
   std::vector<char> alive(slots_.size(), 0);
   for (const TrafficSim::Vehicle& v : sim_.vehicles()) {
@@ -277,13 +326,11 @@ void TrafficController::pose_all(const BusOnRoad& bus) {
       }
       slots_[slot].vehicle = v.id;
       slot_of_[v.id] = slot;
-      if (GameObject* o = slots_[slot].object.get()) {
-        if (GameObject* body = o->child(0))
-          if (MeshRenderer* m = body->get_component<MeshRenderer>())
-            m->color = kVehiclePaints[static_cast<size_t>(v.id) % kVehiclePaints.size()];
-      }
+      dress(slots_[slot], v.id);
+      slots_[slot].speed = v.v;
     }
     alive[slot] = 1;
+    animate(slots_[slot], v.v, night);
     if (GameObject* o = slots_[slot].object.get()) {
       o->set_position({v.position.x, 0, v.position.z});
       o->set_rotation(Quat::look_rotation(v.heading));

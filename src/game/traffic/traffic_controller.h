@@ -41,6 +41,9 @@ class TrafficController : public Component {
     CompRef<Rigidbody> body;  ///< the object's body
     int kind = 0;
     int vehicle = 0;  ///< id of the vehicle it shows, 0: free
+    float speed = 0;  ///< m/s at the last step, to tell braking
+    float roll = 0;   ///< degrees the wheels have turned
+    int lamps = -1;   ///< what the brake lamps show: 0 off, 1 tail (night), 2 braking
   };
   struct PersonSlot {
     ObjRef object;
@@ -57,6 +60,10 @@ class TrafficController : public Component {
   void scan_obstacles();
   std::vector<Vec3> others() const;
   GameObject* make_vehicle(int kind);
+  /// Gives a slot's object the model, paint and wheels of the vehicle `id` it now shows.
+  void dress(Slot& slot, int id);
+  /// Turns the wheels by the distance driven and lights the brake lamps.
+  void animate(Slot& slot, float speed, bool night);
   GameObject* make_person(int index);
   void make_lights();
   void show_lights();

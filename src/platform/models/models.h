@@ -50,4 +50,30 @@ MeshData make_bus_shelter();
 /// A 2.4 m post with a warning triangle facing +z.
 MeshData make_road_sign();
 
+
+// Road vehicles beside the buses (vehicle_models.cpp): origin on the road under the middle, front
+// +z, body paint tinted (the instance's colour), glass, rubber and lamps their own. Headlamps are
+// marked as lit windows (they glow at night). Wheels are separate objects (the `wheel` mesh) so
+// they can turn; each model's measures say where they go.
+enum class Vehicle : int { hatchback, saloon, taxi, police_car, van, ambulance, fire_engine, fuel_tanker };
+inline constexpr int kVehicleModels = 8;
+
+struct VehicleMeasures {
+  const char* mesh;          ///< the mesh renderer's name for it
+  float length;              ///< bumper to bumper along z, centred on the origin
+  float half_width;          ///< mirrors included
+  float height;              ///< to the top of the roof (sign, light bar or ladder)
+  float sill;                ///< the body's underside above the road (the wheels show below it)
+  float body_top;            ///< top of the lower body; above it only the cabin (or box body) stands
+  float cabin_half_width;    ///< of what stands above body_top
+  float cabin_back, cabin_front;  ///< z span of what stands above body_top
+  float wheel_radius;
+  float track;               ///< x of the wheels' centres (±)
+  float front_axle, rear_axle;    ///< z of the axles
+  float rear_axle2;          ///< z of a second rear axle, or 0 for none
+  float mirror_y, mirror_z;  ///< the door mirrors' bottom and middle (0.16 m tall, out to half_width)
+};
+const VehicleMeasures& vehicle_measures(Vehicle v);
+MeshData make_vehicle(Vehicle v, MeshDetail detail = MeshDetail::full);
+
 }  // namespace busline::model

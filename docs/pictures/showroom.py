@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Contact sheets of the game's models, each shown alone on a plain yard by day (or by night):
+
+    python3 docs/pictures/showroom.py BUSLINE vehicles [OUT.png]   (docs/vehicles.png)
+
+Writes a small scene per model into a copy of the game's assets (the shipped scenes are left
+alone), takes the program's own screenshot of a headless run of it under the display in
+$DISPLAY, and lays the pictures out four to a row at half their size, as buses.py does."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from png_rgb import decode_png, encode_png  # noqa: E402
+from levelgen.objects import look_rot, mesh, obj  # noqa: E402
+from levelgen.vehicles import VEHICLES, beacons, vehicle  # noqa: E402
+
+sys.path.insert(0, HERE)
+from buses import shrink  # noqa: E402
+
+COLUMNS = 4
+SHRINK = 2
+GAP = 6
+BACKGROUND = (24, 26, 32)
+
+PAINT = {"car_hatchback": [0.75, 0.12, 0.1], "car_saloon": [0.12, 0.28, 0.62], "taxi": [0.95, 0.78, 0.1],
+         "police_car": [0.95, 0.95, 0.97], "van": [0.88, 0.88, 0.86], "ambulance": [0.95, 0.95, 0.93],
+         "fire_engine": [0.82, 0.08, 0.06], "fuel_tanker": [0.2, 0.45, 0.3]}
+LAMPS = {"police_car": ([0.15, 0.35, 1.0], [1.0, 0.12, 0.08]), "ambulance": ([0.2, 0.4, 1.0], [0.2, 0.4, 1.0]),
+         "fire_engine": ([0.2, 0.4, 1.0], [0.2, 0.4, 1.0])}
+
+
+def yard(subject, size, night):
+    """A scene with `subject` at the origin, a camera on its front-right quarter."""
+    sky = {"type": "SkyMaterial", "initial": True}
+    if night:
+        sky.update({"top": [0.02, 0.03, 0.08, 1], "horizon": [0.08, 0.1, 0.18, 1], "ambient": [0.12, 0.13, 0.2, 1],
+                    "stars": True})
+    d = max(size) * 1.35 + 2.5
+    cam = [d * 0.62, size[1] * 0.75 + 1.2, d * 0.78]
+    return {"objects": [
+        obj("Sky", [sky]),
+        obj("Sun", [{"type": "Light", "kind": "directional", "intensity": 0.35 if night else 1.0}], rot=[45, -40, 0]),
+        obj("Yard", [mesh("box", [0.42, 0.43, 0.45])], pos=[0, -0.5, 0], scale=[80, 1, 80]),
+        subject,
+        obj("Camera", [{"type": "Camera", "fov": 40}], pos=cam, rot=look_rot(cam, [0, size[1] * 0.4, 0]))]}
+
+
+def vehicles(night=False):
+    out = []
+    for kind, m in VEHICLES.items():
+        kids = beacons(kind, *LAMPS[kind]) if kind in LAMPS else None
+        subject = vehicle("Subject", kind, [0, 0, 0], 0, PAINT[kind], solid=False, kids=kids)
+        out.append((kind, yard(subject, (m.length, m.height, 2 * m.half_width), night)))
+    return out
+
+
+SHEETS = {"vehicles": vehicles}
+
+
+def main():
+    if len(sys.argv) < 3 or sys.argv[2] not in SHEETS:
+        sys.exit(__doc__)
+    busline, sheet_name = sys.argv[1], sys.argv[2]
+    out = sys.argv[3] if len(sys.argv) > 3 else os.path.join(ROOT, "docs", sheet_name + ".png")
+    cells = []
+    with tempfile.TemporaryDirectory() as tmp:
+        assets = os.path.join(tmp, "assets")
+        shutil.copytree(os.path.join(ROOT, "assets"), assets)
+        env = dict(os.environ, BUSLINE_ASSETS=assets)
+        for k, (name, scene) in enumerate(SHEETS[sheet_name]()):
+            with open(os.path.join(assets, "scenes", "show_%d.json" % k), "w") as f:
+                json.dump(scene, f)
+            shot = os.path.join(tmp, "%d.png" % k)
+            subprocess.run([busline, "--headless", "--scene", "show_%d" % k, "--frames", "3", "--screenshot", shot,
+                            "--data-dir", os.path.join(tmp, "data")], check=True, env=env)
+            with open(shot, "rb") as f:
+                cells.append(shrink(*decode_png(f.read()), SHRINK))
+    cw, ch = cells[0][0], cells[0][1]
+    rows_n = (len(cells) + COLUMNS - 1) // COLUMNS
+    width, height = COLUMNS * cw + (COLUMNS + 1) * GAP, rows_n * ch + (rows_n + 1) * GAP
+    sheet = [bytearray(bytes(BACKGROUND) * width) for _ in range(height)]
+    for i, (_, _, rows) in enumerate(cells):
+        x0, y0 = GAP + (i % COLUMNS) * (cw + GAP), GAP + (i // COLUMNS) * (ch + GAP)
+        for y, r in enumerate(rows):
+            sheet[y0 + y][x0 * 3:(x0 + cw) * 3] = r
+    with open(out, "wb") as f:
+        f.write(encode_png(width, height, [bytes(r) for r in sheet]))
+    print("wrote", os.path.normpath(out))
+
+
+if __name__ == "__main__":
+    main()
