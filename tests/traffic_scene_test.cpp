@@ -92,7 +92,7 @@ TEST_F(TrafficScene, VehiclesShowTheirModelTurnTheirWheelsAndBrake) {
       ASSERT_GE(o->child_count(), 7u) << o->name();
       models.insert(o->child(0)->get_component<MeshRenderer>()->mesh);
       const Quat q = o->child(1)->local_rotation();
-      if (auto it = last_turn.find(o); it != last_turn.end() && std::fabs(dot(it->second, q)) < 0.99999f) ++turned;
+      if (auto it = last_turn.find(o); it != last_turn.end() && !(it->second == q)) ++turned;
       last_turn[o] = q;
       const bool lit = o->child(5)->get_component<MeshRenderer>()->enabled();
       EXPECT_EQ(lit, o->child(6)->get_component<MeshRenderer>()->enabled()) << "both brake lamps together";

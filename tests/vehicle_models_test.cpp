@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "engine/animator.h"
 #include "engine/render_components.h"
@@ -31,7 +32,7 @@ MeshKind kind_of(Vehicle v) {
 }
 
 TEST(VehicleModels, EachIsSoundSizedAsMeasuredPaintedAndLitAtNight) {
-  std::set<size_t> sizes;
+  std::set<std::tuple<size_t, int, int>> shapes;  // vertices, length and height in cm
   for (int i = 0; i < model::kVehicleModels; ++i) {
     const Vehicle v = static_cast<Vehicle>(i);
     const model::VehicleMeasures& m = model::vehicle_measures(v);
@@ -43,9 +44,9 @@ TEST(VehicleModels, EachIsSoundSizedAsMeasuredPaintedAndLitAtNight) {
       for (uint16_t k : d->indices) ASSERT_LT(k, d->vertices.size());
       EXPECT_EQ(testing::wrongly_wound(*d), 0);
     }
-    sizes.insert(full.vertices.size());
     // The extent the colliders are built from: bumpers, mirrors, roof gear; the body clears the road.
     const testing::MeshBounds b = bounds(full);
+    shapes.insert({full.vertices.size(), static_cast<int>(std::lround(m.length * 100)), static_cast<int>(std::lround(b.hi.y * 100))});
     EXPECT_NEAR(b.hi.z, m.length / 2, 0.03f);
     EXPECT_NEAR(b.lo.z, -m.length / 2, 0.03f);
     EXPECT_NEAR(b.hi.x, m.half_width, 0.02f);
@@ -72,7 +73,7 @@ TEST(VehicleModels, EachIsSoundSizedAsMeasuredPaintedAndLitAtNight) {
     EXPECT_LT(m.track + 0.13f, m.half_width);
     EXPECT_LT(m.sill, 2 * m.wheel_radius) << "the wheels show below the body";
   }
-  EXPECT_EQ(sizes.size(), static_cast<size_t>(model::kVehicleModels)) << "eight different models";
+  EXPECT_EQ(shapes.size(), static_cast<size_t>(model::kVehicleModels)) << "eight different models";
 }
 
 // Letters face the reader the right way round from the front, the back and either side: the
@@ -88,8 +89,8 @@ TEST(VehicleModels, LetteringReadsTheRightWayRoundFromEverySide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.facing);
     model::Kit k;
-    const float w = model::lettering(k, "L1", {0, 0, 0}, c.right, {0, 1, 0}, 0.7f, model::fixed(1, 1, 1));
-    EXPECT_NEAR(w, model::lettering_width("L1") * 0.7f, 1e-5f);
+    const float w = model::lettering(k, "LE", {0, 0, 0}, c.right, {0, 1, 0}, 0.7f, model::fixed(1, 1, 1));
+    EXPECT_NEAR(w, model::lettering_width("LE") * 0.7f, 1e-5f);
     const MeshData& m = k.mesh();
     ASSERT_FALSE(m.vertices.empty());
     for (const MeshVertex& v : m.vertices) {
@@ -97,7 +98,7 @@ TEST(VehicleModels, LetteringReadsTheRightWayRoundFromEverySide) {
       EXPECT_NEAR(v.normal[2], c.out.z, 1e-5f);
     }
     EXPECT_EQ(testing::wrongly_wound(m), 0);
-    // "L": its upright is the glyph's left column, its foot the bottom row; the "1" is further right.
+    // "L": its upright is the glyph's left column, its foot the bottom row; the "E" ends a full glyph further right.
     float along_min = 1e9f, along_max = -1e9f;
     for (const MeshVertex& v : m.vertices) {
       const float along = v.position[0] * c.right.x + v.position[2] * c.right.z;

@@ -347,7 +347,8 @@ void fuel_tanker(Kit& k, const VehicleMeasures& m, MeshDetail detail) {
   tank(k, std::min(r, cw), zr, cab_back - 0.25f, m.sill + 0.35f + r, tank_paint);
   // Mudguards over the rear axles, a walkway on top, the hazard plate and the word on the tank.
   for (float s : {-1.0f, 1.0f}) {
-    k.box({s * W - 0.15f, m.sill + 0.3f, m.rear_axle2 - 0.7f}, {s * W + 0.15f, m.sill + 0.4f, m.rear_axle + 0.7f}, kDark);
+    k.box({s * W - 0.3f * (s > 0), m.sill + 0.3f, m.rear_axle2 - 0.7f}, {s * W + 0.3f * (s < 0), m.sill + 0.4f, m.rear_axle + 0.7f},
+          kDark);
     side_words(k, "FUEL", std::min(r, cw) + 0.01f, (zr + cab_back) / 2, m.sill + 0.35f + r, 0.55f, 3.0f, kRed);
   }
   k.box({-0.3f, m.height - 0.02f, zr + 0.8f}, {0.3f, m.height, cab_back - 1.0f}, kTrim);
