@@ -134,7 +134,7 @@ TEST(StreetModels, TheDrivingSceneMakesWhatStandsSolidAsDrawnAndDrawsLampLightOn
   std::ifstream in(std::string(BUSLINE_ASSET_DIR) + "/scenes/gameplay.json");
   ASSERT_TRUE(in);
   const nlohmann::json scene = nlohmann::json::parse(in);
-  int tiles = 0, lamps = 0, shelters = 0, zebras = 0, signs = 0, buildings = 0, solid_boxes = 0;
+  int tiles = 0, lamps = 0, shelters = 0, zebras = 0, signs = 0, buildings = 0, solid_boxes = 0, furniture = 0;
   std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
     bool flat = false, must_be_solid = false, pool = o.value("name", "") == "Pool" || o.value("name", "") == "Core";
     std::string drawn;
@@ -145,8 +145,16 @@ TEST(StreetModels, TheDrivingSceneMakesWhatStandsSolidAsDrawnAndDrawsLampLightOn
       if (drawn == "zebra") ++zebras, flat = true;
       if (drawn == "street_lamp") ++lamps, must_be_solid = true;
       if (drawn == "bus_shelter") ++shelters, must_be_solid = true;
-      if (drawn == "road_sign") ++signs, must_be_solid = true;
+      if (drawn == "road_sign" || drawn.rfind("sign_bend_", 0) == 0) ++signs, must_be_solid = true;
       if (drawn == "building" || drawn == "building_low") ++buildings, must_be_solid = true;
+      // Signs, trees and street furniture stand in the bus's way like the rest.
+      static const char* const kFurniture[] = {"speed_sign", "sign_bend_left", "sign_bend_right", "board_good_luck",
+                                               "board_park_1", "board_park_2", "board_park_3", "board_turn_left",
+                                               "finish_gantry", "pump_island", "bench", "litter_bin", "bollard",
+                                               "tree_broad", "tree_conifer", "tree_birch", "name_plate_0",
+                                               "name_plate_1", "name_plate_2", "name_plate_3"};
+      for (const char* f : kFurniture)
+        if (drawn == f) ++furniture, must_be_solid = true;
     }
     MeshBounds solid;
     const bool is_solid = collider_bounds(o, solid);
@@ -190,6 +198,7 @@ TEST(StreetModels, TheDrivingSceneMakesWhatStandsSolidAsDrawnAndDrawsLampLightOn
   EXPECT_GT(signs, 20);
   EXPECT_GT(buildings, 300);
   EXPECT_GT(solid_boxes, 300) << "fences, parked cars, containers, kiosks and signs";
+  EXPECT_GT(furniture, 500) << "trees, benches, bins, bollards, signs and gantries";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 """Contact sheets of the game's models, each shown alone on a plain yard by day (or by night):
 
     python3 docs/pictures/showroom.py BUSLINE vehicles [OUT.png]   (docs/vehicles.png)
+    python3 docs/pictures/showroom.py BUSLINE buildings [OUT.png]  (docs/buildings.png)
 
 Writes a small scene per model into a copy of the game's assets (the shipped scenes are left
 alone), takes the program's own screenshot of a headless run of it under the display in
@@ -18,6 +19,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 from png_rgb import decode_png, encode_png  # noqa: E402
 from levelgen.objects import look_rot, mesh, obj  # noqa: E402
+from levelgen.scenery import BUILDINGS, modelled_building  # noqa: E402
 from levelgen.vehicles import VEHICLES, beacons, vehicle  # noqa: E402
 
 sys.path.insert(0, HERE)
@@ -41,7 +43,7 @@ def yard(subject, size, night):
     if night:
         sky.update({"top": [0.02, 0.03, 0.08, 1], "horizon": [0.08, 0.1, 0.18, 1], "ambient": [0.12, 0.13, 0.2, 1],
                     "stars": True})
-    d = max(size) * 1.35 + 2.5
+    d = max(size) * (1.35 if size[1] < 4 else 1.9) + 2.5
     cam = [d * 0.62, size[1] * 0.75 + 1.2, d * 0.78]
     return {"objects": [
         obj("Sky", [sky]),
@@ -60,7 +62,21 @@ def vehicles(night=False):
     return out
 
 
-SHEETS = {"vehicles": vehicles}
+WALLS = {"block_shops": [0.82, 0.72, 0.56], "block_flats": [0.7, 0.42, 0.32], "block_offices": [0.6, 0.62, 0.66],
+         "warehouse": [0.42, 0.5, 0.62], "factory": [0.7, 0.55, 0.4], "shop_low": [0.85, 0.8, 0.7],
+         "house": [0.95, 0.85, 0.7], "barn": [0.6, 0.18, 0.14]}
+
+
+def buildings(night=False):
+    out = []
+    for kind, ((w, h, d), _) in BUILDINGS.items():
+        # Turned so the street side (+x) faces the camera's way.
+        subject = modelled_building("Subject", kind, 0, 0, 90, max(w, d), h, WALLS[kind])
+        out.append((kind, yard(subject, (max(w, d), h, min(w, d)), night)))
+    return out
+
+
+SHEETS = {"vehicles": vehicles, "buildings": buildings}
 
 
 def main():

@@ -43,8 +43,37 @@ enum class MeshKind : uint8_t {
   ambulance,      ///< A van cab with a box body, beacons, red band and lettering.
   fire_engine,    ///< Cab, lockers with roller shutters, a ladder on the roof.
   fuel_tanker,    ///< A cab and a polished tank on a chassis with two rear axles.
+  // Signs and street furniture, in metres, on the ground; see platform/models/sign_models.
+  digit_0, digit_1, digit_2, digit_3, digit_4, digit_5, digit_6, digit_7, digit_8, digit_9,  ///< 1 m tall, facing +z (tinted)
+  speed_sign,       ///< A post with a round speed-limit disc facing +z (its number is digits).
+  sign_bend_left,   ///< The warning triangle with a bend arrow to the left.
+  sign_bend_right,  ///< The same to the right.
+  board_good_luck,  ///< A 4 × 2 m green board saying GOOD LUCK! both ways.
+  board_park_1,     ///< A 1 × 1 m blue board saying P1 (P2, P3 the next two).
+  board_park_2,
+  board_park_3,
+  board_turn_left,  ///< A 2 × 2 m blue board with a turn-left arrow.
+  arrow_marker,     ///< A floating chevron pointing +z (tinted).
+  finish_gantry,    ///< Posts at ±7.2 m and a chequered FINISH banner.
+  pump_island,      ///< A fuel island with two pumps.
+  bench,            ///< A park bench, seat to +z.
+  litter_bin,       ///< A litter bin (tinted).
+  bollard,          ///< A bollard (tinted, white band).
+  tree_broad,       ///< A round-crowned tree (crown tinted).
+  tree_conifer,     ///< A conifer (crown tinted).
+  tree_birch,       ///< A birch: white trunk, narrow crown (tinted).
+  name_plate_0, name_plate_1, name_plate_2, name_plate_3,  ///< Street-name plates on posts.
+  // Buildings from parts, in metres, walls tinted; see platform/models/building_models.
+  block_shops,    ///< Shops with awnings and lettered signs under three storeys of flats.
+  block_flats,    ///< Six storeys of flats with balconies.
+  block_offices,  ///< An office tower with ribbon windows.
+  warehouse,      ///< A clad shed with roller doors and its name.
+  factory,        ///< A brick hall under a saw-tooth roof.
+  shop_low,       ///< A one-storey market with an awning.
+  house,          ///< A two-storey house under a tiled roof.
+  barn,           ///< A barn with big braced doors.
 };
-inline constexpr int kMeshKindCount = 35;
+inline constexpr int kMeshKindCount = 74;
 
 /// The scene files' name of each mesh, in MeshKind order.
 inline constexpr const char* kMeshNames[kMeshKindCount] = {
@@ -52,6 +81,11 @@ inline constexpr const char* kMeshNames[kMeshKindCount] = {
     "bus_articulated", "bus_doubledecker", "bus_coach", "bus_minibus", "bus_school", "wheel", "bus_door", "torso", "limb",
     "building", "building_low", "street", "street_plain", "street_bend", "zebra", "street_lamp", "bus_shelter",
     "road_sign",  "asphalt", "car_hatchback", "car_saloon", "taxi", "police_car", "van", "ambulance", "fire_engine",
-    "fuel_tanker"};
+    "fuel_tanker", "digit_0", "digit_1", "digit_2", "digit_3", "digit_4", "digit_5", "digit_6", "digit_7",
+    "digit_8", "digit_9", "speed_sign", "sign_bend_left", "sign_bend_right", "board_good_luck", "board_park_1",
+    "board_park_2", "board_park_3", "board_turn_left", "arrow_marker", "finish_gantry", "pump_island", "bench",
+    "litter_bin", "bollard", "tree_broad", "tree_conifer", "tree_birch", "name_plate_0", "name_plate_1",
+    "name_plate_2", "name_plate_3", "block_shops", "block_flats", "block_offices", "warehouse", "factory",
+    "shop_low", "house", "barn"};
 
 }  // namespace busline

@@ -208,6 +208,49 @@ MeshData make_mesh(MeshKind kind, MeshDetail detail) {
     case MeshKind::fuel_tanker:
       return model::make_vehicle(
           static_cast<model::Vehicle>(static_cast<int>(kind) - static_cast<int>(MeshKind::car_hatchback)), detail);
+    case MeshKind::digit_0:
+    case MeshKind::digit_1:
+    case MeshKind::digit_2:
+    case MeshKind::digit_3:
+    case MeshKind::digit_4:
+    case MeshKind::digit_5:
+    case MeshKind::digit_6:
+    case MeshKind::digit_7:
+    case MeshKind::digit_8:
+    case MeshKind::digit_9:
+      return model::make_digit(static_cast<int>(kind) - static_cast<int>(MeshKind::digit_0));
+    case MeshKind::speed_sign: return model::make_speed_sign();
+    case MeshKind::sign_bend_left: return model::make_bend_sign(true);
+    case MeshKind::sign_bend_right: return model::make_bend_sign(false);
+    case MeshKind::board_good_luck: return model::make_board(model::Board::good_luck);
+    case MeshKind::board_park_1: return model::make_board(model::Board::park_1);
+    case MeshKind::board_park_2: return model::make_board(model::Board::park_2);
+    case MeshKind::board_park_3: return model::make_board(model::Board::park_3);
+    case MeshKind::board_turn_left: return model::make_board(model::Board::turn_left);
+    case MeshKind::arrow_marker: return model::make_arrow_marker();
+    case MeshKind::finish_gantry: return model::make_finish_gantry();
+    case MeshKind::pump_island: return model::make_pump_island();
+    case MeshKind::bench: return model::make_bench();
+    case MeshKind::litter_bin: return model::make_litter_bin();
+    case MeshKind::bollard: return model::make_bollard();
+    case MeshKind::tree_broad: return model::make_tree(model::TreeKind::broad, detail);
+    case MeshKind::tree_conifer: return model::make_tree(model::TreeKind::conifer, detail);
+    case MeshKind::tree_birch: return model::make_tree(model::TreeKind::birch, detail);
+    case MeshKind::name_plate_0:
+    case MeshKind::name_plate_1:
+    case MeshKind::name_plate_2:
+    case MeshKind::name_plate_3:
+      return model::make_name_plate(static_cast<int>(kind) - static_cast<int>(MeshKind::name_plate_0));
+    case MeshKind::block_shops:
+    case MeshKind::block_flats:
+    case MeshKind::block_offices:
+    case MeshKind::warehouse:
+    case MeshKind::factory:
+    case MeshKind::shop_low:
+    case MeshKind::house:
+    case MeshKind::barn:
+      return model::make_building_kind(
+          static_cast<model::BuildingKind>(static_cast<int>(kind) - static_cast<int>(MeshKind::block_shops)), detail);
   }
   return make_box();
 }

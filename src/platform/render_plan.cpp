@@ -99,17 +99,21 @@ float bounding_radius(const MeshInstance& mi, const Extents& e) {
 }
 
 bool is_road_vehicle(MeshKind k) { return k >= MeshKind::car_hatchback && k <= MeshKind::fuel_tanker; }
+bool is_tree(MeshKind k) { return k >= MeshKind::tree_broad && k <= MeshKind::tree_birch; }
+bool is_building(MeshKind k) {
+  return k == MeshKind::building || k == MeshKind::building_low || (k >= MeshKind::block_shops && k <= MeshKind::barn);
+}
 
 bool has_low_detail(MeshKind k) {
   return k == MeshKind::sphere || k == MeshKind::capsule || k == MeshKind::cylinder || k == MeshKind::wheel ||
-         k == MeshKind::limb || k == MeshKind::building || k == MeshKind::building_low || is_road_vehicle(k);
+         k == MeshKind::limb || is_building(k) || is_road_vehicle(k) || is_tree(k);
 }
 
 // Buildings drop their window panes sooner: a pane a few pixels wide is not worth its triangles;
 // so do vehicles their lamps, glass and lettering.
 float low_detail_pixels(MeshKind k) {
-  if (is_road_vehicle(k)) return 40.0f;
-  return k == MeshKind::building || k == MeshKind::building_low ? 90.0f : 10.0f;
+  if (is_road_vehicle(k) || is_tree(k)) return 40.0f;
+  return is_building(k) ? 90.0f : 10.0f;
 }
 
 MeshDetail choose_detail(const DrawCamera& cam, float pixels_per_unit, MeshKind kind, Vec3 p, float r) {
@@ -232,7 +236,7 @@ void pack_instance(const MeshInstance& mi, InstanceData& d) {
 int MeshPlan::pixel_spots() const { return static_cast<int>(std::min<size_t>(spots.size(), kMaxPixelSpots)); }
 
 namespace {
-bool is_block(MeshKind k) { return k == MeshKind::building || k == MeshKind::building_low; }
+bool is_block(MeshKind k) { return is_building(k); }
 }  // namespace
 
 void MeshPlanner::plan(const FrameDrawList& f, int width, int height, const MeshExtents& extents, int shadow_map_size,

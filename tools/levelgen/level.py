@@ -13,9 +13,10 @@ from .records import rec_of
 from .road import (Bounds, bend_signs, level_walls, road_objects, route_objects, turn_prompts, volume, walls_bounds,
                    zebra)
 from .scenery import CARRIAGEWAY, Circle, car, landmarks
+from .signs import furniture, speed_sign
 from .traffic import street, wall_gap
 from .stops import Halt, approach_zones, check_finish_beyond_stops, halt_prompt, holds_the_bus, level_guide
-from .world import CATCH_HALF, LANE, LEVEL_SPACING, MODE_LOOK, WHITE, YELLOW, level_x, mode_of
+from .world import CATCH_HALF, LANE, LEVEL_SPACING, MODE_LOOK, ROAD_HALF, WALK_OUT, WHITE, YELLOW, level_x, mode_of
 
 PARKED_KINDS = ("car_saloon", "car_hatchback", "van")
 CAR_COLOURS = [[0.7, 0.1, 0.1], [0.1, 0.3, 0.7], [0.85, 0.85, 0.85], [0.1, 0.1, 0.12], [0.2, 0.55, 0.3]]
@@ -104,8 +105,12 @@ def first_stop(level):
     level.add_volume("Destination1", "destination1", "drop", [9, 4, 3],
                      extra=[{"type": "AudioSource", "clip": "chime", "enabled": False}])
     out = [bus_bay("BusBay_" + key, lay, ev[key]) for key in ("pick", "drop")]
-    # A zebra crossing just ahead of where the bus halts for its passengers.
-    out.append(zebra("Crossing", lay, min(ev["pick"] + 8, lay.length - 2)))
+    # A zebra crossing just ahead of where the bus halts for its passengers, bollards at its kerbs.
+    at = min(ev["pick"] + 8, lay.length - 2)
+    out.append(zebra("Crossing", lay, at))
+    for k, (along, right) in enumerate(((-2.1, 5.1), (2.1, 5.1), (-2.1, -5.1), (2.1, -5.1))):
+        bx, bz, _ = place(lay, at, along, right)
+        out.append(furniture("Bollard%d" % k, "bollard", bx, bz, 0, [0.15, 0.16, 0.18]))
     if level.rec.get("walkers", 0):
         group, names = stop_group(level.n, lay, ev["pick"], ev["drop"], level.rec["walkers"], level.root)
         out.append(group)
@@ -119,10 +124,19 @@ def record_volumes(level):
     ev, lay = level.events, level.road
     for v in level.rec.get("volumes", []):
         if v.get("shape") == "arrow":
+            # A floating arrow along the lane, taken when driven through.
             x, z, h = place(lay, ev[v["at"]], 0, LANE)
-            level.kids.append(trigger(v["name"], v["tag"], [x, 1.2, z], [1.6, 1.6, 1.6], [1, 0.9, 0.1]))
+            arrow = trigger(v["name"], v["tag"], [x, 1.2, z], [1.6, 1.6, 1.6])
+            arrow["rotation"] = [0, round(h, 2), 0]
+            arrow["children"] = [obj("Look", [mesh("arrow_marker", [1, 0.85, 0.1], emissive=True)],
+                                     scale=[0.625, 0.625, 0.625])]
+            level.kids.append(arrow)
+        elif v.get("color"):
+            # A line the level ends at (a coloured volume): the gantry over it shows where.
+            level.add_volume(v["name"], v["tag"], v["at"], v["size"])
+            level.kids.append(gantry("Gantry" + v["name"], level, ev[v["at"]]))
         else:
-            level.add_volume(v["name"], v["tag"], v["at"], v["size"], v.get("color"))
+            level.add_volume(v["name"], v["tag"], v["at"], v["size"])
         for along, right, radius in v.get("clear", []):
             x, z, _ = place(lay, ev[v["at"]], along, right)
             level.keepout.append(Circle(x, z, float(radius)))
@@ -135,11 +149,31 @@ def finish(level):
     if kind == "parking":
         return parking_lot(level)
     if kind == "refuel":
-        level.add_volume("Finish_32", "Finish_32", "finish32", [14, 4, 2], [1, 0.3, 0.3])
+        # The bus halts beside the pumps on the kerb to its right.
+        level.add_volume("Finish_32", "Finish_32", "finish32", [14, 4, 2])
         level.final = {"wait": True, "press": "/HUD/refuel_btn"}
-    else:
-        level.add_volume("Finish", "finish", "finish", [14, 4, 2], [0.3, 1, 0.3])
-    return []
+        x, z, h = place(level.road, level.events["finish32"], 0, ROAD_HALF + 1.4)
+        level.keepout.append(Circle(x, z, 3.5))
+        return [furniture("PumpIsland", "pump_island", x, z, h)]
+    level.add_volume("Finish", "finish", "finish", [14, 4, 2])
+    return [gantry("FinishGantry", level, level.events["finish"])]
+
+
+def gantry(name, level, s):
+    """The finish gantry over the road at `s` m, its posts on the pavements."""
+    x, z, h = place(level.road, s)
+    level.keepout.append(Circle(x, z, 8.5))
+    return furniture(name, "finish_gantry", x, z, h)
+
+
+def speed_signs(level):
+    """The limit the driving score holds the bus to, on a disc by the road after the start line."""
+    kmh = level.rec.get("speed_limit_kmh")
+    if not kmh:
+        return []
+    x, z, h = place(level.road, 12, 0, WALK_OUT - 0.6)
+    level.keepout.append(Circle(x, z, 1.0))
+    return [speed_sign("SpeedLimit", x, z, h, kmh)]
 
 
 def parking_lot(level):
@@ -252,5 +286,5 @@ def sights(level):
 
 
 # The parts of a level root, in the order they stand in it (the scene's order is part of its diff).
-LEVEL_PARTS = (ground_road_and_walls, first_stop, record_volumes, finish, table_stops, approaches,
+LEVEL_PARTS = (ground_road_and_walls, first_stop, record_volumes, finish, speed_signs, table_stops, approaches,
                prompts_signs_and_route, sights, street)

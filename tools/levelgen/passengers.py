@@ -122,9 +122,9 @@ def stop_group(n, lay, s_pick, s_drop, count, root):
         kids.append(walker("Walker%d" % j, (wx, wz), ph, PEOPLE[(n + j) % len(PEOPLE)], base + "Out%d" % j))
         walkers.append(base + "Walker%d" % j)
     sx, sz, _ = place(lay, s_pick, -4.0, 8.3)
-    kids.append(shelter("PickShelter", sx, sz, ph))
+    kids.append(shelter("PickShelter", sx, sz, ph, n))
     tx, tz, _ = place(lay, s_drop, -4.0, 8.3)
-    kids.append(shelter("DropShelter", tx, tz, dh))
+    kids.append(shelter("DropShelter", tx, tz, dh, n))
     return obj("Stop", children=kids), walkers
 
 
@@ -170,7 +170,7 @@ def passengers():
             kids.append(drop_figure(i, 7, 146.5 + 3 * (i - 1), 0))
     kids.append(obj("StopSign", [mesh("cylinder", [0.9, 0.9, 0.2])] + solid(), pos=[5.2, 1.5, 49], scale=[0.2, 3, 0.2],
                     tag="see1"))
-    kids.append(shelter("Shelter", 8.3, 47, 0))
+    kids.append(shelter("Shelter", 8.3, 47, 0, 1))
     paths = []
     for i in (1, 11):
         off = 2.0 if i == 11 else 0.0
@@ -212,7 +212,7 @@ def stop_table_group(n, lay, ev, st, keepout):
         obj("Plate", [mesh("box", [0.1, 0.45, 0.85], emissive=True)] + solid(), pos=[0, 0.45, 0], scale=[3, 0.2, 0.3])],
         pos=[px, 1.5, pz], scale=[0.12, 3, 0.12], tag="see1"))
     sx, sz, _ = place(lay, s_pick, -4.0, 8.3)
-    kids.append(shelter("Shelter", sx, sz, wh))
+    kids.append(shelter("Shelter", sx, sz, wh, n))
     kids.append(bus_bay("BusBay", lay, s_pick))
     kids.append(volume("PickPoint%d" % k, "pickpoint%d" % k, lay, s_pick, [9, 4, 3]))
     kids.append(volume("Destination%d" % k, "destination%d" % k, lay, s_drop, [9, 4, 3],

@@ -210,7 +210,8 @@ def bend_signs(lay):
         if s < 10:
             continue
         x, z, h = place(lay, s, 0, 7.0)
-        out.append(obj("Bend%d" % len(out), [mesh("road_sign", [1, 1, 1])] + solid("road_sign"), pos=[x, 0, z],
+        kind = "sign_bend_right" if p.direction > 0 else "sign_bend_left"
+        out.append(obj("Bend%d" % len(out), [mesh(kind, [1, 1, 1])] + solid(kind), pos=[x, 0, z],
                        rot=[0, round(h + 180, 2), 0]))
     return out
 

@@ -11,7 +11,8 @@ from .objects import box, mesh, obj
 from .passengers import level1_figures, passenger_slots, passengers, riders
 from .world import LevelError
 from .records import rec_of
-from .scenery import environment, solid, solid_box_object
+from .scenery import environment
+from .signs import board
 from .world import LANE, START_Y, all_levels, level_x
 
 
@@ -86,10 +87,8 @@ def the_buses(scene):
     return buses(scene.controller, lambda b: stop_controller(b, on_board, slots))
 
 
-# The signs the "goodluck", "enter" and "exit" answers show and hide: (scale, colour, shown at start).
-SIGN_LOOK = {"gudluck": ([4, 2, 0.2], [0.1, 0.8, 0.2], True), "par1": ([1, 1, 0.2], [0.9, 0.9, 0.1], False),
-             "par2": ([1, 1, 0.2], [0.9, 0.9, 0.1], False), "par3": ([1, 1, 0.2], [0.9, 0.9, 0.1], False),
-             "left": ([2, 2, 0.2], [0.2, 0.4, 1.0], False)}
+# The boards the "goodluck", "enter" and "exit" answers show and hide: whether each is shown at start.
+SIGN_LOOK = {"gudluck": True, "par1": False, "par2": False, "par3": False, "left": False}
 
 
 def street_traffic(scene):
@@ -98,7 +97,7 @@ def street_traffic(scene):
 
 
 def record_signs(scene):
-    """The signs where a record puts them, each on a pole (its scale divided out of the pole's)."""
+    """The boards where a record puts them, each on a post down to the ground."""
     signs = {}
     for n in all_levels():
         for name, at in rec_of(n).get("signs", {}).items():
@@ -108,11 +107,7 @@ def record_signs(scene):
     missing = [k for k in SIGN_LOOK if k not in signs]
     if missing:
         raise LevelError("no level record places the signs %s" % ", ".join(missing))
-    out = [solid_box_object(k, signs[k], SIGN_LOOK[k][0], SIGN_LOOK[k][1], active=SIGN_LOOK[k][2]) for k in SIGN_LOOK]
-    for o in out:
-        o["children"] = [obj("Pole", [mesh("cylinder", [0.5, 0.5, 0.52])] + solid(), pos=[0, -1.0 / o["scale"][1] - 0.5, 0],
-                             scale=[0.08 / o["scale"][0], 2.0 / o["scale"][1], 0.5 / o["scale"][2]])]
-    return obj("Signs", children=out)
+    return obj("Signs", children=[board(k, signs[k], SIGN_LOOK[k]) for k in SIGN_LOOK])
 
 
 def parking_blocks(scene):

@@ -7,6 +7,8 @@ from .layout import at_side, place
 from .objects import box, mesh, obj, r3
 from .world import LevelError
 from .records import rec_of
+from .signs import SIGN_SOLIDS, furniture, line_number
+from .signs import tree as tree_object
 from .vehicles import VEHICLES, vehicle, vehicle_solids
 from .world import LEVEL_SPACING, MODE_LOOK, STRIP_HALF, WHITE, level_x, mode_of
 
@@ -45,6 +47,9 @@ SOLIDS = {
 }
 # Each modelled vehicle: its lower body, cabin and mirrors (tools/levelgen/vehicles.py).
 SOLIDS.update({kind: vehicle_solids(kind) for kind in VEHICLES})
+# Signs, trees and street furniture (tools/levelgen/signs.py); a bend sign stands as the warning sign does.
+SOLIDS.update(SIGN_SOLIDS)
+SOLIDS["sign_bend_left"] = SOLIDS["sign_bend_right"] = SOLIDS["road_sign"]
 
 
 # Marks a road surface the bus may drive on: a wheel beyond every one of them is over a kerb.
@@ -96,10 +101,11 @@ def coach(name, pos, heading, color):
                pos=[pos[0], 1.52, pos[1]], rot=[0, round(heading, 2), 0], scale=[2.5, 3.0, 11])
 
 
-def shelter(name, x, z, h):
-    """A glazed bus shelter on the pavement with its bus-stop sign at the kerb, open to the road."""
-    return obj(name, [mesh("bus_shelter", [0.3, 0.35, 0.4])] + solid("bus_shelter"), pos=[x, 0, z],
-               rot=[0, round(h, 2), 0])
+def shelter(name, x, z, h, line=None):
+    """A glazed bus shelter on the pavement with its bus-stop sign at the kerb, open to the road;
+    the sign shows the number of the `line` that stops there."""
+    return obj(name, [mesh("bus_shelter", [0.3, 0.35, 0.4])] + solid("bus_shelter"),
+               line_number(line) if line else None, pos=[x, 0, z], rot=[0, round(h, 2), 0])
 
 
 def street_lamp(name, x, z, road_heading, side):
@@ -279,7 +285,7 @@ def decor_buildings(n, lay, room, has_lot):
                     continue
                 room.take(x, z, r)
                 hgt = {1: 10 + (rng + 17 * k) % 26, 2: 5 + (rng + 5 * k) % 7, 3: 4 + (rng + 3 * k) % 6,
-                       4: 6 + (rng + 7 * k) % 9}[mode]
+                       4: 6 + (rng + 7 * k + 4 * (k // 9)) % 9}[mode]
                 c = pal[(k + n) % len(pal)]
                 out.append(decor_building(mode, k, "B%d_%d" % (n, len(room.placed)), x, z, h, size, hgt, c))
                 break
@@ -287,17 +293,50 @@ def decor_buildings(n, lay, room, has_lot):
     return out
 
 
+# The modelled kinds of building (src/platform/models/building_models.cpp): the walls' footprint
+# and roof (w, h, d) they are scaled from, and the extent of all their parts (awnings, cornices,
+# balconies, roofs), from which the one collider is built.
+BUILDINGS = {"block_shops": ((12.0, 13.0, 12.0), (7.2, 14.0, 6.3)), "block_flats": ((12.0, 19.5, 12.0), (6.9, 20.3, 6.9)),
+             "block_offices": ((14.0, 31.0, 14.0), (7.04, 31.0, 7.04)),
+             "warehouse": ((18.0, 8.0, 14.0), (9.2, 8.0, 7.2)), "factory": ((16.0, 11.5, 12.0), (8.16, 11.5, 6.16)),
+             "shop_low": ((14.0, 5.5, 10.0), (8.5, 6.3, 5.03)), "house": ((9.0, 8.6, 8.0), (4.8, 8.6, 4.3)),
+             "barn": ((10.0, 8.2, 14.0), (5.4, 8.2, 7.4))}
+SOLIDS.update({kind: [solid_box([2 * e[0], e[1], 2 * e[2]], [0, e[1] / 2, 0])] for kind, (_, e) in BUILDINGS.items()})
+
+
+def building_kind(mode, k, hgt):
+    """Which kind a block of the mode is, from its place in the street and its height."""
+    if mode == 1:
+        return "block_shops" if hgt < 16 else "block_flats" if hgt < 25 else "block_offices"
+    if mode == 2:
+        return ("warehouse", "factory", "warehouse")[k % 3]
+    if mode == 3:
+        return ("shop_low", "house", "block_shops", "house")[k % 4]
+    return ("house", "barn", "house")[(k // 3) % 3]  # (the country has a block every third place)
+
+
+def modelled_building(name, kind, x, z, h, size, hgt, c):
+    """A block of `kind`, its footprint scaled to `size` along the street and its height to `hgt`."""
+    (w, bh, d), _ = BUILDINGS[kind]
+    # Within a quarter of the model's own size either way, so its doors and windows stay believable.
+    sx = min(max(size / max(w, d), 0.8), 1.25)
+    sy = min(max(hgt / bh, 0.75), 1.3)
+    return obj(name, [mesh(kind, c, shadow=True)] + solid(kind), pos=[x, 0, z], rot=[0, round(h, 2), 0],
+               scale=[sx, sy, sx])
+
+
 def decor_building(mode, k, name, x, z, h, size, hgt, c):
-    if mode == 2 and k % 3 == 0:
-        return building(name, (x, z), [size, hgt, size * 1.2], c, h, roof=[0.5, 0.2, 0.15], roof_kind="wedge")
-    if mode == 2 and k % 3 == 1:
-        return obj(name, children=[
-            building("Shed", (x, z), [size * 1.3, hgt, size], c, h, roof=[0.3, 0.32, 0.35]),
-            obj("Chimney", [mesh("cylinder", [0.45, 0.4, 0.38])] + solid(), pos=[x + 2, hgt + 4, z + 1],
-                scale=[1.2, 8, 1.2])])
-    # Low blocks of the outskirts go without a cap: it would hardly show.
-    return building(name, (x, z), [size, hgt, size], c, h,
-                    roof=[c[0] * 0.6, c[1] * 0.6, c[2] * 0.6] if hgt > 9 else None)
+    kind = building_kind(mode, k, hgt)
+    o = modelled_building(name, kind, x, z, h, size, hgt, c)
+    if kind == "factory":
+        # The factory's chimney beside it.
+        return obj(name, children=[dict(o, name="Hall"),
+                                   obj("Chimney", [mesh("cylinder", [0.45, 0.4, 0.38])] + solid(),
+                                       pos=[x + 2, hgt + 4, z + 1], scale=[1.2, 8, 1.2])])
+    return o
+
+
+BIN_COLOURS = [[0.15, 0.35, 0.2], [0.25, 0.27, 0.3], [0.55, 0.15, 0.12]]
 
 
 def decor_trees_and_lamps(n, lay, room):
@@ -312,19 +351,32 @@ def decor_trees_and_lamps(n, lay, room):
                 x, z, h = place(lay, s + (6 if side > 0 else 0), 0, side * (9.6 + extra))
                 if mode in (1, 3, 4) and room.free(x, z, 1.6, 7.5):
                     room.take(x, z, 1.6)
-                    out.append(tree("T%d_%d_%d" % (n, k, extra), x, z, mode))
+                    out.append(tree("T%d_%d_%d" % (n, k, extra), x, z, mode, k + int(extra)))
             lx, lz, lh = place(lay, s + 12, 0, side * 6.8)
             if k % 4 == 0 and room.free(lx, lz, 0.4, 6.0):
                 out.append(street_lamp("L%d_%d" % (n, k), lx, lz, lh, side))
+            # A bench facing the road with a bin beside it, on the town pavements.
+            bx, bz, bh = place(lay, s + 20, 0, side * 7.0)
+            cx, cz, _ = place(lay, s + 21.4, 0, side * 7.0)
+            if mode in (1, 3) and k % 4 == 2 and room.free(bx, bz, 1.0, 6.0) and room.free(cx, cz, 0.4, 6.0):
+                room.take(bx, bz, 1.0)
+                room.take(cx, cz, 0.4)
+                out.append(furniture("Bench%d_%d" % (n, k), "bench", bx, bz, bh - 90 * side))
+                out.append(furniture("Bin%d_%d" % (n, k), "litter_bin", cx, cz, bh, BIN_COLOURS[k % 3]))
         s += 30 if mode != 2 else 45
     return out
 
 
-def tree(name, x, z, mode):
-    crown = [0.2, 0.5, 0.2] if mode != 4 else [0.25, 0.6, 0.2]
-    return obj(name, [mesh("cylinder", [0.4, 0.28, 0.18])] + solid(),
-               [obj("Crown", [mesh("sphere", crown)] + solid("crown"), pos=[0, 0.75, 0], scale=[7, 1.2, 7])],
-               pos=[x, 1.25, z], scale=[0.35, 2.5, 0.35])
+# The kinds of tree each mode plants, in turn, and their greens.
+TREES_OF_MODE = {1: ("tree_broad",), 2: ("tree_broad",), 3: ("tree_broad", "tree_birch", "tree_broad"),
+                 4: ("tree_conifer", "tree_broad", "tree_conifer", "tree_birch")}
+CROWNS = [[0.2, 0.5, 0.2], [0.25, 0.55, 0.18], [0.3, 0.52, 0.22]]
+
+
+def tree(name, x, z, mode, k=0):
+    kinds = TREES_OF_MODE[mode]
+    crown = CROWNS[k % len(CROWNS)] if mode != 4 else [0.25, 0.6, 0.2]
+    return tree_object(name, x, z, kinds[k % len(kinds)], crown)
 
 
 def decor_hills(n, lay, room):

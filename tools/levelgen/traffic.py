@@ -8,6 +8,7 @@ import math
 from .layout import events_along, place
 from .objects import mesh, obj
 from .scenery import CARRIAGEWAY, Circle
+from .signs import STREET_NAMES, furniture
 from .world import MODE_LOOK, ROAD_HALF, WALK_OUT, level_x, mode_of
 
 DENSITY = 1.0          # vehicles per 100 m of each lane, unless the record says
@@ -84,6 +85,11 @@ def side_streets(level, js):
                 kids.append(obj("Walk%d%s%d" % (k, name, (edge + 1) // 2), [mesh("box", look.pavement)],
                                 pos=[px, 0.06, pz], rot=[0, round(heading, 2), 0],
                                 scale=[WALK_OUT - ROAD_HALF, 0.12, SIDE_LENGTH]))
+            # The side street's name on a plate at its near corner, read along the road.
+            nx, nz, _ = place(level.road, s - WALK_OUT - 1.0, 0, sign * (WALK_OUT - 0.5))
+            kids.append(furniture("Name%d%s" % (k, name), "name_plate_%d" % ((level.n + 2 * k + bit) % STREET_NAMES),
+                                  nx, nz, h))
+            level.keepout.append(Circle(nx, nz, 1.0))
             step = 5.0
             d = ROAD_HALF + 2
             while d < ROAD_HALF + SIDE_LENGTH + 6:

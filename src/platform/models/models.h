@@ -76,4 +76,53 @@ struct VehicleMeasures {
 const VehicleMeasures& vehicle_measures(Vehicle v);
 MeshData make_vehicle(Vehicle v, MeshDetail detail = MeshDetail::full);
 
+
+// Signs and street furniture (sign_models.cpp), standing on the ground at the origin; faces with
+// words or symbols face +z (both ways where a board is double-faced).
+/// A digit 1 m tall centred on the origin, facing +z, in the instance's colour (line numbers,
+/// speed limits: the scene puts one object a digit).
+MeshData make_digit(int digit);
+/// A 2.2 m post with a round speed-limit disc (red ring, white field) facing +z, its middle at
+/// kSpeedSignY, its face at z 0.072; the number is the scene's digits.
+inline constexpr float kSpeedSignY = 2.25f;
+MeshData make_speed_sign();
+/// The warning triangle of `make_road_sign` with a bend arrow turning to the reader's left or right.
+MeshData make_bend_sign(bool left);
+/// The level's boards, double-faced round their middle: "GOOD LUCK!" (4 × 2 m, green), the
+/// parking markers P1 to P3 (1 × 1 m, blue) and the turn-left arrow (2 × 2 m, blue); 0.2 m thick.
+enum class Board : int { good_luck, park_1, park_2, park_3, turn_left };
+MeshData make_board(Board b);
+/// A chevron 1.6 m long pointing +z, 0.24 m thick, centred (tinted; drawn lit).
+MeshData make_arrow_marker();
+/// Two posts at x ±7.2 m and a chequered banner between them (4.5 to 5.6 m up) saying FINISH both ways.
+MeshData make_finish_gantry();
+/// A fuel island along z (1.24 × 5.24 m) with two pumps whose screens glow at night.
+MeshData make_pump_island();
+/// A park bench 1.8 m along x, seat to +z; a litter bin (tinted) and a bollard (tinted, white band).
+MeshData make_bench();
+MeshData make_litter_bin();
+MeshData make_bollard();
+/// Trees on their trunk at the origin, crown tinted with the instance's green.
+enum class TreeKind : int { broad, conifer, birch };
+struct TreeMeasures {
+  float trunk_radius, crown_bottom, crown_radius, height;
+};
+const TreeMeasures& tree_measures(TreeKind kind);
+MeshData make_tree(TreeKind kind, MeshDetail detail);
+/// A street-name plate on a 2.6 m post, its name both ways (one of four).
+MeshData make_name_plate(int which);
+
+
+// Buildings from parts (building_models.cpp), in metres, standing on the ground at the origin,
+// walls tinted; their long sides (±x) face the street, with the awnings.
+enum class BuildingKind : int { shops, flats, offices, warehouse, factory, shop_low, house, barn };
+inline constexpr int kBuildingKinds = 8;
+struct BuildingMeasures {
+  const char* mesh;
+  float w, h, d;  ///< the walls' footprint (x, z) and the roof's top
+  float awning;   ///< how far the shop fronts' awnings reach out from the ±x walls
+};
+const BuildingMeasures& building_measures(BuildingKind kind);
+MeshData make_building_kind(BuildingKind kind, MeshDetail detail);
+
 }  // namespace busline::model

@@ -154,11 +154,19 @@ MeshData make_bus_shelter() {
   k.box({0.62f, 0.35f, 1.0f}, {0.74f, 2.2f, 1.88f}, frame);
   k.box({0.15f, 0.42f, -1.5f}, {0.6f, 0.5f, 0.9f}, fixed(0.55f, 0.38f, 0.22f), 0.02f);
   for (float z : {-1.3f, 0.7f}) k.box({0.3f, 0, z - 0.04f}, {0.45f, 0.42f, z + 0.04f}, kMetal);
-  // The bus-stop sign on its post at the kerb: a blue plate with a white panel, both faces.
+  // The bus-stop sign on its post at the kerb: a blue plate with a bus drawn in white over a
+  // yellow panel for the line's number (the scene's digits), both faces.
   k.box({-0.64f, 0, 2.56f}, {-0.56f, 3.0f, 2.64f}, fixed(0.75f, 0.75f, 0.78f));
   k.box({-0.9f, 2.45f, 2.57f}, {-0.3f, 3.05f, 2.63f}, fixed(0.1f, 0.4f, 0.85f));
-  for (float facing : {-1.0f, 1.0f})
-    upright(k, -0.78f, 2.6f, -0.42f, 2.9f, 2.6f + facing * 0.032f, facing, fixed(0.95f, 0.85f, 0.15f));
+  const Paint white = fixed(0.96f, 0.96f, 0.96f), blue = fixed(0.1f, 0.4f, 0.85f);
+  for (float facing : {-1.0f, 1.0f}) {
+    const float z = 2.6f + facing * 0.032f, z2 = z + facing * 0.002f;
+    upright(k, -0.8f, 2.51f, -0.4f, 2.67f, z, facing, fixed(0.95f, 0.85f, 0.15f));
+    // The bus: body, a band of windows, two wheels.
+    upright(k, -0.82f, 2.75f, -0.38f, 2.97f, z, facing, white);
+    upright(k, -0.79f, 2.86f, -0.41f, 2.93f, z2, facing, blue);
+    for (float x : {-0.74f, -0.46f}) upright(k, x - 0.035f, 2.71f, x + 0.035f, 2.77f, z2, facing, white);
+  }
   k.bake_ao(0, 0.6f, 0.35f);
   k.quad({0.615f, 0.5f, 1.06f}, {0.615f, 0.5f, 1.82f}, {0.615f, 2.05f, 1.82f}, {0.615f, 2.05f, 1.06f}, {-1, 0, 0},
          kNightLamp);
