@@ -146,7 +146,10 @@ TEST(StreetModels, TheDrivingSceneMakesWhatStandsSolidAsDrawnAndDrawsLampLightOn
       if (drawn == "street_lamp") ++lamps, must_be_solid = true;
       if (drawn == "bus_shelter") ++shelters, must_be_solid = true;
       if (drawn == "road_sign" || drawn.rfind("sign_bend_", 0) == 0) ++signs, must_be_solid = true;
-      if (drawn == "building" || drawn == "building_low") ++buildings, must_be_solid = true;
+      static const char* const kBuildings[] = {"building",  "building_low", "block_shops", "block_flats", "block_offices",
+                                               "warehouse", "factory",      "shop_low",    "house",       "barn"};
+      for (const char* b : kBuildings)
+        if (drawn == b) ++buildings, must_be_solid = true;
       // Signs, trees and street furniture stand in the bus's way like the rest.
       static const char* const kFurniture[] = {"speed_sign", "sign_bend_left", "sign_bend_right", "board_good_luck",
                                                "board_park_1", "board_park_2", "board_park_3", "board_turn_left",
