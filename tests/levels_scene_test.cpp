@@ -41,7 +41,7 @@ class LevelScene : public testing::GameFixture {
   /// True once MoveToward_drop has given the walker its alighting path (bus 0's).
   static bool alighting(GameObject* w) {
     auto* ai = w->get_component<PassengerAI>();
-    return !ai->waypoints.empty() && !ai->waypoints_Back.empty() && ai->waypoints.back() == ai->waypoints_Back.back();
+    return !ai->path.empty() && !ai->alighting_paths[0].empty() && ai->path.back() == ai->alighting_paths[0].back();
   }
 };
 
@@ -49,19 +49,19 @@ TEST_F(LevelScene, EveryPassengerEntryIsAWalkerOfTheLevelThatNamesIt) {
   start_level(31);
   auto* stop = stop_controller();
   ASSERT_NE(stop, nullptr);
-  ASSERT_GE(stop->passengers.size(), 26u);
-  for (size_t i = 0; i < stop->passengers.size(); ++i) {
-    GameObject* w = stop->passengers[i].get();
+  ASSERT_GE(stop->slot_passengers.size(), 26u);
+  for (size_t i = 0; i < stop->slot_passengers.size(); ++i) {
+    GameObject* w = stop->slot_passengers[i].get();
     ASSERT_NE(w, nullptr) << "entry " << i;
     EXPECT_NE(w->get_component<PassengerAI>(), nullptr) << "entry " << i;
   }
   for (int n = 31; n <= 40; ++n)
     for (int i : StopController::alighting_entries(n))
-      EXPECT_TRUE(under(stop->passengers[static_cast<size_t>(i)].get(), "Level_" + std::to_string(n)))
-          << "level " << n << " alights entry " << i << ", which is " << stop->passengers[static_cast<size_t>(i)]->name()
+      EXPECT_TRUE(under(stop->slot_passengers[static_cast<size_t>(i)].get(), "Level_" + std::to_string(n)))
+          << "level " << n << " alights entry " << i << ", which is " << stop->slot_passengers[static_cast<size_t>(i)]->name()
           << " of another level";
   // Every walker alighting at every destination is one of modes 1 to 3 (level 1's two included).
-  for (const ObjRef& r : stop->lvl1_10passengers) {
+  for (const ObjRef& r : stop->round_trip_passengers) {
     ASSERT_TRUE(r);
     bool early = false;
     for (int n = 1; n <= 30; ++n) early = early || under(r.get(), "Level_" + std::to_string(n));
@@ -120,7 +120,7 @@ TEST_F(LevelScene, TheLevelsOwnWalkersBoardAndOnlyTheTablesOnesAlight) {
     bus->set_position(pick->position() - pick->forward() * 7.0f - Vec3{0, pick->position().y, 0});
     ASSERT_EQ(script("wait 16\n"), "");
     ASSERT_EQ(own.size(), r.boarding);
-    for (GameObject* w : own) EXPECT_TRUE(w->get_component<PassengerAI>()->MoveTo) << w->name();
+    for (GameObject* w : own) EXPECT_TRUE(w->get_component<PassengerAI>()->walking) << w->name();
     for (GameObject* w : own) EXPECT_TRUE(under(w, "Bus0")) << w->name() << " is not on board";
     if (r.level != 1) {
       EXPECT_FALSE(first->active_in_hierarchy()) << "level 1's figure is shown in another level";
@@ -135,7 +135,7 @@ TEST_F(LevelScene, TheLevelsOwnWalkersBoardAndOnlyTheTablesOnesAlight) {
     // The ones turned are exactly the table's entries (for mode 4).
     if (r.level > 30) {
       for (int i : StopController::alighting_entries(r.level))
-        EXPECT_TRUE(alighting(stop_controller()->passengers[static_cast<size_t>(i)].get())) << "entry " << i;
+        EXPECT_TRUE(alighting(stop_controller()->slot_passengers[static_cast<size_t>(i)].get())) << "entry " << i;
     }
   }
 }

@@ -111,12 +111,12 @@ class StopTest : public testing::GameFixture {
     return find("/Sounds/" + sound)->get_component<AudioSource>()->play_count();
   }
   PassengerAI* walker(const std::string& name) const { return find("/" + name)->get_component<PassengerAI>(); }
-  bool alighting(const std::string& name) const { return walker(name)->waypoints[0]->name() == "Out0"; }
+  bool alighting(const std::string& name) const { return walker(name)->path[0]->name() == "Out0"; }
   /// Names of the walkers told to walk (first) and the `passengers` entries turned to their way out.
   std::string walking() const {
     std::string s;
-    for (int i = 0; i < kPassengers; ++i) s += walker("P" + std::to_string(i))->MoveTo ? "W" : ".";
-    return s + "|" + (walker("L0")->MoveTo ? "W" : ".") + (walker("L1")->MoveTo ? "W" : ".");
+    for (int i = 0; i < kPassengers; ++i) s += walker("P" + std::to_string(i))->walking ? "W" : ".";
+    return s + "|" + (walker("L0")->walking ? "W" : ".") + (walker("L1")->walking ? "W" : ".");
   }
   std::vector<int> alighted_entries() const {
     std::vector<int> out;

@@ -50,15 +50,15 @@ TEST_F(WalkerTest, BoardsAlongEntryZeroAndStopsAtEntryOne) {
   EXPECT_FLOAT_EQ(distance_to("/W/In0"), 4.0f) << "idle until told to walk";
   EXPECT_FALSE(walk_param());
 
-  walker()->MoveToward();
+  walker()->start_walking();
   wait(1.0);
   EXPECT_TRUE(walk_param());
   EXPECT_NEAR(distance_to("/W/In0"), 2.0f, 0.05f);
-  EXPECT_EQ(walker()->current, 0);
+  EXPECT_EQ(walker()->target_index, 0);
   EXPECT_EQ(walker_object()->parent(), nullptr);
 
   wait(1.0);  // entry 0 reached: on board
-  EXPECT_EQ(walker()->current, 1);
+  EXPECT_EQ(walker()->target_index, 1);
   EXPECT_EQ(walker_object()->parent(), find("/Bus"));
   wait(0.85);
   EXPECT_GT(distance_to("/W/In1"), 0.05f);
@@ -68,9 +68,9 @@ TEST_F(WalkerTest, BoardsAlongEntryZeroAndStopsAtEntryOne) {
   // It stays at entry 1 for good: entry 2 is never a target.
   wait(3.0);
   EXPECT_LT(distance_to("/W/In1"), 1e-4f);
-  EXPECT_EQ(walker()->current, 1);
+  EXPECT_EQ(walker()->target_index, 1);
   EXPECT_EQ(walker_object()->parent(), find("/Bus"));
-  EXPECT_TRUE(walker()->MoveTo);
+  EXPECT_TRUE(walker()->walking);
 }
 
 struct BusCase {
@@ -104,12 +104,12 @@ TEST_F(WalkerTest, PathsFollowTheDrivenBus) {
     store->set_int(keys::BusNo, c.bus);
     load_json("paths", json);
     ASSERT_EQ(LevelController::instance->bus_number, c.bus);
-    EXPECT_EQ(walker()->waypoints.at(0)->name(), c.boarding);
-    walker()->MoveToward_drop();
-    EXPECT_EQ(walker()->waypoints.at(0)->name(), c.alighting);
+    EXPECT_EQ(walker()->path.at(0)->name(), c.boarding);
+    walker()->take_alighting_path();
+    EXPECT_EQ(walker()->path.at(0)->name(), c.alighting);
     // Turning to the way out starts nothing by itself.
-    EXPECT_FALSE(walker()->MoveTo);
-    EXPECT_EQ(walker()->current, 0);
+    EXPECT_FALSE(walker()->walking);
+    EXPECT_EQ(walker()->target_index, 0);
     frames(5);
     EXPECT_FALSE(walk_param());
   }
@@ -124,7 +124,7 @@ TEST_F(WalkerTest, ArrivalRadiusIsStrict) {
                                    "[0, 0, -1]"));
     frames(3);
     const bool arrived = std::string(radius) != "1";
-    EXPECT_EQ(walker()->current, arrived ? 1 : 0);
+    EXPECT_EQ(walker()->target_index, arrived ? 1 : 0);
     EXPECT_EQ(walker_object()->parent() == find("/Bus"), arrived);
   }
 }
@@ -161,7 +161,7 @@ TEST_F(WalkerTest, TurnsAboutTheUpAxisOnlyTowardsARaisedOrLoweredPoint) {
 TEST_F(WalkerTest, HiddenWalkerWaitsUntilShown) {
   load_json("hidden", walker_scene(R"("Speed": 2, "WPradius": 0.1, "waypoints": ["/W/In0", "/W/In1"])"));
   walker_object()->set_active(false);
-  walker()->MoveToward();
+  walker()->start_walking();
   wait(1.0);
   EXPECT_FLOAT_EQ(distance_to("/W/In0"), 4.0f);
   walker_object()->set_active(true);
@@ -198,7 +198,7 @@ TEST_F(WalkerTest, ShortPathsAndNoLevelControllerLeaveItStanding) {
     SCOPED_TRACE(c.name);
     LevelController::instance = {};
     load_json("short", walker_scene(c.fields, "[0, 0, -4]", c.with_level));
-    if (c.drop_first) walker()->MoveToward_drop();
+    if (c.drop_first) walker()->take_alighting_path();
     wait(4.0);
     EXPECT_NEAR(distance_to(c.from), c.distance, c.tolerance);
     EXPECT_EQ(walker_object()->parent(), c.boards ? find("/Bus") : nullptr);

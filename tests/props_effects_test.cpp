@@ -164,8 +164,8 @@ TEST_F(EffectsTest, PassengerSitsAtTheSeatAndStandsToWalkOff) {
   EXPECT_NEAR(turned(find("/Bus/P/Figure/LegL"), {1, 0, 0}), -pose->leg_angle, 0.1f) << "legs forward";
   EXPECT_NEAR(turned(find("/Bus/P/Figure/LegR"), {1, 0, 0}), -pose->leg_angle, 0.1f);
   EXPECT_NEAR(turned(find("/Bus/P/Figure/ArmL"), {1, 0, 0}), -pose->arm_angle, 0.1f);
-  EXPECT_NEAR(find("/Bus/P/Figure")->local_position().y, -pose->drop, 1e-4f);
-  EXPECT_NEAR(find("/Bus/P/Head")->local_position().y, 1.9f - pose->drop, 1e-4f);
+  EXPECT_NEAR(find("/Bus/P/Figure")->local_position().y, -pose->hip_drop, 1e-4f);
+  EXPECT_NEAR(find("/Bus/P/Head")->local_position().y, 1.9f - pose->hip_drop, 1e-4f);
   // The walk animator's pose stays underneath: walking off, the passenger stands again.
   p->get_component<Animator>()->set_bool("walk", true);
   p->set_local_position({1.9f, 0, 4.0f});
@@ -194,15 +194,15 @@ TEST_F(EffectsTest, RidersAtTheOneSeatPointEachTakeASeatFacingTheFront) {
   const Vec3 p0 = in_bus("/Bus/P0/Figure"), p1 = in_bus("/Bus/P1/Figure"), p2 = in_bus("/Bus/P2/Figure");
   EXPECT_NEAR(p0.x, 0.5f, 1e-3f);
   EXPECT_NEAR(p0.z, 1.5f, 1e-3f);
-  EXPECT_NEAR(p1.x, 0.5f - pose->aisle, 1e-3f) << "across the aisle";
+  EXPECT_NEAR(p1.x, 0.5f - pose->seat_gap_across, 1e-3f) << "across the aisle";
   EXPECT_NEAR(p1.z, 1.5f, 1e-3f);
   EXPECT_NEAR(p2.x, 0.5f, 1e-3f);
-  EXPECT_NEAR(p2.z, 1.5f - pose->row, 1e-3f) << "one row back";
+  EXPECT_NEAR(p2.z, 1.5f - pose->row_pitch, 1e-3f) << "one row back";
   for (const char* p : {"/Bus/P0", "/Bus/P1", "/Bus/P2"}) {
     SCOPED_TRACE(p);
     const Vec3 ahead = find(std::string(p) + "/Figure")->forward();
     EXPECT_NEAR(dot(ahead, bus->forward()), 1.0f, 1e-3f) << "faces the way the bus drives";
-    EXPECT_NEAR(in_bus(std::string(p) + "/Head").y, 1.9f - pose->drop, 1e-3f);
+    EXPECT_NEAR(in_bus(std::string(p) + "/Head").y, 1.9f - pose->hip_drop, 1e-3f);
     const Vec3 head = in_bus(std::string(p) + "/Head"), body = in_bus(std::string(p) + "/Figure");
     EXPECT_NEAR(head.x, body.x, 1e-3f) << "the head goes with the body";
     EXPECT_NEAR(head.z, body.z, 1e-3f);

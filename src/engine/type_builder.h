@@ -237,6 +237,18 @@ class TypeBuilder {
     return *this;
   }
 
+  /// One element of an array member under its own data name, for a numbered set whose names
+  /// break the pattern ("waypoints_Back" beside "waypoints_1Back"); past the end it throws.
+  template <class E, size_t N, class B>
+    requires std::is_base_of_v<B, T>
+  TypeBuilder& field(const char* name, std::array<E, N> B::*member, size_t element) {
+    if (element >= N)
+      throw std::out_of_range(std::string("field \"") + name + "\": element " + std::to_string(element) +
+                              " does not fit an array of " + std::to_string(N));
+    add_field<E>(name, [member, element](auto& c) -> auto& { return (c.*member)[element]; });
+    return *this;
+  }
+
   TypeBuilder& handler(const char* name, void (T::*fn)()) {
     info_.handlers.push_back({name, false, [fn](Component& c, const std::string&) { (static_cast<T&>(c).*fn)(); }});
     return *this;

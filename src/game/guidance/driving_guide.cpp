@@ -63,7 +63,7 @@ std::string DrivingGuide::passenger_progress(GameObject& bus, bool held_now) {
   }
   if (!stop) return {};
   std::vector<GameObject*> walkers;
-  for (const auto* list : {&stop->passengers, &stop->lvl1_10passengers})
+  for (const auto* list : {&stop->slot_passengers, &stop->round_trip_passengers})
     for (const ObjRef& p : *list)
       if (GameObject* o = p.get(); o && o->active_in_hierarchy() &&
                                    std::find(walkers.begin(), walkers.end(), o) == walkers.end())
@@ -77,7 +77,7 @@ std::string DrivingGuide::passenger_progress(GameObject& bus, bool held_now) {
     for (GameObject* o : walkers) {
       if (seated(o)) riders_at_hold_.push_back(ObjRef(o));
       const PassengerAI* w = o->get_component<PassengerAI>();
-      if (w && w->MoveTo) walking_at_hold_.push_back(ObjRef(o));
+      if (w && w->walking) walking_at_hold_.push_back(ObjRef(o));
     }
   }
   int moving = 0, done = 0;
@@ -94,7 +94,7 @@ std::string DrivingGuide::passenger_progress(GameObject& bus, bool held_now) {
     // Boarding: the walkers told to walk, and those of them already in a seat.
     for (GameObject* o : walkers) {
       const PassengerAI* w = o->get_component<PassengerAI>();
-      if (!w || !w->MoveTo) continue;
+      if (!w || !w->walking) continue;
       if (std::any_of(walking_at_hold_.begin(), walking_at_hold_.end(), [o](const ObjRef& r) { return r.get() == o; }))
         continue;
       ++moving;

@@ -30,69 +30,56 @@ GameObject* driven_bus() {
 }  // namespace
 
 void PassengerAI::start() {
-  Passenger = ObjRef(&game_object());
-  switch (driven_bus_number()) {
-    case 1: waypoints = waypoints_1; break;
-    case 2: waypoints = waypoints_2; break;
-    case 3: waypoints = waypoints_3; break;
-    case 4: waypoints = waypoints_4; break;
-    case 5: waypoints = waypoints_5; break;
-    case 6: waypoints = waypoints_6; break;
-    default: break;  // bus 0, 7 and unknown buses walk the authored path
-  }
+  figure = ObjRef(&game_object());
+  // Bus 0, 7 and unknown buses walk the authored path.
+  const int32_t bus = driven_bus_number();
+  if (bus >= 1 && bus <= static_cast<int32_t>(boarding_paths.size())) path = boarding_paths[static_cast<size_t>(bus - 1)];
 }
 
-void PassengerAI::MoveToward() { MoveTo = true; }
+void PassengerAI::start_walking() { walking = true; }
 
-void PassengerAI::MoveToward_drop() {
-  switch (driven_bus_number()) {
-    case 0: waypoints = waypoints_Back; break;
-    case 1: waypoints = waypoints_1Back; break;
-    case 2: waypoints = waypoints_2Back; break;
-    case 3: waypoints = waypoints_3Back; break;
-    case 4: waypoints = waypoints_4Back; break;
-    case 5: waypoints = waypoints5Back; break;
-    case 6: waypoints = waypoints6Back; break;
-    default: break;  // bus 7 and unknown buses keep the boarding path
-  }
+void PassengerAI::take_alighting_path() {
+  // Bus 7 and unknown buses keep the boarding path.
+  const int32_t bus = driven_bus_number();
+  if (bus >= 0 && bus < static_cast<int32_t>(alighting_paths.size())) path = alighting_paths[static_cast<size_t>(bus)];
 }
 
-void PassengerAI::set_walk(bool walking) const {
-  if (GameObject* p = Passenger.get())
-    if (auto* anim = p->get_component<Animator>()) anim->set_bool("walk", walking);
+void PassengerAI::set_walk(bool on) const {
+  if (GameObject* p = figure.get())
+    if (auto* anim = p->get_component<Animator>()) anim->set_bool("walk", on);
 }
 
 void PassengerAI::update() {
-  if (!MoveTo) return;
+  if (!walking) return;
   set_walk(true);
 
   auto target_at = [this](int32_t index) -> GameObject* {
-    if (index < 0 || static_cast<size_t>(index) >= waypoints.size()) return nullptr;
-    return waypoints[static_cast<size_t>(index)].get();
+    if (index < 0 || static_cast<size_t>(index) >= path.size()) return nullptr;
+    return path[static_cast<size_t>(index)].get();
   };
   GameObject& self = game_object();
 
-  if (GameObject* target = target_at(current); target && distance(target->position(), self.position()) < WPradius) {
+  if (GameObject* target = target_at(target_index); target && distance(target->position(), self.position()) < arrival_radius) {
     // Set to 1, not advanced: after the first arrival every later one keeps entry 1 as the target.
-    current = 1;
+    target_index = 1;
     // The walker's two documented arrival trace lines, kept word for word (nothing reads them):
     // the index of the entry now aimed at, then "current" and "current2".
-    log_info(std::to_string(current) + "current");
-    log_info(std::to_string(current) + "current2");
-    if (GameObject* bus = driven_bus(); bus && Passenger.get() && Passenger->parent() != bus)
-      Passenger->set_parent(bus, true);
-    start_sequence(delay_anim());
+    log_info(std::to_string(target_index) + "current");
+    log_info(std::to_string(target_index) + "current2");
+    if (GameObject* bus = driven_bus(); bus && figure.get() && figure->parent() != bus)
+      figure->set_parent(bus, true);
+    start_sequence(stop_walk_animation());
   }
 
   // A path without the entry it needs leaves the walker standing where it is.
-  GameObject* target = target_at(current);
+  GameObject* target = target_at(target_index);
   if (!target) return;
   const Vec3 goal = target->position();
-  self.set_position(move_towards(self.position(), goal, Speed * static_cast<float>(delta_time())));
+  self.set_position(move_towards(self.position(), goal, walking_speed * static_cast<float>(delta_time())));
   turn_to_face(self, goal);
 }
 
-Sequence PassengerAI::delay_anim() {
+Sequence PassengerAI::stop_walk_animation() {
   co_await wait(1.0);
   set_walk(false);
 }
@@ -102,26 +89,17 @@ Sequence PassengerAI::delay_anim() {
 using namespace busline;
 
 BUSLINE_COMPONENT(PassengerAI) {
-  t.field("waypoints", &PassengerAI::waypoints);
-  t.field("waypoints_1", &PassengerAI::waypoints_1);
-  t.field("waypoints_2", &PassengerAI::waypoints_2);
-  t.field("waypoints_3", &PassengerAI::waypoints_3);
-  t.field("waypoints_4", &PassengerAI::waypoints_4);
-  t.field("waypoints_5", &PassengerAI::waypoints_5);
-  t.field("waypoints_6", &PassengerAI::waypoints_6);
-  t.field("waypoints_Back", &PassengerAI::waypoints_Back);
-  t.field("waypoints_1Back", &PassengerAI::waypoints_1Back);
-  t.field("waypoints_2Back", &PassengerAI::waypoints_2Back);
-  t.field("waypoints_3Back", &PassengerAI::waypoints_3Back);
-  t.field("waypoints_4Back", &PassengerAI::waypoints_4Back);
-  t.field("waypoints5Back", &PassengerAI::waypoints5Back);
-  t.field("waypoints6Back", &PassengerAI::waypoints6Back);
-  t.field("Speed", &PassengerAI::Speed);
-  t.field("WPradius", &PassengerAI::WPradius);
-  t.field("MoveTo", &PassengerAI::MoveTo);
-  t.field("Passenger", &PassengerAI::Passenger);
-  t.field("current", &PassengerAI::current);
-  t.handler("MoveToward", &PassengerAI::MoveToward);
-  t.handler("MoveToward_drop", &PassengerAI::MoveToward_drop);
-  t.sequence("delay_anim", &PassengerAI::delay_anim);
+  t.field("waypoints", &PassengerAI::path);
+  t.fields("waypoints_", 1, 6, &PassengerAI::boarding_paths);
+  t.field("waypoints_Back", &PassengerAI::alighting_paths, 0);
+  t.fields("waypoints_", 1, 4, &PassengerAI::alighting_paths, 1, "Back");
+  t.fields("waypoints", 5, 6, &PassengerAI::alighting_paths, 5, "Back");
+  t.field("Speed", &PassengerAI::walking_speed);
+  t.field("WPradius", &PassengerAI::arrival_radius);
+  t.field("MoveTo", &PassengerAI::walking);
+  t.field("Passenger", &PassengerAI::figure);
+  t.field("current", &PassengerAI::target_index);
+  t.handler("MoveToward", &PassengerAI::start_walking);
+  t.handler("MoveToward_drop", &PassengerAI::take_alighting_path);
+  t.sequence("delay_anim", &PassengerAI::stop_walk_animation);
 }

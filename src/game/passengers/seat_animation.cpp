@@ -13,16 +13,16 @@ constexpr float kPulseSeconds = 2.0f;
 }  // namespace
 
 void SeatAnimation::start() {
-  anim = CompRef<Animator>(get_component<Animator>());
-  start_sequence(PlayAnimInterval(kStartPulses, kPulseSeconds));
+  animator = CompRef<Animator>(get_component<Animator>());
+  start_sequence(pulse(kStartPulses, kPulseSeconds));
 }
 
-Sequence SeatAnimation::PlayAnimInterval(int32_t n, float time) {
+Sequence SeatAnimation::pulse(int32_t n, float time) {
   while (n > 2) {
-    if (Animator* a = anim.get()) a->set_bool("a", true);
+    if (Animator* a = animator.get()) a->set_bool("a", true);
     --n;
     co_await wait(time);
-    if (Animator* a = anim.get()) a->set_bool("a", false);
+    if (Animator* a = animator.get()) a->set_bool("a", false);
   }
 }
 
@@ -30,4 +30,4 @@ Sequence SeatAnimation::PlayAnimInterval(int32_t n, float time) {
 
 using namespace busline;
 
-BUSLINE_COMPONENT_AS(SeatAnimation, "anim_seat") { t.field("anim", &SeatAnimation::anim); }
+BUSLINE_COMPONENT_AS(SeatAnimation, "anim_seat") { t.field("anim", &SeatAnimation::animator); }

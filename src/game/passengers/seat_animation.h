@@ -1,6 +1,6 @@
 #pragma once
 // The seat animation object shown after boarding. Its visible motion is the
-// animator's default one; PlayAnimInterval can pulse the "a" parameter.
+// animator's default one; `pulse` can pulse the "a" parameter.
 #include <cstdint>
 
 #include "engine/animator.h"
@@ -13,12 +13,12 @@ namespace busline {
 class SeatAnimation : public Component {
  public:
   /// The animator on this object, looked up at start.
-  CompRef<Animator> anim;
+  CompRef<Animator> animator;
 
   void start() override;
 
   /// While `n` > 2: pulse "a" for `time` game seconds and count `n` down.
-  Sequence PlayAnimInterval(int32_t n, float time);
+  Sequence pulse(int32_t n, float time);
 };
 
 }  // namespace busline

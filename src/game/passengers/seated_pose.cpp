@@ -30,7 +30,7 @@ void SeatedPose::late_update() {
     at_seat_point_ = false;
   }
   const GameObject* seat = seat_.get();
-  const bool near = seat && distance(me.position(), seat->position()) < reach;
+  const bool near = seat && distance(me.position(), seat->position()) < sit_reach;
   if (aisle_speed <= 0) {
     // At once: the rider sits as it reaches the seat point and stands as it leaves it.
     if (near != seated_) lower(near);
@@ -83,7 +83,7 @@ void SeatedPose::late_update() {
 Vec3 SeatedPose::own_seat() const {
   const int r = std::max(1, static_cast<int>(rows));
   const int k = seat_index_;
-  return first + Vec3{k % 2 ? -aisle : 0.0f, 0, -row * static_cast<float>((row_each ? k : k / 2) % r)};
+  return first_seat + Vec3{k % 2 ? -seat_gap_across : 0.0f, 0, -row_pitch * static_cast<float>((row_each ? k : k / 2) % r)};
 }
 
 float SeatedPose::step_height(Vec3 in_bus) const {
@@ -120,7 +120,7 @@ Vec3 SeatedPose::aisle_heading(Vec3 to, float walked) const {
 void SeatedPose::place_figure(GameObject& bus, Vec3 offset, bool sitting, Vec3 heading) {
   GameObject& me = game_object();
   const Quat to_me = me.rotation().inverse();
-  const Vec3 in_me = to_me.rotate(bus.rotation().rotate(offset)) + Vec3{0, sitting ? -drop : 0.0f, 0};
+  const Vec3 in_me = to_me.rotate(bus.rotation().rotate(offset)) + Vec3{0, sitting ? -hip_drop : 0.0f, 0};
   if (GameObject* head = head_.get()) head->set_local_position(head_base_ + in_me);
   GameObject* figure = figure_.get();
   if (!figure) return;
@@ -169,7 +169,7 @@ void SeatedPose::find_parts() {
 void SeatedPose::lower(bool down) {
   if (down && aisle_speed <= 0) find_parts();
   if (!parts_found_) find_parts();
-  const Vec3 sink{0, down ? -drop : 0.0f, 0};
+  const Vec3 sink{0, down ? -hip_drop : 0.0f, 0};
   if (GameObject* figure = figure_.get()) {
     figure->set_local_position(figure_base_ + sink);
     if (!down) figure->set_local_rotation(Quat{});
@@ -183,14 +183,14 @@ void SeatedPose::lower(bool down) {
 using namespace busline;
 
 BUSLINE_COMPONENT(SeatedPose) {
-  t.field("drop", &SeatedPose::drop);
+  t.field("drop", &SeatedPose::hip_drop);
   t.field("leg_angle", &SeatedPose::leg_angle);
   t.field("arm_angle", &SeatedPose::arm_angle);
-  t.field("reach", &SeatedPose::reach);
-  t.field("aisle", &SeatedPose::aisle);
-  t.field("row", &SeatedPose::row);
+  t.field("reach", &SeatedPose::sit_reach);
+  t.field("aisle", &SeatedPose::seat_gap_across);
+  t.field("row", &SeatedPose::row_pitch);
   t.field("rows", &SeatedPose::rows);
-  t.field("first", &SeatedPose::first);
+  t.field("first", &SeatedPose::first_seat);
   t.field("row_each", &SeatedPose::row_each);
   t.field("aisle_speed", &SeatedPose::aisle_speed);
   t.field("aisle_x", &SeatedPose::aisle_x);

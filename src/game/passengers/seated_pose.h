@@ -2,8 +2,8 @@
 // A passenger who has reached the seat of the bus it rides sits down: hips lowered, legs forward,
 // hands in the lap, facing the way the bus drives. Every rider walks to the same "Seat" point, so
 // the figure (not the walker, whose path stays as it is) takes a seat of its own: the n-th rider
-// of the bus sits `row` metres further back, across the aisle from the one before. It stands again
-// as soon as it walks off the seat (alighting). Runs after the walk animator's pose (late in the
+// of the bus sits `row_pitch` metres further back, across the aisle from the one before. It stands
+// again as soon as it walks off the seat (alighting). Runs after the walk animator's pose (late in the
 // frame), so the animator keeps its own fields and timing.
 #include <cstdint>
 #include <vector>
@@ -17,15 +17,15 @@ namespace busline {
 
 class SeatedPose : public Component {
  public:
-  float drop = 0.3f;        ///< m the hips and head sink
-  float leg_angle = 80;     ///< degrees the legs turn forward
-  float arm_angle = 35;     ///< degrees the arms turn forward
-  float reach = 0.4f;       ///< m from the bus's "Seat" point within which the passenger sits
-  float aisle = 1.0f;       ///< m across the bus from one seat of a row to the other (towards -x)
-  float row = 1.1f;         ///< m from one row of seats to the next (towards the back)
-  int32_t rows = 5;         ///< rows before the seats start again at the front
+  float hip_drop = 0.3f;        ///< m the hips and head sink
+  float leg_angle = 80;          ///< degrees the legs turn forward
+  float arm_angle = 35;          ///< degrees the arms turn forward
+  float sit_reach = 0.4f;        ///< m from the bus's "Seat" point within which the passenger sits
+  float seat_gap_across = 1.0f;  ///< m across the bus from one seat of a row to the other (towards -x)
+  float row_pitch = 1.1f;        ///< m from one row of seats to the next (towards the back)
+  int32_t rows = 5;              ///< rows before the seats start again at the front
   /// m from the "Seat" point to the first seat on the door's side (x across, z along the bus).
-  Vec3 first{0, 0, 0};
+  Vec3 first_seat{0, 0, 0};
   /// Each rider a row further back than the one before (alternating sides), rather than two a
   /// row: the later ones walk further, so they sit down one after another.
   bool row_each = false;

@@ -42,10 +42,10 @@ PassengerAI* walker(const ObjRef& passenger) {
 
 const StopController::BoardingRow* StopController::boarding_row(int32_t level) {
   static const BoardingRow rows[] = {
-      {31, "1", &StopController::delay_anim1}, {33, "2", &StopController::delay_anim},
-      {37, "3", &StopController::delay_anim3}, {38, "3", &StopController::delay_anim3},
-      {34, "4", &StopController::delay_anim4}, {36, "4", &StopController::delay_anim4},
-      {39, "4", &StopController::delay_anim4}, {40, "4", &StopController::delay_anim4},
+      {31, "1", &StopController::hide_seats_after_one}, {33, "2", &StopController::hide_seats_after_two},
+      {37, "3", &StopController::hide_seats_after_three}, {38, "3", &StopController::hide_seats_after_three},
+      {34, "4", &StopController::hide_seats_after_four}, {36, "4", &StopController::hide_seats_after_four},
+      {39, "4", &StopController::hide_seats_after_four}, {40, "4", &StopController::hide_seats_after_four},
   };
   for (const BoardingRow& r : rows)
     if (r.level == level) return &r;
@@ -66,20 +66,20 @@ std::vector<int> StopController::alighting_entries(int32_t level) {
   }
 }
 
-void StopController::start() { level_num_cc_n = prefs().get_int(keys::Level); }
+void StopController::start() { level_number = prefs().get_int(keys::Level); }
 
 void StopController::freeze(bool frozen) const {
   if (auto* body = get_component<Rigidbody>()) body->set_kinematic(frozen);
 }
 
 void StopController::set_doors(bool open) const {
-  if (GameObject* doors = Bus_Doors.get())
-    if (auto* anim = doors->get_component<Animator>()) anim->set_bool("doors", open);
+  if (GameObject* door_object = doors.get())
+    if (auto* anim = door_object->get_component<Animator>()) anim->set_bool("doors", open);
 }
 
 void StopController::hide_driving_view() const {
-  rcc_convas_cc.set_active(false);
-  Rcc_camera_cc.set_active(false);
+  driving_controls.set_active(false);
+  driving_camera.set_active(false);
 }
 
 void StopController::on_trigger_enter(GameObject& other) {
@@ -89,31 +89,31 @@ void StopController::on_trigger_enter(GameObject& other) {
   // The tag is read again for every row; rows are independent, as authored.
   if (other.compare_tag(tags::PickPoint1)) {
     marker.destroy();
-    play(pick);
-    rcc_convas_cc.set_active(false);
+    play(pick_up_sound);
+    driving_controls.set_active(false);
     freeze(true);
     set_doors(true);
-    start_sequence(delay_ai());
-    Rcc_camera_cc.set_active(false);
-    camera_pick_drop.set_active(true);
+    start_sequence(board_passengers());
+    driving_camera.set_active(false);
+    stop_camera.set_active(true);
   }
   if (other.compare_tag(tags::Destination1)) {
     marker.destroy();
-    play(drop);
-    rcc_convas_cc.set_active(false);
+    play(drop_off_sound);
+    driving_controls.set_active(false);
     freeze(true);
     set_doors(true);
-    start_sequence(delay_ai_drop());
-    Rcc_camera_cc.set_active(false);
-    camera_pick_drop.set_active(true);
+    start_sequence(let_passengers_off());
+    driving_camera.set_active(false);
+    stop_camera.set_active(true);
   }
   if (other.compare_tag(tags::Stop)) {
     marker.destroy();
     freeze(true);
-    Rcc_camera_cc.set_active(false);
-    rcc_convas_cc.set_active(false);
-    cut_scene_bus_stop.set_active(true);
-    start_sequence(delay_stop());
+    driving_camera.set_active(false);
+    driving_controls.set_active(false);
+    bus_stop_cut_scene.set_active(true);
+    start_sequence(end_cut_scene_stop());
   }
   if (other.compare_tag(tags::Finish35)) {
     marker.destroy();
@@ -125,15 +125,15 @@ void StopController::on_trigger_enter(GameObject& other) {
     hide_driving_view();
     hospital_cut_scene.set_active(true);
     freeze(true);
-    start_sequence(delay_stop());
+    start_sequence(end_cut_scene_stop());
   }
   if (other.compare_tag(tags::Carane)) {
     marker.set_active(false);
     hide_driving_view();
-    carane_cut_scene.child(1).set_active(true);
-    enable_animator(carane_cut_scene.get());
+    crane_cut_scene.child(1).set_active(true);
+    enable_animator(crane_cut_scene.get());
     freeze(true);
-    start_sequence(delay_stop());
+    start_sequence(end_cut_scene_stop());
   }
   if (other.compare_tag(tags::School)) {
     marker.set_active(false);
@@ -142,86 +142,86 @@ void StopController::on_trigger_enter(GameObject& other) {
     school_cut_scene.child(2).set_active(true);
     enable_animator(school_cut_scene.get());
     freeze(true);
-    start_sequence(delay_stop());
+    start_sequence(end_cut_scene_stop());
   }
   if (other.compare_tag(tags::Texi)) {
     marker.set_active(false);
     hide_driving_view();
-    texi_cut_scene.set_active(true);
-    texi_cut_scene.child(3).set_active(true);
-    enable_animator(texi_cut_scene.parent().get());
+    taxi_cut_scene.set_active(true);
+    taxi_cut_scene.child(3).set_active(true);
+    enable_animator(taxi_cut_scene.parent().get());
     freeze(true);
-    start_sequence(delay_stop());
+    start_sequence(end_cut_scene_stop());
   }
   if (other.compare_tag(tags::Airport)) {
     marker.set_active(false);
     hide_driving_view();
-    airport_enter.set_active(true);
+    airport_entrance_cut_scene.set_active(true);
     freeze(true);
-    start_sequence(delay_stop());
+    start_sequence(end_cut_scene_stop());
   }
   if (other.compare_tag(tags::Airport2)) {
     marker.set_active(false);
     hide_driving_view();
-    airport.parent().set_active(true);
-    airport.set_active(true);
+    airport_cut_scene.parent().set_active(true);
+    airport_cut_scene.set_active(true);
     freeze(true);
-    start_sequence(delay_stop());
+    start_sequence(end_cut_scene_stop());
   }
   if (other.compare_tag(tags::Police)) {
     marker.set_active(false);
     hide_driving_view();
     police_cut_scene.set_active(true);
     freeze(true);
-    start_sequence(delay_stop());
+    start_sequence(end_cut_scene_stop());
   }
 }
 
-Sequence StopController::delay_stop() {
+Sequence StopController::end_cut_scene_stop() {
   co_await wait(kCutSceneSeconds);
   freeze(false);
   // Whichever marker started it, every cut scene's actor is put away.
-  cut_scene_bus_stop.child(2).set_active(false);
+  bus_stop_cut_scene.child(2).set_active(false);
   hospital_cut_scene.child(0).set_active(false);
-  carane_cut_scene.child(1).set_active(false);
+  crane_cut_scene.child(1).set_active(false);
   school_cut_scene.child(2).set_active(false);
-  texi_cut_scene.child(3).set_active(false);
-  airport_enter.child(2).set_active(false);
-  airport.parent().set_active(false);
-  drop_35.set_active(true);
+  taxi_cut_scene.child(3).set_active(false);
+  airport_entrance_cut_scene.child(2).set_active(false);
+  airport_cut_scene.parent().set_active(false);
+  shown_after_cut_scene.set_active(true);
   police_cut_scene.child(2).set_active(false);
-  Rcc_camera_cc.set_active(true);
-  rcc_convas_cc.set_active(true);
+  driving_camera.set_active(true);
+  driving_controls.set_active(true);
 }
 
-Sequence StopController::delay_ai() {
+Sequence StopController::board_passengers() {
   co_await wait(kDoorsOpenToWalk);
-  for (const ObjRef& p : passengers)
-    if (PassengerAI* w = walker(p)) w->MoveToward();
-  for (const ObjRef& p : lvl1_10passengers)
-    if (PassengerAI* w = walker(p)) w->MoveToward();
+  for (const ObjRef& p : slot_passengers)
+    if (PassengerAI* w = walker(p)) w->start_walking();
+  for (const ObjRef& p : round_trip_passengers)
+    if (PassengerAI* w = walker(p)) w->start_walking();
   co_await wait(kBoardingWalkSeconds);
   set_doors(false);
   co_await wait(kDoorsCloseToDrive);
   freeze(false);
-  Rcc_camera_cc.set_active(true);
-  rcc_convas_cc.set_active(true);
-  camera_pick_drop.set_active(false);
-  play(Welcome);
-  if (const BoardingRow* row = boarding_row(level_num_cc_n)) {
-    if (Text* label = paseenger_text.get()) label->text = row->label;
-    animation_seat.set_active(true);
+  driving_camera.set_active(true);
+  driving_controls.set_active(true);
+  stop_camera.set_active(false);
+  play(welcome_sound);
+  if (const BoardingRow* row = boarding_row(level_number)) {
+    if (Text* label = passenger_count_text.get()) label->text = row->label;
+    seat_animation.set_active(true);
     start_sequence((this->*row->seat)());
   }
 }
 
-Sequence StopController::delay_ai_drop() {
+Sequence StopController::let_passengers_off() {
   co_await wait(kDoorsOpenToWalk);
-  for (const ObjRef& p : lvl1_10passengers)
-    if (PassengerAI* w = walker(p)) w->MoveToward_drop();
-  for (int index : alighting_entries(level_num_cc_n)) {
-    if (static_cast<size_t>(index) >= passengers.size()) continue;
-    if (PassengerAI* w = walker(passengers[static_cast<size_t>(index)])) w->MoveToward_drop();
+  for (const ObjRef& p : round_trip_passengers)
+    if (PassengerAI* w = walker(p)) w->take_alighting_path();
+  for (int index : alighting_entries(level_number)) {
+    if (static_cast<size_t>(index) >= slot_passengers.size()) continue;
+    if (PassengerAI* w = walker(slot_passengers[static_cast<size_t>(index)])) w->take_alighting_path();
   }
   co_await wait(kAlightingWalkSeconds);
   set_doors(false);
@@ -231,27 +231,27 @@ Sequence StopController::delay_ai_drop() {
 }
 
 // Seat sequences: 1.4 s of seat animation per passenger on the label.
-Sequence StopController::delay_anim1() {
+Sequence StopController::hide_seats_after_one() {
   co_await wait(1.4);
-  animation_seat.set_active(false);
+  seat_animation.set_active(false);
 }
 
-Sequence StopController::delay_anim() {
+Sequence StopController::hide_seats_after_two() {
   co_await wait(2.8);
-  animation_seat.set_active(false);
+  seat_animation.set_active(false);
 }
 
-Sequence StopController::delay_anim3() {
+Sequence StopController::hide_seats_after_three() {
   co_await wait(4.2);
-  animation_seat.set_active(false);
+  seat_animation.set_active(false);
 }
 
-Sequence StopController::delay_anim4() {
+Sequence StopController::hide_seats_after_four() {
   co_await wait(5.6);
   // A documented trace line, kept word for word (nothing reads it): the fourth, longest seat
   // wait is over.
   log_info("4");
-  animation_seat.set_active(false);
+  seat_animation.set_active(false);
 }
 
 }  // namespace busline
@@ -259,32 +259,32 @@ Sequence StopController::delay_anim4() {
 using namespace busline;
 
 BUSLINE_COMPONENT_AS(StopController, "bus_collision_new") {
-  t.field("level_num_cc_n", &StopController::level_num_cc_n);
-  t.field("Bus_Doors", &StopController::Bus_Doors);
-  t.field("camera_pick_drop", &StopController::camera_pick_drop);
-  t.field("Rcc_camera_cc", &StopController::Rcc_camera_cc);
-  t.field("rcc_convas_cc", &StopController::rcc_convas_cc);
-  t.field("cut_scene_bus_stop", &StopController::cut_scene_bus_stop);
-  t.field("drop_35", &StopController::drop_35);
+  t.field("level_num_cc_n", &StopController::level_number);
+  t.field("Bus_Doors", &StopController::doors);
+  t.field("camera_pick_drop", &StopController::stop_camera);
+  t.field("Rcc_camera_cc", &StopController::driving_camera);
+  t.field("rcc_convas_cc", &StopController::driving_controls);
+  t.field("cut_scene_bus_stop", &StopController::bus_stop_cut_scene);
+  t.field("drop_35", &StopController::shown_after_cut_scene);
   t.field("hospital_cut_scene", &StopController::hospital_cut_scene);
-  t.field("carane_cut_scene", &StopController::carane_cut_scene);
+  t.field("carane_cut_scene", &StopController::crane_cut_scene);
   t.field("school_cut_scene", &StopController::school_cut_scene);
-  t.field("texi_cut_scene", &StopController::texi_cut_scene);
-  t.field("airport_enter", &StopController::airport_enter);
-  t.field("airport", &StopController::airport);
+  t.field("texi_cut_scene", &StopController::taxi_cut_scene);
+  t.field("airport_enter", &StopController::airport_entrance_cut_scene);
+  t.field("airport", &StopController::airport_cut_scene);
   t.field("police_cut_scene", &StopController::police_cut_scene);
-  t.field("passengers", &StopController::passengers);
-  t.field("lvl1_10passengers", &StopController::lvl1_10passengers);
-  t.field("paseenger_text", &StopController::paseenger_text);
-  t.field("animation_seat", &StopController::animation_seat);
-  t.field("Welcome", &StopController::Welcome);
-  t.field("drop", &StopController::drop);
-  t.field("pick", &StopController::pick);
-  t.sequence("delay_stop", &StopController::delay_stop);
-  t.sequence("delay_ai", &StopController::delay_ai);
-  t.sequence("delay_ai_drop", &StopController::delay_ai_drop);
-  t.sequence("delay_anim", &StopController::delay_anim);
-  t.sequence("delay_anim1", &StopController::delay_anim1);
-  t.sequence("delay_anim3", &StopController::delay_anim3);
-  t.sequence("delay_anim4", &StopController::delay_anim4);
+  t.field("passengers", &StopController::slot_passengers);
+  t.field("lvl1_10passengers", &StopController::round_trip_passengers);
+  t.field("paseenger_text", &StopController::passenger_count_text);
+  t.field("animation_seat", &StopController::seat_animation);
+  t.field("Welcome", &StopController::welcome_sound);
+  t.field("drop", &StopController::drop_off_sound);
+  t.field("pick", &StopController::pick_up_sound);
+  t.sequence("delay_stop", &StopController::end_cut_scene_stop);
+  t.sequence("delay_ai", &StopController::board_passengers);
+  t.sequence("delay_ai_drop", &StopController::let_passengers_off);
+  t.sequence("delay_anim", &StopController::hide_seats_after_two);
+  t.sequence("delay_anim1", &StopController::hide_seats_after_one);
+  t.sequence("delay_anim3", &StopController::hide_seats_after_three);
+  t.sequence("delay_anim4", &StopController::hide_seats_after_four);
 }

@@ -17,58 +17,62 @@ namespace busline {
 class StopController : public Component {
  public:
   /// Level number (1..40) copied from saved "level" at start; selects the per-level rows.
-  int32_t level_num_cc_n = 0;
+  int32_t level_number = 0;
   /// Carries the door animator (bool "doors": true = open).
-  ObjRef Bus_Doors;
+  ObjRef doors;
   /// Camera shown while passengers board or alight.
-  ObjRef camera_pick_drop;
+  ObjRef stop_camera;
   /// The vehicle's driving camera.
-  ObjRef Rcc_camera_cc;
+  ObjRef driving_camera;
   /// The vehicle's on-screen control canvas.
-  ObjRef rcc_convas_cc;
+  ObjRef driving_controls;
   /// Bus-stop cut scene; child 2 is hidden when the stop ends.
-  ObjRef cut_scene_bus_stop;
+  ObjRef bus_stop_cut_scene;
   /// Shown at the end of every cut-scene stop.
-  ObjRef drop_35;
+  ObjRef shown_after_cut_scene;
   /// Hospital cut scene; child 0 is hidden when the stop ends.
   ObjRef hospital_cut_scene;
   /// Crane cut scene with an animator; child 1 is shown for the stop.
-  ObjRef carane_cut_scene;
+  ObjRef crane_cut_scene;
   /// School cut scene with an animator; child 2 is shown for the stop.
   ObjRef school_cut_scene;
   /// Taxi cut scene (animator on its parent); child 3 is shown for the stop.
-  ObjRef texi_cut_scene;
+  ObjRef taxi_cut_scene;
   /// Airport-entrance cut scene; child 2 is hidden when the stop ends.
-  ObjRef airport_enter;
+  ObjRef airport_entrance_cut_scene;
   /// Airport cut scene; it and its parent are shown, the parent hidden at the end.
-  ObjRef airport;
+  ObjRef airport_cut_scene;
   /// Police cut scene; child 2 is hidden when the stop ends.
   ObjRef police_cut_scene;
   /// Passenger walkers: all board; mode-4 levels pick which alight by index.
-  std::vector<ObjRef> passengers;
+  std::vector<ObjRef> slot_passengers;
   /// Further passenger walkers that board and alight in every level.
-  std::vector<ObjRef> lvl1_10passengers;
+  std::vector<ObjRef> round_trip_passengers;
   /// On-screen passenger count, set after boarding in the levels of the boarding table.
-  CompRef<Text> paseenger_text;
+  CompRef<Text> passenger_count_text;
   /// Seat animation, shown after boarding for 1.4 s per passenger.
-  ObjRef animation_seat;
+  ObjRef seat_animation;
   /// Played when the bus is released after boarding.
-  CompRef<AudioSource> Welcome;
+  CompRef<AudioSource> welcome_sound;
   /// Played on contact with a destination marker.
-  CompRef<AudioSource> drop;
+  CompRef<AudioSource> drop_off_sound;
   /// Played on contact with a pick-up marker.
-  CompRef<AudioSource> pick;
+  CompRef<AudioSource> pick_up_sound;
 
   void start() override;
   void on_trigger_enter(GameObject& other) override;
 
-  Sequence delay_stop();
-  Sequence delay_ai();
-  Sequence delay_ai_drop();
-  Sequence delay_anim();
-  Sequence delay_anim1();
-  Sequence delay_anim3();
-  Sequence delay_anim4();
+  /// Holds the bus for a cut scene, then puts every cut scene's actor away and gives the bus back.
+  Sequence end_cut_scene_stop();
+  /// Doors open, passengers walk in, doors close, the bus is released and the seats shown.
+  Sequence board_passengers();
+  /// Doors open, this level's passengers walk out, doors close, the level completes.
+  Sequence let_passengers_off();
+  /// Hide the seat animation after 1.4 s per passenger on the label (one to four).
+  Sequence hide_seats_after_one();
+  Sequence hide_seats_after_two();
+  Sequence hide_seats_after_three();
+  Sequence hide_seats_after_four();
 
   /// One row of the boarding table: what the screen shows after boarding in a level.
   struct BoardingRow {
@@ -78,7 +82,7 @@ class StopController : public Component {
   };
   /// The boarding row of `level`, or nullptr when the level has none.
   static const BoardingRow* boarding_row(int32_t level);
-  /// Indices into `passengers` told to alight in `level`, in order (empty: none).
+  /// Indices into `slot_passengers` told to alight in `level`, in order (empty: none).
   static std::vector<int> alighting_entries(int32_t level);
 
  private:
