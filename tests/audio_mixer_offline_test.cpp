@@ -139,7 +139,9 @@ TEST(AudioMixerOffline, TheBeeperSoundsWhileTheBusBacksUpAndOnlyThen) {
     // A beep and its pause: sound in the first half of the period, quiet in the second.
     const std::vector<float> s = pull(*m, 0.9f);
     const std::vector<float> first(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2));
-    if (c.beeps) EXPECT_GT(rms(first), 0.05f);
+    if (c.beeps) {
+      EXPECT_GT(rms(first), 0.05f);
+    }
     else EXPECT_LT(rms(s), 1e-4f);
     if (c.beeps) m->stop(ReverseBeeper::kVoice), beeper = ReverseBeeper{};  // each case starts its own beep
   }

@@ -99,7 +99,9 @@ TEST(BuildingModels, TheDrivingSceneStandsEveryKindOverTheFourEnvironments) {
   EXPECT_EQ(all.size(), 8u);
   for (const auto& [kind, hs] : heights) {
     const std::set<int> distinct(hs.begin(), hs.end());
-    if (hs.size() >= 3) EXPECT_GE(distinct.size(), 2u) << kind << ": heights vary block to block";
+    if (hs.size() >= 3) {
+      EXPECT_GE(distinct.size(), 2u) << kind << ": heights vary block to block";
+    }
   }
 }
 

@@ -2,10 +2,10 @@
 // language setting kept across runs.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,13 +150,25 @@ TEST_F(Catalogue, UnknownLanguageGivesEnglish) {
 }
 
 TEST_F(Catalogue, TranslationsKeepTheirPlaceholders) {
-  const std::regex placeholder(R"(\{[A-Za-z_][A-Za-z0-9_]*\})");
-  auto names = [&](const std::string& s) {
+  // The "{name}" placeholders of a text: a brace, a name (a letter or _, then letters, digits
+  // and _), a closing brace.
+  auto names = [](const std::string& s) {
+    auto name_char = [](char c, bool first) {
+      return c == '_' || std::isalpha(static_cast<unsigned char>(c)) || (!first && std::isdigit(static_cast<unsigned char>(c)));
+    };
     std::set<std::string> out;
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), placeholder); it != std::sregex_iterator(); ++it)
-      out.insert(it->str());
+    for (size_t at = 0; at < s.size(); ++at) {
+      if (s[at] != '{') continue;
+      size_t end = at + 1;
+      while (end < s.size() && name_char(s[end], end == at + 1)) ++end;
+      if (end > at + 1 && end < s.size() && s[end] == '}') {
+        out.insert(s.substr(at, end - at + 1));
+        at = end;
+      }
+    }
     return out;
   };
+  EXPECT_EQ(names("{what} +{points_2}: {9x} { a} {{b} {c"), (std::set<std::string>{"{what}", "{points_2}", "{b}"}));
   for (const Language& l : languages()) {
     if (l.code == "en") continue;
     const std::vector<std::string> keys = catalogue_keys(l.code);

@@ -73,7 +73,9 @@ TEST(PrefsLockOwner, WhatSitsAtTheLockFileNeverLetsASecondOwnerIn) {
     EXPECT_EQ(second.status(), PrefsLock::Status::held_elsewhere) << second.message();
     EXPECT_NE(second.message().find("is using the saved progress in " + dir.path().string()), std::string::npos)
         << second.message();
-    if (fs::exists(dir.path() / "victim")) EXPECT_EQ(slurp(dir.path() / "victim"), "x") << "never written through";
+    if (fs::exists(dir.path() / "victim")) {
+      EXPECT_EQ(slurp(dir.path() / "victim"), "x") << "never written through";
+    }
   }
 }
 
@@ -192,8 +194,11 @@ TEST(PrefsUnreadable, ASaveThatCannotBeReadIsNeverWrittenOver) {
     store.end_of_frame(5.0);
     EXPECT_FALSE(store.flush());
     EXPECT_NE(store.last_error().find("is not written over"), std::string::npos) << store.last_error();
-    if (std::string(c.unreadable) == "prefs.txt") EXPECT_EQ(slurp(file), save);
-    else EXPECT_FALSE(fs::exists(file));
+    if (std::string(c.unreadable) == "prefs.txt") {
+      EXPECT_EQ(slurp(file), save);
+    } else {
+      EXPECT_FALSE(fs::exists(file));
+    }
     EXPECT_EQ(slurp(dir.path() / "prefs.txt.bak"), backup);
     EXPECT_FALSE(fs::exists(dir.path() / "prefs.txt.damaged"));
   }

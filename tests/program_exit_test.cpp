@@ -439,7 +439,9 @@ TEST(ProgramCrash, KillsDuringTheResultScreenNeverSaveStarsWithoutTheWinOrTheWin
     const int32_t stars = get(*v, keys::level_stars(1));
     (won ? with_win : without) += 1;
     EXPECT_EQ(stars, won ? 3 : 0) << "l1 " << won << ", stars1 " << stars;
-    if (won) EXPECT_EQ(get(*v, keys::Level), 2);
+    if (won) {
+      EXPECT_EQ(get(*v, keys::Level), 2);
+    }
     EXPECT_EQ(get(*v, keys::Points) > 100, won);
   }
   RecordProperty("kills_after_the_win_was_saved", with_win);

@@ -77,8 +77,11 @@ TEST_P(Meshes, ClosedOutwardAndSized) {
     Vec3 a = p(0), b = p(1), d = p(2);
     Vec3 face = cross(b - a, d - a);
     Vec3 centroid = (a + b + d) * (1.0f / 3);
-    if (c.kind == MeshKind::plane) EXPECT_GT(face.y, 0) << "triangle " << i / 3;
-    else EXPECT_GT(dot(face, centroid - inner), 0) << "triangle " << i / 3 << " faces inwards";
+    if (c.kind == MeshKind::plane) {
+      EXPECT_GT(face.y, 0) << "triangle " << i / 3;
+    } else {
+      EXPECT_GT(dot(face, centroid - inner), 0) << "triangle " << i / 3 << " faces inwards";
+    }
     volume += dot(a, cross(b, d)) / 6.0;
   }
   EXPECT_NEAR(volume, c.volume, c.volume * c.tol + 1e-5);

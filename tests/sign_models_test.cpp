@@ -201,8 +201,11 @@ TEST(SignModels, TheDrivingSceneShowsTheNumbersTheGameUses) {
         }
         if (c.value("mesh", "") == "finish_gantry") ++gantries;
         // What the bus drives through is never drawn as a block of colour.
-        if (c.value("isTrigger", false))
-          for (const auto& d : comps) EXPECT_NE(d.value("type", ""), "MeshRenderer") << o["name"] << " draws its volume";
+        if (c.value("isTrigger", false)) {
+          for (const auto& d : comps) {
+            EXPECT_NE(d.value("type", ""), "MeshRenderer") << o["name"] << " draws its volume";
+          }
+        }
       }
       if (o.value("tag", "") == "finish") ++finishes;
       for (const auto& k : o.value("children", nlohmann::json::array())) walk(k);

@@ -99,9 +99,13 @@ TEST(TrafficStreet, NoDriverPassesARedLightOrAnOccupiedCrossing) {
       for (auto& [id, front] : before) {
         if (id != v.id) continue;
         const float now = v.s + v.shape.length / 2;
-        if (red && front <= red_line) EXPECT_LE(now, red_line + 1e-3f) << "vehicle " << id << " ran the red";
+        if (red && front <= red_line) {
+          EXPECT_LE(now, red_line + 1e-3f) << "vehicle " << id << " ran the red";
+        }
         const float zebra = 300 - 3.0f;
-        if (occupied && front <= zebra) EXPECT_LE(now, zebra + 1e-3f) << "vehicle " << id << " drove onto the crossing";
+        if (occupied && front <= zebra) {
+          EXPECT_LE(now, zebra + 1e-3f) << "vehicle " << id << " drove onto the crossing";
+        }
         if (red && v.v < 0.05f && std::fabs(now - red_line) < 2.0f) ++stopped_at_red;
         if (occupied && v.v < 0.05f && std::fabs(now - zebra) < 2.0f) ++stopped_at_crossing;
       }
