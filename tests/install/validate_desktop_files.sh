@@ -28,6 +28,9 @@ options="$("$bin" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)"
 for o in $options; do
   grep -q -- "$(sed 's/-/\\\\-/g' <<<"$o")" "$src/data/busline.6" || fail "the manual page lacks $o"
 done
+# Each option is described once (its heading is the line after a .TP).
+twice="$(awk 'prev == ".TP" && /^\.BI? \\-\\-/ { print $2 } { prev = $0 }' "$src/data/busline.6" | sort | uniq -d)"
+[ -z "$twice" ] || fail "the manual page describes $twice more than once"
 for code in 0 1 2 3 4 5; do
   grep -A1 '^\.SH EXIT STATUS' -A40 "$src/data/busline.6" | grep -q "^\.B $code\$" || fail "the manual page lacks exit status $code"
 done
