@@ -17,20 +17,10 @@ busline=${1:?usage: input_latency.sh path/to/busline [SECONDS]}
 seconds=${2:-15}
 cores=${INPUT_LATENCY_CORES:-0,1}
 work=$(mktemp -d)
-xvfb_pid=
+source "$(dirname "$0")/virtual_display.sh"
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "input_latency: needs Xvfb (apt-get install xvfb) or a DISPLAY" >&2; exit 2; }
-  for n in $(seq 90 130); do
-    [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=:$n
-    break
-  done
-  sleep 1
-fi
+start_virtual_display input_latency
 scale=()
 [ -n "${INPUT_LATENCY_SCALE:-}" ] && scale=(env BUSLINE_RENDER_SCALE="$INPUT_LATENCY_SCALE")
 BUSLINE_INPUT_PROBE=1 LP_NUM_THREADS=2 timeout -s INT "$seconds" "${scale[@]}" taskset -c "$cores" "$busline" \

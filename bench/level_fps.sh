@@ -21,20 +21,10 @@ times=${LEVEL_FPS_TIMES:-day night}
 limit=(--seconds "${LEVEL_FPS_SECONDS:-600}")
 
 work=$(mktemp -d)
-xvfb_pid=
+source "$(dirname "$0")/virtual_display.sh"
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  command -v Xvfb >/dev/null || { echo "level_fps: needs Xvfb (apt-get install xvfb) or a DISPLAY" >&2; exit 2; }
-  for n in $(seq 90 130); do
-    [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=:$n
-    break
-  done
-  sleep 1
-fi
+start_virtual_display level_fps
 
 traces=${LEVEL_FPS_TRACES:-$work}
 mkdir -p "$traces"

@@ -87,6 +87,25 @@ class CanvasTaps : public GameFixture {
     PressLog::presses.clear();
     load_json("taps", kCanvas);
   }
+  /// A finger (`touch`) or the mouse goes down at (x, y) for one frame and is lifted, then
+  /// `frames_after` more frames run; the buttons pressed in all of them, in order.
+  std::vector<std::string> tap(float x, float y, bool touch, int frames_after = 0) {
+    InputState& in = engine->input();
+    PressLog::presses.clear();
+    if (touch) {
+      in.touches = {{1, x, y, TouchPoint::began}};
+    } else {
+      in.pointer_x = x;
+      in.pointer_y = y;
+      in.pointer_pressed = in.pointer_down = true;
+    }
+    frames(1);
+    in.pointer_pressed = in.pointer_down = false;
+    in.touches.clear();
+    if (frames_after > 0) frames(frames_after);
+    return PressLog::presses;
+  }
+  static const char* how(bool touch) { return touch ? " (touch)" : " (mouse)"; }
 };
 
 TEST_F(CanvasTaps, HitTestNamesTheTopmostElementThatTakesTouches) {
@@ -98,27 +117,16 @@ TEST_F(CanvasTaps, HitTestNamesTheTopmostElementThatTakesTouches) {
 }
 
 TEST_F(CanvasTaps, FramePressesOnlyThatButtonForPointerAndTouch) {
-  InputState& in = engine->input();
   for (bool touch : {false, true}) {
     for (const TapCase& c : kTaps) {
-      PressLog::presses.clear();
-      if (touch) {
-        in.touches = {{1, c.x, c.y, TouchPoint::began}};
-      } else {
-        in.pointer_x = c.x;
-        in.pointer_y = c.y;
-        in.pointer_pressed = in.pointer_down = true;
-      }
-      frames(1);
-      in.pointer_pressed = in.pointer_down = false;
-      in.touches.clear();
-      frames(1);  // nothing new goes down: no second press
       std::vector<std::string> want;
       if (*c.pressed) want.push_back(c.pressed);
-      EXPECT_EQ(PressLog::presses, want) << c.why << (touch ? " (touch)" : " (mouse)");
+      // A frame after the lift: nothing new goes down, so no second press.
+      EXPECT_EQ(tap(c.x, c.y, touch, 1), want) << c.why << how(touch);
     }
   }
   // A finger that stays down presses once, not every frame.
+  InputState& in = engine->input();
   PressLog::presses.clear();
   in.touches = {{2, 150, 150, TouchPoint::began}};
   frames(1);
@@ -163,23 +171,11 @@ TEST_F(CanvasTaps, AFingertipReachesASmallButtonFromBesideIt) {
       {505, 95, "", "a button covered at its centre is not reached from beside it"},
       {695, 110, "", "a panel hides the buttons beneath it from a fingertip too"},
   };
-  InputState& in = engine->input();
   for (const Case& c : cases) {
     for (bool touch : {false, true}) {
-      PressLog::presses.clear();
-      if (touch) {
-        in.touches = {{1, c.x, c.y, TouchPoint::began}};
-      } else {
-        in.pointer_x = c.x;
-        in.pointer_y = c.y;
-        in.pointer_pressed = in.pointer_down = true;
-      }
-      frames(1);
-      in.pointer_pressed = in.pointer_down = false;
-      in.touches.clear();
       std::vector<std::string> want;
       if (touch && *c.touched) want.push_back(c.touched);
-      EXPECT_EQ(PressLog::presses, want) << c.why << (touch ? " (touch)" : " (mouse)");
+      EXPECT_EQ(tap(c.x, c.y, touch), want) << c.why << how(touch);
     }
   }
 }
