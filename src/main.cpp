@@ -436,13 +436,8 @@ int run_window(const Options& opt, busline::PrefsStore& store) {
   return rc;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using busline::PrefsLock;
-  using busline::PrefsStore;
-  Options opt;
-  CLI::App app{"Busline: drive a bus through forty levels"};
+/// The command line's options and flags, written into `opt` as CLI11 parses them.
+void add_options(CLI::App& app, Options& opt) {
   app.set_version_flag("--version", std::string("busline ") + BUSLINE_VERSION);
   app.add_flag("--headless", opt.headless, "Run without a window or sound, at a fixed 1/60 s frame");
   auto* frames = app.add_option("--frames", opt.frames_text, "Frames to run, then quit (a window run then steps a fixed 1/60 s)")
@@ -478,12 +473,10 @@ int main(int argc, char** argv) {
       "3 a scene file was refused; 4 progress could not be saved; 5 another instance owns the data folder;\n"
       "6 a replay file was refused.\n"
       "See busline(6).");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    // --help and --version end here with 0; every real usage error is 2, whatever CLI11's own code.
-    return app.exit(e) == 0 ? kExitOk : kExitUsage;
-  }
+}
+
+/// The parsed options' values checked and converted; the usage error's exit code, if any.
+std::optional<int> check_options(const CLI::App& app, Options& opt) {
   if (app.count("--frames")) {
     auto v = parse_whole(opt.frames_text, 0, kMaxFrames);
     if (!v)
@@ -512,6 +505,25 @@ int main(int argc, char** argv) {
   if (app.count("--scene") && opt.scene.empty()) return usage_error("--scene: expected a scene name, got \"\"");
   if (app.count("--script") && opt.script.empty()) return usage_error("--script: expected a file, got \"\"");
   if (app.count("--screenshot") && opt.screenshot.empty()) return usage_error("--screenshot: expected a file, got \"\"");
+
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using busline::PrefsLock;
+  using busline::PrefsStore;
+  Options opt;
+  CLI::App app{"Busline: drive a bus through forty levels"};
+  add_options(app, opt);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here with 0; every real usage error is 2, whatever CLI11's own code.
+    return app.exit(e) == 0 ? kExitOk : kExitUsage;
+  }
+  if (std::optional<int> refused = check_options(app, opt)) return *refused;
 
   busline::set_log_quiet(!opt.verbose);
   if (app.count("--record") && opt.record.empty()) return usage_error("--record: expected a file, got \"\"");

@@ -125,6 +125,132 @@ struct SdlWindow::Impl {
       y *= static_cast<float>(dh) / static_cast<float>(wh);
     }
   }
+  /// A finger's event: it moves one already down, or a new one goes down.
+  void finger(const SDL_TouchFingerEvent& e, TouchPhase phase) {
+    int dw = 1, dh = 1;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    float x = e.x * static_cast<float>(dw), y = e.y * static_cast<float>(dh);
+    for (WindowTouch& t : fingers) {
+      if (t.id != e.fingerId) continue;
+      t.x = x;
+      t.y = y;
+      // A finger that went down and moved within one frame still reads as began.
+      if (phase == TouchPhase::ended || t.phase != TouchPhase::began) t.phase = phase;
+      return;
+    }
+    if (phase != TouchPhase::ended) fingers.push_back({e.fingerId, x, y, TouchPhase::began});
+  }
+  /// One window event into the frame's input.
+  void take_event(const SDL_Event& e, WindowInput& in) {
+    switch (e.type) {
+      case SDL_QUIT: in.quit_requested = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focus_lost = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focus_gained = true;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.quit_requested = true;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) in.exposed = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        int k = key_index(e.key.keysym.scancode);
+        bool down = e.type == SDL_KEYDOWN;
+        // F11 is the game's to act on (the settings' switch must follow it), not the window's.
+        if (down && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) in.fullscreen_toggled = true;
+        // F3 is a looking aid, never a game key: it shows where the triggers and colliders are.
+        if (down && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F3) in.volumes_toggled = true;
+        if (down && !e.key.repeat) in.named_key_pressed = key_name_of(e.key.keysym.scancode);
+        if (k < 0 || e.key.repeat) break;
+        if (down && !in.keys_held[static_cast<size_t>(k)]) in.keys_pressed[static_cast<size_t>(k)] = true;
+        if (!down && in.keys_held[static_cast<size_t>(k)]) in.keys_released[static_cast<size_t>(k)] = true;
+        in.keys_held[static_cast<size_t>(k)] = down;
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as touches
+        in.pointer_x = static_cast<float>(e.motion.x);
+        in.pointer_y = static_cast<float>(e.motion.y);
+        to_pixels(in.pointer_x, in.pointer_y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        in.pointer_x = static_cast<float>(e.button.x);
+        in.pointer_y = static_cast<float>(e.button.y);
+        to_pixels(in.pointer_x, in.pointer_y);
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          in.pointer_pressed = true;
+          in.pointer_down = true;
+        } else {
+          in.pointer_released = true;
+          in.pointer_down = false;
+        }
+        break;
+      case SDL_FINGERDOWN: finger(e.tfinger, TouchPhase::began); break;
+      case SDL_FINGERMOTION: finger(e.tfinger, TouchPhase::moved); break;
+      case SDL_FINGERUP: finger(e.tfinger, TouchPhase::ended); break;
+      case SDL_CONTROLLERDEVICEADDED: open_pad(e.cdevice.which); break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (e.cdevice.which == pad_id) close_pad();
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (e.cbutton.which != pad_id) break;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) in.gamepad.a_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) in.gamepad.b_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP) in.gamepad.up_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) in.gamepad.down_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) in.gamepad.left_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) in.gamepad.right_pressed = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) in.gamepad.start_pressed = true;
+        break;
+      default: break;
+    }
+  }
+  /// The gamepad's sticks and buttons now, and a firm stick push as a menu move.
+  void read_pad(GamepadState& g) {
+    g.connected = pad != nullptr;
+    if (pad) {
+      g.left_x = clamp_axis(axis01(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX)));
+      g.left_y = clamp_axis(axis01(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY)));
+      g.left_trigger = clamp_axis(axis01(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT)));
+      g.right_trigger = clamp_axis(axis01(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)));
+      g.a = SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A) != 0;
+      g.b = SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_B) != 0;
+      // A firm push of the left stick moves a menu's focus once, like the D-pad; it must come back
+      // near the centre before the next push counts.
+      const float ax = std::fabs(g.left_x), ay = std::fabs(g.left_y);
+      if (!stick_pushed && std::max(ax, ay) > kStickPush) {
+        stick_pushed = true;
+        if (ax > ay) (g.left_x < 0 ? g.left_pressed : g.right_pressed) = true;
+        else (g.left_y < 0 ? g.up_pressed : g.down_pressed) = true;
+      } else if (std::max(ax, ay) < kStickRest) {
+        stick_pushed = false;
+      }
+    } else {
+      g = GamepadState{};
+    }
+  }
+  /// The drawable's size and pixel density, whether it changed, and the display's usable area.
+  void read_size(WindowInput& in) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+#if defined(__EMSCRIPTEN__)
+    in.pixel_density = static_cast<float>(std::max(emscripten_get_device_pixel_ratio(), 1.0));
+#else
+    int points_w = 0, points_h = 0;
+    SDL_GetWindowSize(window, &points_w, &points_h);
+    in.pixel_density = points_w > 0 && w > 0 ? static_cast<float>(w) / static_cast<float>(points_w) : 1.0f;
+#endif
+    in.resized = w != last_w || h != last_h;
+    last_w = w;
+    last_h = h;
+    in.width = w;
+    in.height = h;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable) == 0) {
+      in.display_width = usable.w;
+      in.display_height = usable.h;
+    }
+  }
 };
 
 bool SdlWindow::has_display() {
@@ -216,8 +342,9 @@ SdlWindow::~SdlWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlWindow::poll_events(WindowInput& in) {
-  Impl& im = *impl_;
+namespace {
+/// What lasts one poll only (presses, releases, window news) starts each poll cleared.
+void clear_frame_events(WindowInput& in) {
   in.keys_pressed = {};
   in.keys_released = {};
   in.pointer_pressed = in.pointer_released = false;
@@ -230,90 +357,18 @@ void SdlWindow::poll_events(WindowInput& in) {
   in.gamepad.up_pressed = in.gamepad.down_pressed = in.gamepad.left_pressed = in.gamepad.right_pressed = false;
   in.gamepad.start_pressed = false;
   in.named_key_pressed.clear();
+}
+}  // namespace
+
+void SdlWindow::poll_events(WindowInput& in) {
+  Impl& im = *impl_;
+  clear_frame_events(in);
   // Lifted fingers were reported last frame; the rest start this frame as stationary.
   std::erase_if(im.fingers, [](const WindowTouch& t) { return t.phase == TouchPhase::ended; });
   for (WindowTouch& t : im.fingers) t.phase = TouchPhase::stationary;
 
-  auto finger = [&](const SDL_TouchFingerEvent& e, TouchPhase phase) {
-    int dw = 1, dh = 1;
-    SDL_GL_GetDrawableSize(im.window, &dw, &dh);
-    float x = e.x * static_cast<float>(dw), y = e.y * static_cast<float>(dh);
-    for (WindowTouch& t : im.fingers) {
-      if (t.id != e.fingerId) continue;
-      t.x = x;
-      t.y = y;
-      // A finger that went down and moved within one frame still reads as began.
-      if (phase == TouchPhase::ended || t.phase != TouchPhase::began) t.phase = phase;
-      return;
-    }
-    if (phase != TouchPhase::ended) im.fingers.push_back({e.fingerId, x, y, TouchPhase::began});
-  };
-
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT: in.quit_requested = true; break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focus_lost = true;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focus_gained = true;
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.quit_requested = true;
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) in.exposed = true;
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        int k = key_index(e.key.keysym.scancode);
-        bool down = e.type == SDL_KEYDOWN;
-        // F11 is the game's to act on (the settings' switch must follow it), not the window's.
-        if (down && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) in.fullscreen_toggled = true;
-        // F3 is a looking aid, never a game key: it shows where the triggers and colliders are.
-        if (down && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F3) in.volumes_toggled = true;
-        if (down && !e.key.repeat) in.named_key_pressed = key_name_of(e.key.keysym.scancode);
-        if (k < 0 || e.key.repeat) break;
-        if (down && !in.keys_held[static_cast<size_t>(k)]) in.keys_pressed[static_cast<size_t>(k)] = true;
-        if (!down && in.keys_held[static_cast<size_t>(k)]) in.keys_released[static_cast<size_t>(k)] = true;
-        in.keys_held[static_cast<size_t>(k)] = down;
-        break;
-      }
-      case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as touches
-        in.pointer_x = static_cast<float>(e.motion.x);
-        in.pointer_y = static_cast<float>(e.motion.y);
-        im.to_pixels(in.pointer_x, in.pointer_y);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        in.pointer_x = static_cast<float>(e.button.x);
-        in.pointer_y = static_cast<float>(e.button.y);
-        im.to_pixels(in.pointer_x, in.pointer_y);
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
-          in.pointer_pressed = true;
-          in.pointer_down = true;
-        } else {
-          in.pointer_released = true;
-          in.pointer_down = false;
-        }
-        break;
-      case SDL_FINGERDOWN: finger(e.tfinger, TouchPhase::began); break;
-      case SDL_FINGERMOTION: finger(e.tfinger, TouchPhase::moved); break;
-      case SDL_FINGERUP: finger(e.tfinger, TouchPhase::ended); break;
-      case SDL_CONTROLLERDEVICEADDED: im.open_pad(e.cdevice.which); break;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        if (e.cdevice.which == im.pad_id) im.close_pad();
-        break;
-      case SDL_CONTROLLERBUTTONDOWN:
-        if (e.cbutton.which != im.pad_id) break;
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) in.gamepad.a_pressed = true;
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) in.gamepad.b_pressed = true;
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP) in.gamepad.up_pressed = true;
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) in.gamepad.down_pressed = true;
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) in.gamepad.left_pressed = true;
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) in.gamepad.right_pressed = true;
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) in.gamepad.start_pressed = true;
-        break;
-      default: break;
-    }
-  }
+  while (SDL_PollEvent(&e)) im.take_event(e, in);
   in.touches = im.fingers;
   in.named_keys_held.clear();
   {
@@ -323,48 +378,8 @@ void SdlWindow::poll_events(WindowInput& in) {
       if (held[sc]) in.named_keys_held.push_back(key_name_of(static_cast<SDL_Scancode>(sc)));
   }
 
-  GamepadState& g = in.gamepad;
-  g.connected = im.pad != nullptr;
-  if (im.pad) {
-    g.left_x = clamp_axis(axis01(SDL_GameControllerGetAxis(im.pad, SDL_CONTROLLER_AXIS_LEFTX)));
-    g.left_y = clamp_axis(axis01(SDL_GameControllerGetAxis(im.pad, SDL_CONTROLLER_AXIS_LEFTY)));
-    g.left_trigger = clamp_axis(axis01(SDL_GameControllerGetAxis(im.pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT)));
-    g.right_trigger = clamp_axis(axis01(SDL_GameControllerGetAxis(im.pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)));
-    g.a = SDL_GameControllerGetButton(im.pad, SDL_CONTROLLER_BUTTON_A) != 0;
-    g.b = SDL_GameControllerGetButton(im.pad, SDL_CONTROLLER_BUTTON_B) != 0;
-    // A firm push of the left stick moves a menu's focus once, like the D-pad; it must come back
-    // near the centre before the next push counts.
-    const float ax = std::fabs(g.left_x), ay = std::fabs(g.left_y);
-    if (!im.stick_pushed && std::max(ax, ay) > kStickPush) {
-      im.stick_pushed = true;
-      if (ax > ay) (g.left_x < 0 ? g.left_pressed : g.right_pressed) = true;
-      else (g.left_y < 0 ? g.up_pressed : g.down_pressed) = true;
-    } else if (std::max(ax, ay) < kStickRest) {
-      im.stick_pushed = false;
-    }
-  } else {
-    g = GamepadState{};
-  }
-
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(im.window, &w, &h);
-#if defined(__EMSCRIPTEN__)
-  in.pixel_density = static_cast<float>(std::max(emscripten_get_device_pixel_ratio(), 1.0));
-#else
-  int points_w = 0, points_h = 0;
-  SDL_GetWindowSize(im.window, &points_w, &points_h);
-  in.pixel_density = points_w > 0 && w > 0 ? static_cast<float>(w) / static_cast<float>(points_w) : 1.0f;
-#endif
-  in.resized = w != im.last_w || h != im.last_h;
-  im.last_w = w;
-  im.last_h = h;
-  in.width = w;
-  in.height = h;
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(im.window)), &usable) == 0) {
-    in.display_width = usable.w;
-    in.display_height = usable.h;
-  }
+  im.read_pad(in.gamepad);
+  im.read_size(in);
 }
 
 void SdlWindow::swap() { SDL_GL_SwapWindow(impl_->window); }
