@@ -20,6 +20,7 @@
 #include "game/traffic/traffic_controller.h"
 #include "platform/bullet_physics.h"
 #include "platform/platform_components.h"
+#include "bench_game.h"
 #include "raw_bullet_world.h"
 
 using namespace busline;
@@ -29,22 +30,8 @@ namespace {
 /// The longest level, with the most bends, stops and sights along its road.
 constexpr int kHeaviestLevel = 40;
 
-struct Game {
-  PrefsStore store{std::filesystem::temp_directory_path() / "busline-level-bench-prefs.txt"};
-  RecordingAdService ads;
-  LoggingUrlOpener urls;
-  std::unique_ptr<Engine> engine;
-
-  Game() {
-    set_log_quiet(true);  // as the game runs without --verbose
-    link_platform_components();
-    EngineServices s;
-    s.prefs = &store;
-    s.ads = &ads;
-    s.urls = &urls;
-    s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-    engine = std::make_unique<Engine>(std::move(s), scene_directory(), scenes::catalogue());
-  }
+struct Game : BenchGame {
+  Game() : BenchGame(std::filesystem::temp_directory_path() / "busline-level-bench-prefs.txt", true) {}
   bool start_level(int n) {
     for (int k = 1; k <= 40; ++k) *LevelSelection::level_flag(k) = k == n;
     store.set_int(keys::Level, n);

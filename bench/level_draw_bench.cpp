@@ -23,24 +23,18 @@
 #include "platform/scene_renderer.h"
 #include "platform/text_atlas.h"
 
+#include "bench_game.h"
+
 using namespace busline;
 
 namespace {
 
 void BM_LevelDraws(benchmark::State& state, int level, bool night) {
-  link_platform_components();
   const auto dir = std::filesystem::temp_directory_path() / ("busline-draw-bench-" + std::to_string(level));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  PrefsStore store(dir / "prefs.txt");
-  RecordingAdService ads;
-  LoggingUrlOpener urls;
-  EngineServices s;
-  s.prefs = &store;
-  s.ads = &ads;
-  s.urls = &urls;
-  s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-  Engine engine(std::move(s), scene_directory(), scenes::catalogue());
+  BenchGame game(dir / "prefs.txt");
+  Engine& engine = *game.engine;
   ScriptRunner runner(engine);
   add_game_script_steps(runner);
   const char* secs = std::getenv("BUSLINE_DRAW_SECONDS");

@@ -14,21 +14,15 @@
 #include "platform/scene_renderer.h"
 #include "platform/text_atlas.h"
 
+#include "bench_game.h"
+
 using namespace busline;
 
 namespace {
 
 void BM_BuildDrawList(benchmark::State& state, const char* scene) {
-  link_platform_components();
-  PrefsStore store(std::filesystem::temp_directory_path() / "busline-bench-prefs.txt");
-  RecordingAdService ads;
-  LoggingUrlOpener urls;
-  EngineServices s;
-  s.prefs = &store;
-  s.ads = &ads;
-  s.urls = &urls;
-  s.make_physics = [](Scene&) { return std::make_unique<BulletPhysics>(); };
-  Engine engine(std::move(s), scene_directory(), scenes::catalogue());
+  BenchGame game(std::filesystem::temp_directory_path() / "busline-bench-prefs.txt");
+  Engine& engine = *game.engine;
   if (!engine.load_now(scene)) {
     state.SkipWithError("scene refused");
     return;
