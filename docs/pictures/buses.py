@@ -48,6 +48,22 @@ def shrink(width, height, rows, k):
     return w2, h2, out
 
 
+
+def write_sheet(out, cells, columns, gap, background):
+    """Lays the pictures (width, height, rows) out `columns` to a row, `gap` pixels apart on
+    `background`, and writes the sheet as a PNG to `out`."""
+    cw, ch = cells[0][0], cells[0][1]
+    rows_n = (len(cells) + columns - 1) // columns
+    width, height = columns * cw + (columns + 1) * gap, rows_n * ch + (rows_n + 1) * gap
+    sheet = [bytearray(bytes(background) * width) for _ in range(height)]
+    for i, (_, _, rows) in enumerate(cells):
+        x0, y0 = gap + (i % columns) * (cw + gap), gap + (i // columns) * (ch + gap)
+        for y, r in enumerate(rows):
+            sheet[y0 + y][x0 * 3:(x0 + cw) * 3] = r
+    with open(out, "wb") as f:
+        f.write(encode_png(width, height, [bytes(r) for r in sheet]))
+    print("wrote", os.path.normpath(out))
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -62,20 +78,7 @@ def main():
                             "--data-dir", os.path.join(tmp, "data%d" % b)], check=True)
             with open(shot, "rb") as f:
                 cells.append(shrink(*decode_png(f.read()), SHRINK))
-    cw, ch = cells[0][0], cells[0][1]
-    rows_n = (BUSES + COLUMNS - 1) // COLUMNS
-    width, height = COLUMNS * cw + (COLUMNS + 1) * GAP, rows_n * ch + (rows_n + 1) * GAP
-    bg = bytes(BACKGROUND)
-    sheet = [bytearray(bg * width) for _ in range(height)]
-    for i, (_, _, rows) in enumerate(cells):
-        x0 = GAP + (i % COLUMNS) * (cw + GAP)
-        y0 = GAP + (i // COLUMNS) * (ch + GAP)
-        for y, r in enumerate(rows):
-            sheet[y0 + y][x0 * 3:(x0 + cw) * 3] = r
-    with open(out, "wb") as f:
-        f.write(encode_png(width, height, [bytes(r) for r in sheet]))
-    print("wrote", os.path.normpath(out))
-
+    write_sheet(out, cells, COLUMNS, GAP, BACKGROUND)
 
 if __name__ == "__main__":
     main()

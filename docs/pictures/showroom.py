@@ -17,13 +17,13 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
-from png_rgb import decode_png, encode_png  # noqa: E402
+from png_rgb import decode_png  # noqa: E402
 from levelgen.objects import look_rot, mesh, obj  # noqa: E402
 from levelgen.scenery import BUILDINGS, modelled_building  # noqa: E402
 from levelgen.vehicles import VEHICLES, beacons, vehicle  # noqa: E402
 
 sys.path.insert(0, HERE)
-from buses import shrink  # noqa: E402
+from buses import shrink, write_sheet  # noqa: E402
 
 COLUMNS = 4
 SHRINK = 2
@@ -97,18 +97,7 @@ def main():
                             "--data-dir", os.path.join(tmp, "data")], check=True, env=env)
             with open(shot, "rb") as f:
                 cells.append(shrink(*decode_png(f.read()), SHRINK))
-    cw, ch = cells[0][0], cells[0][1]
-    rows_n = (len(cells) + COLUMNS - 1) // COLUMNS
-    width, height = COLUMNS * cw + (COLUMNS + 1) * GAP, rows_n * ch + (rows_n + 1) * GAP
-    sheet = [bytearray(bytes(BACKGROUND) * width) for _ in range(height)]
-    for i, (_, _, rows) in enumerate(cells):
-        x0, y0 = GAP + (i % COLUMNS) * (cw + GAP), GAP + (i // COLUMNS) * (ch + GAP)
-        for y, r in enumerate(rows):
-            sheet[y0 + y][x0 * 3:(x0 + cw) * 3] = r
-    with open(out, "wb") as f:
-        f.write(encode_png(width, height, [bytes(r) for r in sheet]))
-    print("wrote", os.path.normpath(out))
-
+    write_sheet(out, cells, COLUMNS, GAP, BACKGROUND)
 
 if __name__ == "__main__":
     main()
