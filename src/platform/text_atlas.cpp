@@ -99,7 +99,9 @@ class FontFile {
  private:
   static constexpr std::streamoff kMaxFontBytes = 64 << 20;  // far past any UI font
   void* map_ = nullptr;
-  size_t size_ = 0;
+#if BUSLINE_MAP_FONTS
+  size_t size_ = 0;  ///< bytes mapped
+#endif
   std::vector<unsigned char> bytes_;  ///< where the file could not be mapped
 };
 
