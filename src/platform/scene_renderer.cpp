@@ -97,6 +97,34 @@ HAlign h_align(const std::string& a) {
   return HAlign::centre;
 }
 
+/// The sky's colours, clouds and stars, the ambient light and the scene's own fog; without a
+/// sky, a plain grey ambient and no fog.
+void set_sky(const SkyMaterial* sky, double now, FrameDrawList& f) {
+  if (sky) {
+    f.sky.top = rgba(sky->top);
+    f.sky.horizon = rgba(sky->horizon);
+    // Below the horizon the sky shows only through gaps in the ground; a darker horizon reads as distance.
+    f.sky.ground = scaled(sky->horizon, 0.55f);
+    f.sky.stars = sky->stars ? 1.0f : 0.0f;
+    // A starry sky is a night sky; at dusk the windows are lit, though less bright against the sky.
+    f.window_glow = sky->stars ? 1.0f : sky->lamps ? kDuskWindowGlow : 0.0f;
+    // Fair-weather clouds by day, drifting slowly with real time (a paused game still has wind).
+    f.sky.clouds = sky->stars ? 0.0f : kDayClouds;
+    // (Whole tiles of the pattern wrap away unseen.)
+    f.sky.cloud_drift = {static_cast<float>(std::fmod(now * kCloudDrift, 1.0)), 0,
+                         static_cast<float>(std::fmod(now * kCloudDrift * 0.4, 1.0))};
+    f.ambient = rgba(sky->ambient);
+    f.fog.enabled = sky->fog_end > sky->fog_start;
+    f.fog.color = rgba(sky->fog);
+    f.fog.start = sky->fog_start;
+    f.fog.end = sky->fog_end;
+  } else {
+    f.sky = Sky{};
+    f.fog.enabled = false;
+    f.ambient = Rgba{0.35f, 0.35f, 0.4f, 1};
+  }
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(GlRenderer* renderer, TextAtlas* text, DrawnAdService* ads)
@@ -212,29 +240,7 @@ void SceneRenderer::build_into(const Scene& scene, int width, int height, double
     f.spots.push_back(s);
   }
 
-  if (const SkyMaterial* sky = scene.skybox()) {
-    f.sky.top = rgba(sky->top);
-    f.sky.horizon = rgba(sky->horizon);
-    // Below the horizon the sky shows only through gaps in the ground; a darker horizon reads as distance.
-    f.sky.ground = scaled(sky->horizon, 0.55f);
-    f.sky.stars = sky->stars ? 1.0f : 0.0f;
-    // A starry sky is a night sky; at dusk the windows are lit, though less bright against the sky.
-    f.window_glow = sky->stars ? 1.0f : sky->lamps ? kDuskWindowGlow : 0.0f;
-    // Fair-weather clouds by day, drifting slowly with real time (a paused game still has wind).
-    f.sky.clouds = sky->stars ? 0.0f : kDayClouds;
-    // (Whole tiles of the pattern wrap away unseen.)
-    f.sky.cloud_drift = {static_cast<float>(std::fmod(now * kCloudDrift, 1.0)), 0,
-                         static_cast<float>(std::fmod(now * kCloudDrift * 0.4, 1.0))};
-    f.ambient = rgba(sky->ambient);
-    f.fog.enabled = sky->fog_end > sky->fog_start;
-    f.fog.color = rgba(sky->fog);
-    f.fog.start = sky->fog_start;
-    f.fog.end = sky->fog_end;
-  } else {
-    f.sky = Sky{};
-    f.fog.enabled = false;
-    f.ambient = Rgba{0.35f, 0.35f, 0.4f, 1};
-  }
+  set_sky(scene.skybox(), now, f);
   f.shadows.enabled = f.sun.enabled && quality.shadows;
   if (quality.draw_distance > 0) {
     // Nothing is drawn past the fog's end, so a nearer fog is what shortens the view; without a
