@@ -72,8 +72,18 @@ enum class MeshKind : uint8_t {
   shop_low,       ///< A one-storey market with an awning.
   house,          ///< A two-storey house under a tiled roof.
   barn,           ///< A barn with big braced doors.
+  // The sights the level texts speak of, in metres, fronts to -x; see platform/models/sight_models.
+  hospital,          ///< White block, red crosses, lettering, an ambulance bay's canopy.
+  school,            ///< Pitched roof, clock turret, lettered sign, yard railings.
+  gym,               ///< A hall with a glass front under a big GYM sign.
+  airport_terminal,  ///< Glass front under a lettered roof on columns.
+  control_tower,     ///< Shaft, glazed cab and antenna.
+  airliner,          ///< A parked airliner, nose +z, tail fin tinted.
+  fuel_station,      ///< Canopy on posts, price sign and shop.
+  tower_crane,       ///< Lattice mast, jib to -x, counter-jib with weights, cab and hook.
+  building_site,     ///< Hoarding, a concrete frame going up, scaffolding, a site cabin.
 };
-inline constexpr int kMeshKindCount = 74;
+inline constexpr int kMeshKindCount = 83;
 
 /// The scene files' name of each mesh, in MeshKind order.
 inline constexpr const char* kMeshNames[kMeshKindCount] = {
@@ -86,6 +96,7 @@ inline constexpr const char* kMeshNames[kMeshKindCount] = {
     "board_park_2", "board_park_3", "board_turn_left", "arrow_marker", "finish_gantry", "pump_island", "bench",
     "litter_bin", "bollard", "tree_broad", "tree_conifer", "tree_birch", "name_plate_0", "name_plate_1",
     "name_plate_2", "name_plate_3", "block_shops", "block_flats", "block_offices", "warehouse", "factory",
-    "shop_low", "house", "barn"};
+    "shop_low", "house", "barn", "hospital", "school", "gym", "airport_terminal", "control_tower", "airliner",
+    "fuel_station", "tower_crane", "building_site"};
 
 }  // namespace busline

@@ -251,6 +251,17 @@ MeshData make_mesh(MeshKind kind, MeshDetail detail) {
     case MeshKind::barn:
       return model::make_building_kind(
           static_cast<model::BuildingKind>(static_cast<int>(kind) - static_cast<int>(MeshKind::block_shops)), detail);
+    case MeshKind::hospital:
+    case MeshKind::school:
+    case MeshKind::gym:
+    case MeshKind::airport_terminal:
+    case MeshKind::control_tower:
+    case MeshKind::airliner:
+    case MeshKind::fuel_station:
+    case MeshKind::tower_crane:
+    case MeshKind::building_site:
+      return model::make_sight(static_cast<model::Sight>(static_cast<int>(kind) - static_cast<int>(MeshKind::hospital)),
+                               detail);
   }
   return make_box();
 }

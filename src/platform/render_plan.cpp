@@ -103,16 +103,17 @@ bool is_tree(MeshKind k) { return k >= MeshKind::tree_broad && k <= MeshKind::tr
 bool is_building(MeshKind k) {
   return k == MeshKind::building || k == MeshKind::building_low || (k >= MeshKind::block_shops && k <= MeshKind::barn);
 }
+bool is_sight(MeshKind k) { return k >= MeshKind::hospital && k <= MeshKind::building_site; }
 
 bool has_low_detail(MeshKind k) {
   return k == MeshKind::sphere || k == MeshKind::capsule || k == MeshKind::cylinder || k == MeshKind::wheel ||
-         k == MeshKind::limb || is_building(k) || is_road_vehicle(k) || is_tree(k);
+         k == MeshKind::limb || is_building(k) || is_sight(k) || is_road_vehicle(k) || is_tree(k);
 }
 
 // Buildings drop their window panes sooner: a pane a few pixels wide is not worth its triangles;
 // so do vehicles their lamps, glass and lettering.
 float low_detail_pixels(MeshKind k) {
-  if (is_road_vehicle(k) || is_tree(k)) return 40.0f;
+  if (is_road_vehicle(k) || is_tree(k) || is_sight(k)) return 40.0f;
   return is_building(k) ? 90.0f : 10.0f;
 }
 
@@ -236,7 +237,7 @@ void pack_instance(const MeshInstance& mi, InstanceData& d) {
 int MeshPlan::pixel_spots() const { return static_cast<int>(std::min<size_t>(spots.size(), kMaxPixelSpots)); }
 
 namespace {
-bool is_block(MeshKind k) { return is_building(k); }
+bool is_block(MeshKind k) { return is_building(k) || is_sight(k); }
 }  // namespace
 
 void MeshPlanner::plan(const FrameDrawList& f, int width, int height, const MeshExtents& extents, int shadow_map_size,

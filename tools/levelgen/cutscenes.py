@@ -7,6 +7,7 @@ from .layout import place
 from .objects import box, look_rot, mesh, obj
 from .passengers import PEOPLE
 from .records import placement
+from .sights import sight
 from .vehicles import beacons, vehicle
 from .world import BUSES, level_x
 
@@ -44,6 +45,14 @@ class Stage:
         cut scenes' actors stop nothing)."""
         p, h = self.spot(name, 0.0)
         return vehicle(name, kind, p, h, color, solid=False, rolling=rolling, kids=kids, active=active)
+
+    def model(self, name, kind, color, scale=1.0):
+        """A sight's model on the ground at its placement, turned as placed (not solid)."""
+        p, h = self.spot(name, 0.0)
+        o = sight(name, kind, p, h, color, solid=False)
+        if scale != 1.0:
+            o["scale"] = [scale] * 3
+        return o
 
     def actor(self, name, size, color, active=True, kids=None):
         """A box standing on the ground at its placement, turned as placed."""
@@ -96,8 +105,7 @@ def fire_scene(st):
 
 def gym_scene(st):
     """Gym (34): the hall and its camera."""
-    gp, _ = st.spot("GymHall")
-    return obj("gym", children=[box("GymHall", gp, [10, 8, 14], [0.3, 0.6, 0.9]), st.cam("GymCamera")], active=False)
+    return obj("gym", children=[st.model("GymHall", "gym", [0.3, 0.6, 0.9]), st.cam("GymCamera")], active=False)
 
 
 def bus_copies(st):
@@ -147,11 +155,9 @@ def missions(levels):
 
 
 def crane_scene(st):
-    jib, jib_h = st.spot("Jib")
+    # The crane itself stands in its site, one of level 37's sights; the scene shows its load.
     return obj("carane_cut_scene", HOLDER_ANIM, [
-        obj("Crane", children=[
-            st.actor("Mast", [1.2, 22, 1.2], [0.95, 0.75, 0.1]),
-            obj("Jib", [mesh("box", [0.95, 0.75, 0.1])], pos=jib, rot=[0, round(jib_h, 1), 0], scale=[1, 1, 16])]),
+        obj("Crane"),
         obj("Load", children=[
             st.actor("Beam", [9, 1.2, 1.2], [0.5, 0.5, 0.55]),
             st.cam("CraneCamera")], active=False)])
@@ -164,9 +170,7 @@ def airport_scenes(st):
         st.actor("Marshal", [0.6, 1.8, 0.6], [1.0, 0.6, 0.1])], active=False)
     apron = obj("airport_holder", None, [obj("airport", children=[
         st.cam("ApronCamera"),
-        st.actor("Plane", [4, 4, 30], [0.95, 0.95, 0.97],
-                 kids=[box("Wings", [0, -0.1, 0], [7, 0.12, 0.15], [0.85, 0.85, 0.9]),
-                       box("Tail", [0, 0.6, -0.45], [0.1, 1.0, 0.1], [0.2, 0.4, 0.8])])], active=False)],
+        st.model("Plane", "airliner", [0.2, 0.4, 0.8], 0.7)], active=False)],
         active=False)
     return [gate, apron]
 

@@ -13,7 +13,7 @@ from .world import LEVELS, LEVELS_DIR, ROAD_HALF, STRIP_HALF, LevelError, mode_o
 MAX_RECORD_BYTES = 1 << 20
 WALL_GAP = 13.0   # m from the road's centre line to the level's side walls
 SIGHT_KINDS = ("police_station", "fuel_station", "burning_house", "gym", "coach_park", "hospital", "school",
-               "taxi_rank", "airport")
+               "taxi_rank", "airport", "crane_site")
 SIGN_NAMES = ("gudluck", "par1", "par2", "par3", "left")
 
 # The records being built, keyed by level number (filled by load_levels' caller).

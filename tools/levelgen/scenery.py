@@ -7,6 +7,7 @@ from .layout import at_side, place
 from .objects import box, mesh, obj, r3
 from .world import LevelError
 from .records import rec_of
+from .sights import SIGHT_BOXES, footprint_radius, offset, road_clearance, sight, sight_solids
 from .signs import SIGN_SOLIDS, furniture, line_number
 from .signs import tree as tree_object
 from .vehicles import VEHICLES, vehicle, vehicle_solids
@@ -50,6 +51,8 @@ SOLIDS.update({kind: vehicle_solids(kind) for kind in VEHICLES})
 # Signs, trees and street furniture (tools/levelgen/signs.py); a bend sign stands as the warning sign does.
 SOLIDS.update(SIGN_SOLIDS)
 SOLIDS["sign_bend_left"] = SOLIDS["sign_bend_right"] = SOLIDS["road_sign"]
+# The sights' models (tools/levelgen/sights.py).
+SOLIDS.update({kind: sight_solids(kind) for kind in SIGHT_BOXES})
 
 
 # Marks a road surface the bus may drive on: a wheel beyond every one of them is over a kerb.
@@ -124,40 +127,34 @@ def street_lamp(name, x, z, road_heading, side):
 # Sights: one builder a kind; each returns the object and the circle it keeps.
 
 
-def police_station(lay, sight, p, h, at):
+def police_station(lay, rec, p, h, at):
     return obj("PoliceStation", children=[
         building("Block", (p[0], p[2]), [10, 7, 12], [0.85, 0.88, 0.95], h, roof=[0.1, 0.2, 0.6]),
         solid_box_object("Sign", [p[0], 7.6, p[2]], [6, 1.2, 0.3], [0.1, 0.25, 0.8])]), Circle(p[0], p[2], 10)
 
 
-def fuel_station(lay, sight, p, h, at):
-    pole = lambda k, dx, dz: obj("Pole%d" % k, [mesh("cylinder", [0.7, 0.7, 0.72])] + solid(),
-                                 pos=[p[0] + dx, 2.5, p[2] + dz], scale=[0.4, 5, 0.4])
-    return obj("FuelStation", children=[
-        solid_box_object("Canopy", [p[0] + 3, 5.2, p[2]], [12, 0.4, 10], [0.9, 0.9, 0.92]),
-        solid_box_object("CanopyEdge", [p[0] + 3, 4.8, p[2]], [12.2, 0.5, 10.2], [0.85, 0.15, 0.1]),
-        pole(1, 8.5, -4.5), pole(2, 8.5, 4.5), pole(3, -2.5, -4.5), pole(4, -2.5, 4.5),
-        building("Shop", (p[0] + 16, p[2] + 2), [8, 4, 10], [0.95, 0.9, 0.8], 0, roof=[0.85, 0.15, 0.1])]), \
-        Circle(p[0] + 6, p[2], 14)
+def fuel_station(lay, rec, p, h, at):
+    # The canopy spans the road over the pump on the kerb, its posts on the pavements.
+    station = sight("Station", "fuel_station", p, h, [0.95, 0.9, 0.8])
+    c = offset(p, h, 7.5, -4.5)
+    return obj("FuelStation", children=[station]), Circle(c[0], c[2], 16)
 
 
-def burning_house(lay, sight, p, h, at):
+def burning_house(lay, rec, p, h, at):
     return building("BurningHouse", (p[0], p[2]), [9, 6, 9], [0.45, 0.35, 0.3], h, roof=[0.2, 0.15, 0.12],
                     roof_kind="wedge"), Circle(p[0], p[2], 9)
 
 
-def gym(lay, sight, p, h, at):
-    return obj("Gym", children=[building("Hall", (p[0], p[2]), [12, 7, 16], [0.3, 0.6, 0.9], h, roof=[0.9, 0.9, 0.95]),
-                                solid_box_object("Sign", [p[0] - 6.2, 5, p[2]], [0.3, 1.5, 8], [1.0, 0.45, 0.1])]), \
-        Circle(p[0], p[2], 12)
+def gym(lay, rec, p, h, at):
+    return obj("Gym", children=[sight("Hall", "gym", p, h, [0.3, 0.6, 0.9])]), Circle(p[0], p[2], 12)
 
 
-def coach_park(lay, sight, p, h, at):
+def coach_park(lay, rec, p, h, at):
     # The bus park lies beside the road at `at`, on the side with room for it.
     x_end = lay.at(at)[0]
     x0, x1, _, _ = lay.bounds()
     side = -1 if (x_end - (x0 - 13)) > ((x1 + 13) - x_end) else 1
-    p, h = at_side(lay, at, sight["along"], side * sight["right"])
+    p, h = at_side(lay, at, rec["along"], side * rec["right"])
     coaches = [coach("Coach%d" % k, (p[0] + dx, p[2]), 0, c)
                for k, (dx, c) in enumerate(((-5, [0.9, 0.9, 0.9]), (0, [0.2, 0.5, 0.8]), (5, [0.9, 0.6, 0.1])))]
     lines = [box("Bay%d" % k, [p[0] + dx, 0.03, p[2]], [0.15, 0.02, 13], WHITE)
@@ -167,58 +164,90 @@ def coach_park(lay, sight, p, h, at):
     return obj("CoachPark", children=[apron] + lines + coaches), Circle(p[0], p[2], 12)
 
 
-def hospital(lay, sight, p, h, at):
-    return obj("Hospital", children=[
-        building("Block", (p[0], p[2]), [14, 12, 14], [0.95, 0.95, 0.95], h, roof=[0.7, 0.75, 0.8]),
-        obj("CrossV", [mesh("box", [0.9, 0.1, 0.1], emissive=True)] + solid(), pos=[p[0], 13.5, p[2]], scale=[1, 3, 0.3]),
-        obj("CrossH", [mesh("box", [0.9, 0.1, 0.1], emissive=True)] + solid(), pos=[p[0], 13.5, p[2]],
-            scale=[3, 1, 0.3])]), \
-        Circle(p[0], p[2], 12)
+def hospital(lay, rec, p, h, at):
+    return obj("Hospital", children=[sight("Block", "hospital", p, h, [0.96, 0.96, 0.95])]), \
+        Circle(p[0], p[2], footprint_radius("hospital"))
 
 
-def school(lay, sight, p, h, at):
+def school(lay, rec, p, h, at):
     stripes = []
     for k in range(5):
         sp, sh = at_side(lay, at, 3, -3.6 + 1.8 * k, 0.055)
         stripes.append(obj("Zebra%d" % k, [mesh("box", WHITE)], pos=sp, rot=[0, round(sh, 2), 0],
                            scale=[0.9, 0.02, 3]))
-    return obj("School", children=[building("Block", (p[0], p[2]), [16, 8, 10], [0.95, 0.8, 0.3], h,
-                                            roof=[0.6, 0.2, 0.15], roof_kind="wedge")] + stripes), \
-        Circle(p[0], p[2], 12)
+    return obj("School", children=[sight("Block", "school", p, h, [0.95, 0.8, 0.45])] + stripes), \
+        Circle(p[0], p[2], footprint_radius("school"))
 
 
-def taxi_rank(lay, sight, p, h, at):
+def taxi_rank(lay, rec, p, h, at):
     taxis = [car("Taxi%d" % k, (p[0], p[2] + 5.5 * k), h, [0.95, 0.8, 0.1], "taxi") for k in range(3)]
     return obj("TaxiRank", children=taxis), Circle(p[0], p[2], 10)
 
 
-def airport(lay, sight, p, h, at):
+def airport(lay, rec, p, h, at):
+    # The terminal faces the road; the tower stands before it, an airliner parked beyond it.
+    tower = offset(p, h, *TOWER_AT)
+    dx, dz, turn, scale = AIRLINER_PARKED
+    plane = offset(p, h, dx, dz)
+    airliner = sight("Airliner", "airliner", plane, h + turn, [0.15, 0.35, 0.75])
+    airliner["scale"] = [scale] * 3
     return obj("Airport", children=[
-        building("Terminal", (p[0], p[2]), [14, 9, 30], [0.75, 0.85, 0.95], h, roof=[0.4, 0.45, 0.5]),
-        obj("Tower", [mesh("cylinder", [0.85, 0.85, 0.85])] + solid(), pos=[p[0] + 2, 11, p[2] - 22],
-            scale=[2.5, 22, 2.5]),
-        obj("TowerCab", [mesh("cylinder", [0.2, 0.5, 0.7], emissive=True)] + solid(), pos=[p[0] + 2, 23, p[2] - 22],
-            scale=[5, 2.5, 5])]), Circle(p[0], p[2], 18)
+        sight("Terminal", "airport_terminal", p, h, [0.75, 0.85, 0.95]),
+        sight("Tower", "control_tower", tower, h, [0.85, 0.85, 0.85]), airliner]), \
+        [Circle(p[0], p[2], 18), Circle(tower[0], tower[2], 4),
+         Circle(plane[0], plane[2], scale * footprint_radius("airliner"))]
+
+
+# Where the tower and the parked airliner (a regional jet: the model at 0.7) stand from the
+# terminal: metres right and ahead, the airliner's turn and scale.
+TOWER_AT = (12.0, -19.0)
+AIRLINER_PARKED = (16.0, 30.0, 180.0, 0.7)
+
+
+def crane_site(lay, rec, p, h, at):
+    """Hoarding round a frame going up, and the tower crane whose jib reaches over the road."""
+    crane = offset(p, h, CRANE_IN_SITE[0], CRANE_IN_SITE[1])
+    return obj("CraneSite", children=[sight("Site", "building_site", p, h, [1, 1, 1]),
+                                      sight("Crane", "tower_crane", crane, h, [1, 1, 1])]), \
+        Circle(p[0], p[2], footprint_radius("building_site"))
+
+
+# The crane's mast in the site (right, ahead of the site's middle).
+CRANE_IN_SITE = (-6.0, 0.0)
 
 
 SIGHTS = {"police_station": police_station, "fuel_station": fuel_station, "burning_house": burning_house,
           "gym": gym, "coach_park": coach_park, "hospital": hospital, "school": school, "taxi_rank": taxi_rank,
-          "airport": airport}
+          "airport": airport, "crane_site": crane_site}
 SIGHT_KINDS = tuple(SIGHTS)
 
 
 def landmarks(n, lay, ev, keepout):
     """The sights of the level's record beside their events; each adds the circle it keeps to `keepout`."""
     out = []
-    for sight in rec_of(n).get("sights", []):
-        kind, at = sight["kind"], ev[sight["at"]]
-        p, h = at_side(lay, at, sight["along"], sight["right"])
+    for rec in rec_of(n).get("sights", []):
+        kind, at = rec["kind"], ev[rec["at"]]
+        p, h = at_side(lay, at, rec["along"], rec["right"])
         if kind not in SIGHTS:
             raise LevelError("level_%02d.json: no sight of kind \"%s\" (known: %s)" % (n, kind, ", ".join(SIGHT_KINDS)))
-        o, circle = SIGHTS[kind](lay, sight, p, h, at)
+        o, circle = SIGHTS[kind](lay, rec, p, h, at)
+        keep_off_road(n, lay, o)
         out.append(o)
-        keepout.append(circle)
+        keepout.extend(circle if isinstance(circle, list) else [circle])
     return out
+
+
+def keep_off_road(n, lay, o):
+    """Refuses a sight whose model stands on the road (what hangs above the buses may reach over it)."""
+    for part in [o] + o.get("children", []):
+        kinds = [c.get("mesh") for c in part.get("components", []) if c.get("mesh") in SIGHT_BOXES]
+        if not kinds:
+            continue
+        gap = road_clearance(lay, kinds[0], part["position"], part.get("rotation", [0, 0, 0])[1],
+                             part.get("scale", [1, 1, 1])[0])
+        if gap < 0:
+            raise LevelError("level_%02d.json: sights: %s (%s) stands %.1f m onto the road; move it with its "
+                             "\"along\" or \"right\"" % (n, part["name"], kinds[0], -gap))
 
 
 # ---------------------------------------------------------------------------

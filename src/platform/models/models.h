@@ -125,4 +125,34 @@ struct BuildingMeasures {
 const BuildingMeasures& building_measures(BuildingKind kind);
 MeshData make_building_kind(BuildingKind kind, MeshDetail detail);
 
+
+// The sights the level texts speak of (sight_models.cpp), in metres, standing on the ground at the
+// origin, drawn at scale 1; their fronts face -x (the road, for a sight on its right turned with
+// it). Each is built on the boxes its measures list, which are also its static colliders (the scene
+// generator writes the same numbers), so what the bus sees is what stops it. Far away only the
+// boxes' masses are drawn.
+enum class Sight : int {
+  hospital,          ///< White block, red cross on the roof, lettering, ambulance bay canopy
+  school,            ///< Pitched roof, clock turret, lettered sign over the door, yard railings
+  gym,               ///< A hall with a glass front and a big lettered sign
+  airport_terminal,  ///< Glass front under a lettered roof on columns
+  control_tower,     ///< Shaft, glazed cab, antenna, base building
+  airliner,          ///< A parked airliner, nose +z, tail fin in the instance's colour
+  fuel_station,      ///< Canopy on four posts over the road and the pump, price sign, shop
+  tower_crane,       ///< Lattice mast, jib reaching -x, counter-jib with weights, cab, hook
+  building_site,     ///< Hoarding with a gate, a concrete frame going up, scaffolding, site cabin
+};
+inline constexpr int kSightModels = 9;
+struct SightBox {
+  float lo[3], hi[3];
+};
+inline constexpr int kMaxSightBoxes = 12;
+struct SightMeasures {
+  const char* mesh;
+  int boxes;
+  SightBox box[kMaxSightBoxes];  ///< the solid parts (the first is the main mass)
+};
+const SightMeasures& sight_measures(Sight s);
+MeshData make_sight(Sight s, MeshDetail detail);
+
 }  // namespace busline::model
