@@ -3,6 +3,7 @@
 
     python3 docs/pictures/showroom.py BUSLINE vehicles [OUT.png]   (docs/vehicles.png)
     python3 docs/pictures/showroom.py BUSLINE buildings [OUT.png]  (docs/buildings.png)
+    python3 docs/pictures/showroom.py BUSLINE sights [OUT.png]     (docs/sights.png)
 
 Writes a small scene per model into a copy of the game's assets (the shipped scenes are left
 alone), takes the program's own screenshot of a headless run of it under the display in
@@ -20,6 +21,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 from png_rgb import decode_png  # noqa: E402
 from levelgen.objects import look_rot, mesh, obj  # noqa: E402
 from levelgen.scenery import BUILDINGS, modelled_building  # noqa: E402
+from levelgen.sights import SIGHT_BOXES, offset, sight  # noqa: E402
 from levelgen.vehicles import VEHICLES, beacons, vehicle  # noqa: E402
 
 sys.path.insert(0, HERE)
@@ -76,7 +78,28 @@ def buildings(night=False):
     return out
 
 
-SHEETS = {"vehicles": vehicles, "buildings": buildings}
+SIGHT_PAINT = {"hospital": [0.96, 0.96, 0.95], "school": [0.95, 0.8, 0.45], "gym": [0.3, 0.6, 0.9],
+               "airport_terminal": [0.75, 0.85, 0.95], "control_tower": [0.85, 0.85, 0.85],
+               "airliner": [0.15, 0.35, 0.75], "fuel_station": [0.95, 0.9, 0.8], "tower_crane": [1, 1, 1],
+               "building_site": [1, 1, 1]}
+
+
+def sights(night=False):
+    out = []
+    for kind, boxes in SIGHT_BOXES.items():
+        lo = [min(b[0][a] for b in boxes) for a in range(3)]
+        hi = [max(b[1][a] for b in boxes) for a in range(3)]
+        # Turned so the front (-x) faces the camera, the crane's jib across the view, the
+        # airliner on its quarter; its middle over the yard's.
+        turn = {"tower_crane": 180, "airliner": 20}.get(kind, 90)
+        c = offset([0, 0, 0], turn, (lo[0] + hi[0]) / 2, (lo[2] + hi[2]) / 2)
+        subject = sight("Subject", kind, [-c[0], 0, -c[2]], turn, SIGHT_PAINT[kind], solid=False)
+        size = (max(hi[0] - lo[0], hi[2] - lo[2]), hi[1], min(hi[0] - lo[0], hi[2] - lo[2]))
+        out.append((kind, yard(subject, size, night)))
+    return out
+
+
+SHEETS = {"vehicles": vehicles, "buildings": buildings, "sights": sights}
 
 
 def main():
