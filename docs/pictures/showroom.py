@@ -100,6 +100,16 @@ def sights(night=False):
 
 
 SHEETS = {"vehicles": vehicles, "buildings": buildings, "sights": sights}
+SHEET_COLUMNS = {"sights": 3}  # nine models: three rows of three
+# The middle of each shot a sheet keeps (left, top, right, bottom shares), so it stays small.
+SHEET_CROP = {"sights": (0.14, 0.08, 0.86, 0.92)}
+
+
+def crop(width, height, rows, box):
+    if not box:
+        return width, height, rows
+    x0, y0, x1, y1 = (int(round(v * n)) for v, n in zip(box, (width, height, width, height)))
+    return x1 - x0, y1 - y0, [bytes(r[x0 * 3:x1 * 3]) for r in rows[y0:y1]]
 
 
 def main():
@@ -119,8 +129,8 @@ def main():
             subprocess.run([busline, "--headless", "--scene", "show_%d" % k, "--frames", "3", "--screenshot", shot,
                             "--data-dir", os.path.join(tmp, "data")], check=True, env=env)
             with open(shot, "rb") as f:
-                cells.append(shrink(*decode_png(f.read()), SHRINK))
-    write_sheet(out, cells, COLUMNS, GAP, BACKGROUND)
+                cells.append(shrink(*crop(*decode_png(f.read()), SHEET_CROP.get(sheet_name)), SHRINK))
+    write_sheet(out, cells, SHEET_COLUMNS.get(sheet_name, COLUMNS), GAP, BACKGROUND)
 
 if __name__ == "__main__":
     main()
