@@ -32,4 +32,22 @@ TEST_F(StopCamera, FollowsTheChosenBusAtAPickUp) {
   }
 }
 
+// Switched on by the pick-up's trigger in the middle of a frame, the camera already stands over
+// the stop looking at the bus when that frame is drawn, not where it waited (over level 1).
+TEST_F(StopCamera, StandsOverTheStopInTheFrameItIsSwitchedOn) {
+  store->set_int(busline::keys::Level, 38);
+  store->set_int(busline::keys::BusNo, 0);
+  *busline::LevelSelection::level_flag(38) = true;
+  load("gameplay");
+  ASSERT_EQ(script("enter /Buses/Bus0 /Levels/Level_38/PickPoint1\n"), "");
+  busline::GameObject* cam_obj = find("/StopCams/camera_pick_drop");
+  ASSERT_TRUE(shown("/StopCams/camera_pick_drop"));
+  auto* cam = cam_obj->get_component<busline::ChaseCamera>();
+  busline::GameObject* bus = find("/Buses/Bus0");
+  const busline::Vec3 at = cam_obj->position(), want = cam->desired_position();
+  EXPECT_LT(busline::length(busline::Vec3{at.x - want.x, 0, at.z - want.z}), 0.01f);
+  const busline::Vec3 to_bus = busline::normalize(bus->position() - at);
+  EXPECT_GT(busline::dot(cam_obj->rotation().rotate({0, 0, 1}), to_bus), 0.95f) << "looking at the bus";
+}
+
 }  // namespace

@@ -134,6 +134,15 @@ void ChaseCamera::start() {
   placed_ = true;
 }
 
+void ChaseCamera::on_enable() {
+  if (placed_) return;
+  GameObject* t = followed();
+  if (!t) return;
+  const Aim a = aim({t->position(), t->rotation()}, game_object().position(), false);
+  game_object().set_position(a.position);
+  game_object().look_at(a.look, a.up);
+}
+
 ChaseCamera::Aim ChaseCamera::aim(const DrawPose& t, Vec3 current, bool placed) {
   Vec3 f = t.rotation.rotate({0, 0, 1});
   Vec3 flat = normalize(Vec3{f.x, 0, f.z});

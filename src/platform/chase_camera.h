@@ -37,6 +37,9 @@ class ChaseCamera : public Component {
   Vec3 desired_position() const;
 
   void start() override;
+  /// Switched on in the middle of a frame (a stop's camera, by a trigger), a camera never placed
+  /// yet is put where it is headed at once: that frame is drawn before its first late update.
+  void on_enable() override;
   void late_update() override;
 
  private:

@@ -5,8 +5,9 @@ import math
 from .buses import BUS_COLOURS, bus_models
 from .layout import place
 from .objects import box, look_rot, mesh, obj
-from .passengers import PEOPLE
+from .passengers import PEOPLE, SKIN, TROUSERS, Look, figure, head, look_of
 from .records import placement
+from .scenery import shelter
 from .sights import sight
 from .vehicles import beacons, vehicle
 from .world import BUSES, level_x
@@ -46,6 +47,11 @@ class Stage:
         p, h = self.spot(name, 0.0)
         return vehicle(name, kind, p, h, color, solid=False, rolling=rolling, kids=kids, active=active)
 
+    def shelter(self, name):
+        """A bus shelter at its placement, solid as the street's are, open to the road."""
+        p, h = self.spot(name, 0.0)
+        return shelter(name, p[0], p[2], h)
+
     def model(self, name, kind, color, scale=1.0):
         """A sight's model on the ground at its placement, turned as placed (not solid)."""
         p, h = self.spot(name, 0.0)
@@ -53,6 +59,11 @@ class Stage:
         if scale != 1.0:
             o["scale"] = [scale] * 3
         return o
+
+    def person(self, name, look, active=True):
+        """A figure standing at its placement, turned as placed, its head on the driven bus."""
+        p, h = self.spot(name, 0.0)
+        return obj(name, children=[figure(look), head(look)], pos=p, rot=[0, round(h, 2), 0], active=active)
 
     def actor(self, name, size, color, active=True, kids=None):
         """A box standing on the ground at its placement, turned as placed."""
@@ -62,6 +73,13 @@ class Stage:
 
 
 CHASE_METRES, CHASE_SECONDS = 36.0, 8.0
+# The crossing guard's and the marshal's high-visibility jacket; children a head shorter.
+HI_VIS = Look(1.05, 1.0, [1.0, 0.55, 0.08], TROUSERS[0], SKIN[1], [0.15, 0.1, 0.06])
+
+
+def child_look(k):
+    return Look(0.72, 0.68, PEOPLE[k % len(PEOPLE)], TROUSERS[k % len(TROUSERS)], SKIN[k % len(SKIN)],
+                [0.2 + 0.1 * (k % 3), 0.12, 0.05])
 
 
 def driving(o, metres=CHASE_METRES, seconds=CHASE_SECONDS):
@@ -167,11 +185,11 @@ def airport_scenes(st):
     gate = obj("airport_enter", children=[
         st.cam("GateCamera"),
         st.actor("Barrier", [9, 0.25, 0.25], [0.9, 0.2, 0.2]),
-        st.actor("Marshal", [0.6, 1.8, 0.6], [1.0, 0.6, 0.1])], active=False)
-    apron = obj("airport_holder", None, [obj("airport", children=[
-        st.cam("ApronCamera"),
-        st.model("Plane", "airliner", [0.2, 0.4, 0.8], 0.7)], active=False)],
-        active=False)
+        st.person("Marshal", HI_VIS)], active=False)
+    # At the apron the camera looks past the bus to the terminal and the airliner parked beside it
+    # (the airport's own, one of level 40's sights).
+    apron = obj("airport_holder", None, [obj("airport", children=[st.cam("ApronCamera")], active=False)],
+                active=False)
     return [gate, apron]
 
 
@@ -181,8 +199,8 @@ def stop_cut_scenes(levels):
     return obj("CutScenes", children=[
         obj("cut_scene_bus_stop", children=[
             st.cam("StopCamera"),
-            st.actor("Shelter", [1.6, 2.6, 4], [0.55, 0.7, 0.8]),
-            st.actor("Rider", [0.6, 1.7, 0.6], [0.8, 0.2, 0.25])], active=False),
+            st.shelter("Shelter"),
+            st.person("Rider", look_of(0))], active=False),
         obj("drop_35", active=False),
         obj("hospital_cut_scene", children=[
             st.vehicle("Ambulance", "ambulance", [0.95, 0.95, 0.93],
@@ -191,8 +209,8 @@ def stop_cut_scenes(levels):
         crane_scene(st),
         obj("school_cut_scene", HOLDER_ANIM, [
             st.cam("SchoolCamera"),
-            st.actor("Guard", [0.6, 1.8, 0.6], [0.95, 0.5, 0.1]),
-            obj("Children", children=[st.actor("Child%d" % k, [0.5, 1.2, 0.5], PEOPLE[k]) for k in range(4)],
+            st.person("Guard", HI_VIS),
+            obj("Children", children=[st.person("Child%d" % k, child_look(k)) for k in range(4)],
                 active=False)], active=False),
         obj("texi_holder", HOLDER_ANIM, [obj("texi_cut_scene", children=[
             st.cam("TaxiCamera"),
