@@ -92,12 +92,13 @@ TEST(GameLevels, EveryLevelIsCompletedByTheAutopilotFromAFreshSave) {
   std::printf("%s", table.c_str());
 }
 
-// The articulated bus, longest of all, once stopped for good against a post on bends of these
-// levels; the autopilot now backs away and takes the bend again, as a player would.
+// The articulated bus, longest and heaviest of all, once stopped for good against a post on bends
+// of levels 17 and 40, swung its nose into oncoming traffic on the S-bends of 7 and 27 and ran a
+// red light in 15, braking like a lighter bus; it now finishes them as carefully as the city bus.
 TEST(GameLevels, TheLongestBusFinishesTheLevelsWhereItOnceStuckOnABend) {
   testing::TempDir dir;
   constexpr int kArticulated = 2;  // "Bus_No" of the articulated bus (assets/buses.json)
-  const int levels[] = {17, 40};
+  const int levels[] = {7, 15, 17, 27, 40};
   std::vector<std::future<LevelRun>> runs;
   for (int n : levels) {
     const std::filesystem::path data = dir.path() / std::to_string(n);
@@ -112,6 +113,7 @@ TEST(GameLevels, TheLongestBusFinishesTheLevelsWhereItOnceStuckOnABend) {
     LevelRun r = runs[i].get();
     SCOPED_TRACE("level " + std::to_string(levels[i]) + ": " + r.output);
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.output.find("driving score: collisions 0, kerb hits 0, red lights 0,"), std::string::npos);
   }
 }
 

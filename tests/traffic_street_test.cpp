@@ -37,6 +37,9 @@ bool overlap(const TrafficSim::Vehicle& a, const TrafficSim::Vehicle& b) {
   return true;
 }
 
+/// +1 on the right of the centre line's direction (lane 0), -1 on its left (lane 1).
+float lane_side(int lane) { return lane == 0 ? 1.0f : -1.0f; }
+
 bool touches_bus(Vec3 p, float r, const BusOnRoad& bus) {
   const Vec3 rel{p.x - bus.centre.x, 0, p.z - bus.centre.z};
   return std::fabs(dot(rel, bus.forward)) < bus.half_length + r &&
@@ -71,6 +74,46 @@ TEST(TrafficStreet, DriversKeepTheirGapAndQueueBehindAStandingBus) {
   EXPECT_GE(queued, 2);
   EXPECT_GE(closest, 0.7f);
   EXPECT_LT(closest, 6.0f);
+}
+
+// Buses meet on the tightest bends the levels have (17 m, a quarter turn each way): each keeps its
+// body on its own side of the centre line, so two never swing into each other.
+TEST(TrafficStreet, LongVehiclesKeepToTheirSideOfATightBend) {
+  RoadPlan plan;
+  plan.centre.push_back({0, 0, -40});
+  constexpr float kRadius = 17, kPi = 3.14159265f;
+  for (int i = 0; i <= 18; ++i) {  // a right-hand quarter turn about (17, 0)
+    const float a = kPi / 2 * static_cast<float>(i) / 18;
+    plan.centre.push_back({kRadius - kRadius * std::cos(a), 0, kRadius * std::sin(a)});
+  }
+  plan.centre.push_back({kRadius + 40, 0, kRadius});
+  plan.density = 0;
+  TrafficSim sim;
+  sim.set_kinds({VehicleShape{12.0f, 2.55f, 1.0f}}, {1.0f});
+  sim.build(plan);
+  const LanePath centre(plan.centre);
+  for (int lane = 0; lane < 2; ++lane) {
+    const int id = sim.add_vehicle(lane, 5, 6);
+    ASSERT_GE(id, 0);
+  }
+  BusOnRoad none;
+  float closest = 1e9f;
+  for (int i = 0; i < 60 * 20; ++i) {
+    sim.step(1.0f / 60, none);
+    for (const auto& v : sim.vehicles()) {
+      if (v.lane > 1) continue;
+      const Vec3 side = right_of(v.heading);
+      for (float l : {-0.5f, 0.5f})
+        for (float w : {-0.5f, 0.5f}) {
+          const Vec3 corner = v.position + v.heading * (l * v.shape.length) + side * (w * v.shape.width);
+          float lateral = 0;
+          centre.project(corner, &lateral);
+          // Lane 0 runs the centre line's way, on its right; lane 1 the other way, on its left.
+          closest = std::min(closest, lane_side(v.lane) * lateral);
+        }
+    }
+  }
+  EXPECT_GT(closest, 0.2f) << "a body's corner came within " << closest << " m of the centre line";
 }
 
 TEST(TrafficStreet, NoDriverPassesARedLightOrAnOccupiedCrossing) {

@@ -23,6 +23,8 @@ constexpr float kKmh = 1.0f / 3.6f;
 constexpr float kSidePull = 1.2f;          // m/s² of sideways pull a bend is taken at
 constexpr float kSlowest = 3.5f;           // m/s: no bend is taken slower than this
 constexpr float kTrafficGap = 3.5f;        // m kept from whatever stands ahead
+constexpr float kTrackPointShare = 0.15f;  // of the wheelbase, ahead of the rear axle
+constexpr float kBrakeResponse = 0.75f;    // m/s² of deceleration asked per m/s over the target
 
 bool pressable(GameObject* o) {
   if (!o || !o->active_in_hierarchy()) return false;
@@ -132,7 +134,10 @@ void Autopilot::step() {
   const BusDefinition& def = v->tuning;
   const Vec3 fwd = bus->forward();
   const Vec3 right = bus->right();
-  const Vec3 rear = bus->position() + fwd * def.rear_axle_z;
+  // The point that follows the route sits a little ahead of the rear axle: on the axle itself a
+  // long bus's nose swings wide over the next lane in a tight bend.
+  const float ref_z = def.rear_axle_z + kTrackPointShare * def.wheelbase();
+  const Vec3 rear = bus->position() + fwd * ref_z;
   const float speed = v->speed_kmh * kKmh;
 
   // Where along the route the rear axle is: the nearest point of the next few segments.
@@ -184,7 +189,7 @@ void Autopilot::step() {
   // and stop at red lights and at crossings in use, braking gently.
   if (TrafficController* traffic = g->game_object().scene().find_component<TrafficController>();
       traffic && traffic->street()) {
-    const float front = def.half_extents.z - def.rear_axle_z;  // rear axle to the bus's nose
+    const float front = def.half_extents.z - ref_z;  // tracking point to the bus's nose
     const float reach = std::max(25.0f, speed * speed / (2 * braking) + 20.0f);
     look_ahead_.clear();
     for (float d = 0; d <= reach; d += 1.5f) {
@@ -216,7 +221,9 @@ void Autopilot::step() {
     if (err >= 0) {
       in.throttle = std::clamp(0.2f + 0.3f * err, 0.0f, 1.0f);
     } else if (err < -1.2f) {
-      in.brake = std::clamp(-0.15f * err, 0.0f, 1.0f);
+      // Ask for a deceleration in step with the speed error: a heavier bus presses harder.
+      const float full_brake = 4 * def.max_brake_force / def.mass;  // m/s² at full pedal
+      in.brake = std::clamp(-kBrakeResponse * err / full_brake, 0.0f, 1.0f);
     }
     if (target < 0.3f) in.handbrake = true;
   }

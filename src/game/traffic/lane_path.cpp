@@ -35,6 +35,12 @@ Vec3 LanePath::at(float s) const {
   return points_[i - 1] + (points_[i] - points_[i - 1]) * t;
 }
 
+Vec3 LanePath::extended(float s) const {
+  if (s < 0) return at(0) + tangent(0) * s;
+  if (s > length()) return at(length()) + tangent(length()) * (s - length());
+  return at(s);
+}
+
 Vec3 LanePath::at(float s, size_t& hint) const {
   if (points_.size() < 2) return at(s);
   s = std::clamp(s, 0.0f, length());

@@ -19,6 +19,8 @@ class LanePath {
   /// The same, for a walk along the path: `hint` (start it at 0) keeps the segment found last, so
   /// points asked for in increasing `s` are found without a search each.
   Vec3 at(float s, size_t& hint) const;
+  /// The point `s` metres along, going on straight past either end along its direction.
+  Vec3 extended(float s) const;
   /// Unit direction of travel at `s` (ground plane).
   Vec3 tangent(float s) const;
   /// Distance along the path of the point nearest to `p`; `lateral` gets the signed offset to the

@@ -427,11 +427,17 @@ void TrafficSim::rebuild_grid(const BusOnRoad& bus) {
 
 void TrafficSim::pose(Vehicle& v) const {
   const Lane& l = lanes_[static_cast<size_t>(v.lane)];
-  v.position = l.path.at(v.s);
-  // Heading from points a little behind and ahead: the body turns smoothly through corners.
-  const float q = v.shape.length / 3;
-  Vec3 h = flat(l.path.at(v.s + q) - l.path.at(v.s - q));
-  if (flat_len(h) < 1e-3f) h = l.path.tangent(v.s);
+  // Both axles on the lane, the body on the chord between them, as a real vehicle's wheels run:
+  // a long body then cuts a little inside a bend instead of swinging its ends over the next lane.
+  const float axle = v.shape.length * 0.35f;
+  const Vec3 front = l.path.extended(v.s + axle), rear = l.path.extended(v.s - axle);
+  Vec3 h = flat(front - rear);
+  if (flat_len(h) < 1e-3f) {
+    v.position = l.path.at(v.s);
+    h = l.path.tangent(v.s);
+  } else {
+    v.position = (front + rear) * 0.5f;
+  }
   v.heading = normalize(h);
 }
 
