@@ -39,12 +39,8 @@ TEST(BuildingModels, EachKindIsSoundSizedLitAndCheapAfar) {
     names.insert(m.mesh);
     const MeshKind kind = static_cast<MeshKind>(static_cast<int>(MeshKind::block_shops) + static_cast<int>(c.kind));
     EXPECT_STREQ(mesh_kind_name(kind), m.mesh);
-    const MeshData full = make_mesh(kind), low = make_mesh(kind, MeshDetail::low);
-    for (const MeshData* d : {&full, &low}) {
-      ASSERT_FALSE(d->indices.empty());
-      for (uint16_t i : d->indices) ASSERT_LT(i, d->vertices.size());
-      EXPECT_EQ(testing::wrongly_wound(*d), 0);
-    }
+    const auto [full, low] = testing::sound_mesh_pair(kind);
+    if (full.indices.empty() || low.indices.empty()) continue;
     const testing::MeshBounds b = bounds(full);
     EXPECT_NEAR(b.hi.x, c.half.x, 0.02f);
     EXPECT_NEAR(b.lo.x, -c.half.x, 0.02f);

@@ -1,5 +1,7 @@
 #pragma once
 // Measures of a generated mesh that the model tests check.
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 #include "engine/math.h"
@@ -35,6 +37,23 @@ inline int wrongly_wound(const MeshData& m) {
     wrong += dot(cross(p(1) - p(0), p(2) - p(0)), n(0) + n(1) + n(2)) < 0;
   }
   return wrong;
+}
+
+/// A model's two levels of detail.
+struct MeshPair {
+  MeshData full, low;
+};
+
+/// Both levels of detail of `kind`, each checked to be drawable: triangles on its own vertices,
+/// none facing the wrong way.
+inline MeshPair sound_mesh_pair(MeshKind kind) {
+  MeshPair p{make_mesh(kind), make_mesh(kind, MeshDetail::low)};
+  for (const MeshData* d : {&p.full, &p.low}) {
+    EXPECT_FALSE(d->indices.empty());
+    for (uint16_t i : d->indices) EXPECT_LT(i, d->vertices.size());
+    EXPECT_EQ(wrongly_wound(*d), 0);
+  }
+  return p;
 }
 
 }  // namespace busline::testing
