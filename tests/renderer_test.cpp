@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/math.h"
@@ -103,6 +104,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::string(mesh_kind_name(info.param.kind)) + (info.param.detail == MeshDetail::low ? "_low" : "");
     });
+
+// Shared vertices draw the very same triangles (each corner's bytes alike, in the same order),
+// for every kind at both levels, and the smooth and lathed shapes need far fewer of them.
+TEST(RendererMeshes, SharingEqualVerticesKeepsEveryTriangle) {
+  size_t before = 0, after = 0;
+  for (int k = 0; k < kMeshKindCount; ++k)
+    for (MeshDetail d : {MeshDetail::full, MeshDetail::low}) {
+      const MeshData m = make_mesh(static_cast<MeshKind>(k), d);
+      const MeshData s = share_equal_vertices(m);
+      const std::string what = std::string(mesh_kind_name(static_cast<MeshKind>(k))) + (d == MeshDetail::low ? " low" : "");
+      ASSERT_EQ(s.indices.size(), m.indices.size()) << what;
+      EXPECT_LE(s.vertices.size(), m.vertices.size()) << what;
+      for (size_t i = 0; i < m.indices.size(); ++i) {
+        ASSERT_LT(s.indices[i], s.vertices.size()) << what;
+        ASSERT_EQ(std::memcmp(&s.vertices[s.indices[i]], &m.vertices[m.indices[i]], sizeof(MeshVertex)), 0)
+            << what << " corner " << i;
+      }
+      // No two kept vertices alike: what could be shared is.
+      for (size_t i = 1; i < s.vertices.size() && s.vertices.size() < 400; ++i)
+        for (size_t j = 0; j < i; ++j)
+          ASSERT_NE(std::memcmp(&s.vertices[i], &s.vertices[j], sizeof(MeshVertex)), 0) << what;
+      before += m.vertices.size();
+      after += s.vertices.size();
+    }
+  EXPECT_LT(after * 10, before * 8) << after << " of " << before << " vertices kept";
+  const MeshData limb = share_equal_vertices(make_mesh(MeshKind::limb));
+  EXPECT_LT(limb.vertices.size() * 2, make_mesh(MeshKind::limb).vertices.size()) << "smooth-shaded: the faces round a corner share it";
+}
 
 // ---- text ----
 

@@ -161,7 +161,7 @@ bool GlRenderer::Impl::build() {
 void GlRenderer::Impl::build_meshes() {
   glGenBuffers(1, &instance_vbo);
   for (int k = 0; k < kSlotCount; ++k) {
-    MeshData data = make_mesh(static_cast<MeshKind>(k / 2), k % 2 ? MeshDetail::low : MeshDetail::full);
+    MeshData data = share_equal_vertices(make_mesh(static_cast<MeshKind>(k / 2), k % 2 ? MeshDetail::low : MeshDetail::full));
     GpuMesh& m = meshes[static_cast<size_t>(k)];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);

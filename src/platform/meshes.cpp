@@ -1,6 +1,8 @@
 #include "platform/meshes.h"
 
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "platform/models/models.h"
 
@@ -186,7 +188,7 @@ MeshData make_mesh(MeshKind kind, MeshDetail detail) {
       return model::make_bus(static_cast<int>(kind) - static_cast<int>(MeshKind::bus_city));
     case MeshKind::wheel: return model::make_wheel(detail);
     case MeshKind::bus_door: return model::make_bus_door();
-    case MeshKind::torso: return model::make_torso();
+    case MeshKind::torso: return model::make_torso(detail);
     case MeshKind::limb: return model::make_limb(detail);
     case MeshKind::building: return model::make_building(5, 6, detail);
     case MeshKind::building_low: return model::make_building(3, 2, detail);
@@ -269,6 +271,39 @@ MeshData make_mesh(MeshKind kind, MeshDetail detail) {
 const char* mesh_kind_name(MeshKind kind) {
   const int k = static_cast<int>(kind);
   return k >= 0 && k < kMeshKindCount ? kMeshNames[k] : "?";
+}
+
+MeshData share_equal_vertices(MeshData mesh) {
+  // Keyed by the vertex's bytes: only exact copies fold, so the picture stays the same.
+  struct Key {
+    unsigned char bytes[sizeof(MeshVertex)];
+    bool operator==(const Key& o) const { return std::memcmp(bytes, o.bytes, sizeof bytes) == 0; }
+  };
+  struct Hash {
+    size_t operator()(const Key& k) const {
+      size_t h = 1469598103934665603ull;
+      for (unsigned char b : k.bytes) h = (h ^ b) * 1099511628211ull;
+      return h;
+    }
+  };
+  static_assert(sizeof(MeshVertex) == 28, "no padding in a vertex's bytes");
+  std::unordered_map<Key, uint16_t, Hash> first_of;
+  std::vector<MeshVertex> kept;
+  // Walked in the triangles' order, so a vertex no triangle uses (a dropped sliver's) goes too.
+  constexpr int kNotSeen = -1;
+  std::vector<int> renamed(mesh.vertices.size(), kNotSeen);
+  for (uint16_t& index : mesh.indices) {
+    if (renamed[index] == kNotSeen) {
+      Key k;
+      std::memcpy(k.bytes, &mesh.vertices[index], sizeof k.bytes);
+      auto [it, fresh] = first_of.try_emplace(k, static_cast<uint16_t>(kept.size()));
+      if (fresh) kept.push_back(mesh.vertices[index]);
+      renamed[index] = it->second;
+    }
+    index = static_cast<uint16_t>(renamed[index]);
+  }
+  mesh.vertices = std::move(kept);
+  return mesh;
 }
 
 }  // namespace busline

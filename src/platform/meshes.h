@@ -33,6 +33,11 @@ enum class MeshDetail : uint8_t {
 /// people) are in metres, not a unit cube: draw them at scale 1.
 MeshData make_mesh(MeshKind kind, MeshDetail detail = MeshDetail::full);
 
+/// The same triangles with each vertex that repeats another exactly (position, normal and
+/// colour) folded into its first use: the driver shades each vertex once however many triangles
+/// share it, and the kit builds every face with vertices of its own. Triangle order is kept.
+MeshData share_equal_vertices(MeshData mesh);
+
 const char* mesh_kind_name(MeshKind kind);
 
 }  // namespace busline

@@ -107,7 +107,8 @@ bool is_sight(MeshKind k) { return k >= MeshKind::hospital && k <= MeshKind::bui
 
 bool has_low_detail(MeshKind k) {
   return k == MeshKind::sphere || k == MeshKind::capsule || k == MeshKind::cylinder || k == MeshKind::wheel ||
-         k == MeshKind::limb || is_building(k) || is_sight(k) || is_road_vehicle(k) || is_tree(k);
+         k == MeshKind::limb || k == MeshKind::torso || is_building(k) || is_sight(k) || is_road_vehicle(k) ||
+         is_tree(k);
 }
 
 // Buildings drop their window panes sooner: a pane a few pixels wide is not worth its triangles;

@@ -271,8 +271,16 @@ MeshData make_bus(int model) {
 
 MeshData make_wheel(MeshDetail detail) {
   Kit k;
-  const int seg = detail == MeshDetail::low ? 8 : 16;
   const Paint hub = fixed(0.32f, 0.32f, 0.34f);
+  if (detail == MeshDetail::low) {
+    // A few pixels across: a flat rim and the tyre's rounded shoulders, no hub or spokes. Every
+    // car far off has four of these, and software GL pays for each vertex.
+    std::vector<V2> p = {{0.0f, -0.42f}, {0.34f, -0.42f}, {0.42f, -0.5f}, {0.5f, -0.38f},
+                         {0.5f, 0.38f},  {0.42f, 0.5f},   {0.34f, 0.42f}, {0.0f, 0.42f}};
+    k.lathe(p, 8, {kChrome, kRubber, kRubber, kRubber, kRubber, kRubber, kChrome});
+    return k.take();
+  }
+  const int seg = 16;
   // (radius, height) from the outer face's hub round the tread to the other face's hub.
   std::vector<V2> p = {{0.0f, -0.44f}, {0.1f, -0.44f}, {0.13f, -0.36f}, {0.31f, -0.36f}, {0.34f, -0.46f},
                        {0.39f, -0.5f}, {0.46f, -0.48f}, {0.5f, -0.38f}, {0.5f, 0.38f}, {0.46f, 0.48f},
@@ -307,12 +315,12 @@ MeshData make_bus_door() {
   return k.take();
 }
 
-MeshData make_torso() {
+MeshData make_torso(MeshDetail detail) {
   Kit k;
   // Hips, a tapering chest and shoulders; smooth-shaded like cloth.
   std::vector<V2> p = {{0.0f, 0.0f}, {0.36f, 0.02f}, {0.40f, 0.25f}, {0.37f, 0.5f}, {0.44f, 0.8f},
                        {0.40f, 0.95f}, {0.16f, 1.0f}, {0.0f, 1.0f}};
-  k.lathe(p, 10, {kTinted});
+  k.lathe(p, detail == MeshDetail::low ? 6 : 10, {kTinted});
   k.smooth_normals(50);
   // Flatten front to back: people are wider than deep.
   MeshData m = k.take();
@@ -327,7 +335,7 @@ MeshData make_torso() {
 
 MeshData make_limb(MeshDetail detail) {
   Kit k;
-  const int seg = detail == MeshDetail::low ? 5 : 8;
+  const int seg = detail == MeshDetail::low ? 4 : 8;
   // Hangs from the joint at the top; rounded at both ends, a little narrower at the far end.
   std::vector<V2> p = {{0.0f, -1.0f}, {0.09f, -0.98f}, {0.11f, -0.9f}, {0.12f, -0.45f}, {0.13f, -0.1f},
                        {0.1f, -0.01f}, {0.0f, 0.0f}};

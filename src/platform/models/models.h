@@ -25,7 +25,7 @@ MeshData make_bus_door();
 /// shop fronts; window vertices have a = 128 and r = 255 where lit at night. Low detail is the block alone.
 MeshData make_building(int cols, int rows, MeshDetail detail = MeshDetail::full);
 /// A person's torso with hips, 1 m tall from the hips' bottom at y 0 (scaled per figure).
-MeshData make_torso();
+MeshData make_torso(MeshDetail detail = MeshDetail::full);
 /// An arm or leg hanging from its joint at y 0 down to y -1, 0.25 thick (scaled per figure).
 MeshData make_limb(MeshDetail detail);
 
