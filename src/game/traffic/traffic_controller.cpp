@@ -29,6 +29,10 @@ constexpr float kStep = 1.0f / 60.0f;  // the physics step the street moves with
 // a step, so the world only carries the few vehicles that could meet something.
 constexpr float kSolidWithin = 40.0f, kSolidBeyond = 45.0f;
 constexpr double kNoticeSeconds = 2.5;
+// A walking figure's limbs swing within this many metres of the camera (and stop beyond the second).
+constexpr float kAnimatedWithin = 45.0f, kAnimatedBeyond = 50.0f;
+
+bool same(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 constexpr const char* kRedLightNotice = TR_MARK("RED LIGHT");
 
 GameObject* box_part(Scene& scene, GameObject* parent, const char* name, const char* mesh, Vec3 pos, Vec3 scale,
@@ -62,6 +66,17 @@ GameObject* TrafficController::driven_bus() const {
   LevelController* g = LevelController::instance.get();
   if (!g || g->bus_number < 0 || static_cast<size_t>(g->bus_number) >= g->buses.size()) return nullptr;
   return g->buses[static_cast<size_t>(g->bus_number)].get();
+}
+
+Vec3 TrafficController::viewpoint(const BusOnRoad& bus) const {
+  // The camera that draws: the most recently shown one.
+  const Camera* drawn = nullptr;
+  game_object().scene().for_each_component<Camera>([&](Camera* c) {
+    if (c->enabled() && c->game_object().active_in_hierarchy() && (!drawn || c->shown_stamp > drawn->shown_stamp))
+      drawn = c;
+  });
+  if (drawn) return drawn->game_object().position();
+  return bus.centre;
 }
 
 BusOnRoad TrafficController::bus_state() const {
@@ -195,6 +210,8 @@ void TrafficController::dress(Slot& slot, int id) {
     }
   slot.roll = 0;
   slot.lamps = -1;
+  slot.shown_roll = -1;
+  slot.shown = false;
 }
 
 void TrafficController::animate(Slot& slot, float speed, bool night) {
@@ -204,9 +221,12 @@ void TrafficController::animate(Slot& slot, float speed, bool night) {
   const VehicleLook& look = *k.looks[static_cast<size_t>(slot.vehicle) % k.looks.size()];
   // The wheels roll the distance driven: turned about their own axis, which lies across the car.
   slot.roll = std::fmod(slot.roll + speed * kStep / look.wheel_radius * 57.29578f, 360.0f);
-  const Quat turn = Quat::axis_angle({0, 0, 1}, 90) * Quat::axis_angle({0, 1, 0}, -slot.roll);
-  for (int w = 0; w < 4; ++w)
-    if (GameObject* wheel = o->child(1 + w)) wheel->set_local_rotation(turn);
+  if (slot.roll != slot.shown_roll) {  // standing, they stay as they are
+    slot.shown_roll = slot.roll;
+    const Quat turn = Quat::axis_angle({0, 0, 1}, 90) * Quat::axis_angle({0, 1, 0}, -slot.roll);
+    for (int w = 0; w < 4; ++w)
+      if (GameObject* wheel = o->child(1 + w)) wheel->set_local_rotation(turn);
+  }
   // Brake lamps: bright while slowing or held standing, the tail lamps' glow by night.
   const bool braking = speed < slot.speed - 0.02f || speed < 0.3f;
   slot.speed = speed;
@@ -291,8 +311,10 @@ void TrafficController::make_lights() {
 }
 
 void TrafficController::show_lights() {
-  for (const LampSet& l : lamps_) {
+  for (LampSet& l : lamps_) {
     const LightState s = sim_.light(l.junction, l.side);
+    if (static_cast<int>(s) == l.shown) continue;
+    l.shown = static_cast<int>(s);
     light_lamp(l.red, s == LightState::red, kRed);
     light_lamp(l.amber, s == LightState::amber, kAmber);
     light_lamp(l.green, s == LightState::green, kGreen);
@@ -303,7 +325,8 @@ void TrafficController::pose_all(const BusOnRoad& bus) {
   const SkyMaterial* sky = game_object().scene().skybox();
   const bool night = sky && sky->stars;
   // Vehicles: each keeps its object while it lives; a gone one's object waits hidden for the next.
-  std::vector<char> alive(slots_.size(), 0);
+  std::vector<char>& alive = alive_scratch_;
+  alive.assign(slots_.size(), 0);
   for (const TrafficSim::Vehicle& v : sim_.vehicles()) {
     auto it = slot_of_.find(v.id);
     size_t slot;
@@ -332,8 +355,14 @@ void TrafficController::pose_all(const BusOnRoad& bus) {
     alive[slot] = 1;
     animate(slots_[slot], v.v, night);
     if (GameObject* o = slots_[slot].object.get()) {
-      o->set_position({v.position.x, 0, v.position.z});
-      o->set_rotation(Quat::look_rotation(v.heading));
+      Slot& sl = slots_[slot];
+      if (!sl.shown || !same(sl.shown_at, v.position) || !same(sl.shown_heading, v.heading)) {
+        sl.shown = true;
+        sl.shown_at = v.position;
+        sl.shown_heading = v.heading;
+        o->set_position({v.position.x, 0, v.position.z});
+        o->set_rotation(Quat::look_rotation(v.heading));
+      }
       if (!o->active_self()) o->set_active(true);
       if (Rigidbody* rb = slots_[slot].body.get()) {
         const float d = std::hypot(v.position.x - bus.centre.x, v.position.z - bus.centre.z);
@@ -347,21 +376,41 @@ void TrafficController::pose_all(const BusOnRoad& bus) {
       slots_[s].vehicle = 0;
       if (GameObject* o = slots_[s].object.get()) o->set_active(false);
     }
-  // People: one figure each, for good.
+  // People: one figure each, for good. Their limbs swing only where the camera is near enough
+  // to see it; further off a figure is a few pixels tall and keeps its last stride.
   const auto& ps = sim_.pedestrians();
-  while (people_slots_.size() < ps.size())
-    people_slots_.push_back({ObjRef(make_person(static_cast<int>(people_slots_.size()))), 0});
+  while (people_slots_.size() < ps.size()) {
+    PersonSlot p;
+    p.object = ObjRef(make_person(static_cast<int>(people_slots_.size())));
+    if (GameObject* o = p.object.get()) p.walk = CompRef<Animator>(o->get_component<Animator>());
+    people_slots_.push_back(p);
+  }
+  const Vec3 eye = viewpoint(bus);
   for (size_t i = 0; i < people_slots_.size(); ++i) {
-    GameObject* o = people_slots_[i].object.get();
+    PersonSlot& slot = people_slots_[i];
+    GameObject* o = slot.object.get();
     if (!o) continue;
     if (i >= ps.size()) {
       if (o->active_self()) o->set_active(false);
+      slot.shown = false;
       continue;
     }
     if (!o->active_self()) o->set_active(true);
-    o->set_position({ps[i].position.x, 0, ps[i].position.z});
-    o->set_rotation(Quat::look_rotation(ps[i].heading));
-    if (Animator* a = o->get_component<Animator>()) a->set_bool("walk", ps[i].moving);
+    const TrafficSim::Pedestrian& p = ps[i];
+    if (!slot.shown || !same(slot.shown_at, p.position) || !same(slot.shown_heading, p.heading)) {
+      slot.shown_at = p.position;
+      slot.shown_heading = p.heading;
+      o->set_position({p.position.x, 0, p.position.z});
+      o->set_rotation(Quat::look_rotation(p.heading));
+    }
+    if (Animator* a = slot.walk.get()) {
+      if (!slot.shown || slot.walking != p.moving) a->set_bool("walk", p.moving);
+      slot.walking = p.moving;
+      const float d = std::hypot(p.position.x - eye.x, p.position.z - eye.z);
+      const bool seen = d < (a->enabled() ? kAnimatedBeyond : kAnimatedWithin);
+      if (a->enabled() != seen) a->set_enabled(seen);
+    }
+    slot.shown = true;
   }
   active = static_cast<int32_t>(sim_.vehicles().size());
   people = static_cast<int32_t>(ps.size());

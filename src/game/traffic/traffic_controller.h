@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/animator.h"
 #include "engine/component.h"
 #include "engine/handles.h"
 #include "game/traffic/traffic_sim.h"
@@ -44,18 +45,29 @@ class TrafficController : public Component {
     float speed = 0;  ///< m/s at the last step, to tell braking
     float roll = 0;   ///< degrees the wheels have turned
     int lamps = -1;   ///< what the brake lamps show: 0 off, 1 tail (night), 2 braking
+    // What was last given to the object, so a vehicle standing still costs no transform.
+    float shown_roll = -1;  ///< the wheels' turn, degrees (-1: not yet)
+    Vec3 shown_at{}, shown_heading{};
+    bool shown = false;
   };
   struct PersonSlot {
     ObjRef object;
     int person = 0;
+    CompRef<Animator> walk;  ///< the figure's walk
+    Vec3 shown_at{}, shown_heading{};
+    bool shown = false;
+    bool walking = false;
   };
   struct LampSet {
     int junction = 0;
     bool side = false;
     ObjRef red, amber, green;
+    int shown = -1;  ///< the LightState shown, -1: none yet
   };
   GameObject* driven_bus() const;
   BusOnRoad bus_state() const;
+  /// Where the picture is seen from: the drawn camera, else the bus.
+  Vec3 viewpoint(const BusOnRoad& bus) const;
   void build(const TrafficPlan& plan);
   void scan_obstacles();
   std::vector<Vec3> others() const;
@@ -76,6 +88,7 @@ class TrafficController : public Component {
   mutable std::vector<const GameObject*> buses_scratch_;
   std::vector<Slot> slots_;
   std::unordered_map<int, size_t> slot_of_;
+  std::vector<char> alive_scratch_;
   std::vector<PersonSlot> people_slots_;
   std::vector<LampSet> lamps_;
   double notice_left_ = 0;  ///< s the notice stays

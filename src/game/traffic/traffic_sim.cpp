@@ -50,6 +50,7 @@ void TrafficSim::build(const RoadPlan& plan) {
   walkways_.clear();
   vehicles_.clear();
   people_.clear();
+  junction_s_.clear();
   time_ = 0;
   next_id_ = 1;
   centre_ = LanePath(plan.centre);
@@ -207,6 +208,17 @@ Vec3 TrafficSim::walk_point(const Pedestrian& p, float s) const {
 
 void TrafficSim::populate(const BusOnRoad& bus) {
   // Pavement spans people never walk: side-street mouths and the solid things on the pavement.
+  // Each thing's turn is worked out once, and a point beyond its corners' reach is passed by.
+  struct Turned {
+    Quat q;
+    float reach2;
+  };
+  std::vector<Turned> turned;
+  turned.reserve(obstacles_.size());
+  for (const Box& b : obstacles_) {
+    const float r = std::hypot(b.half.x + 0.45f, b.half.z + 0.45f) + 0.01f;
+    turned.push_back({Quat::axis_angle({0, 1, 0}, -b.yaw), r * r});
+  }
   for (size_t wi = 0; wi < walkways_.size(); ++wi) {
     Walkway& w = walkways_[wi];
     for (int d = 0; d < 2; ++d) {
@@ -224,10 +236,11 @@ void TrafficSim::populate(const BusOnRoad& bus) {
             if (j.sides & (right_side ? 1 : 2)) hit = true;
           }
         }
-        for (const Box& b : obstacles_) {
-          if (hit) break;
-          const Quat q = Quat::axis_angle({0, 1, 0}, -b.yaw);
-          Vec3 l = q.rotate(flat(p - b.centre));
+        for (size_t bi = 0; bi < obstacles_.size() && !hit; ++bi) {
+          const Box& b = obstacles_[bi];
+          const Vec3 rel = flat(p - b.centre);
+          if (rel.x * rel.x + rel.z * rel.z >= turned[bi].reach2) continue;
+          Vec3 l = turned[bi].q.rotate(rel);
           if (std::fabs(l.x) < b.half.x + 0.45f && std::fabs(l.z) < b.half.z + 0.45f) hit = true;
         }
         if (hit && !in) { in = true; from = s - 0.5f; }
@@ -532,14 +545,21 @@ float TrafficSim::vehicle_gap(const Vehicle& v, float horizon, float* leader_spe
     // Obstacles on this part.
     while (next_sample < walked + (end - s) && next_sample < gap + half) {
       const Vec3 p = l.path.at(s + (next_sample - walked), hint);
-      // Samples a metre and a half apart mostly share their cells: gather each block once.
+      // Samples a metre and a half apart mostly share their cells: gather each block once, and
+      // of it only what is within reach of some point of the sample's cell (in the block's order,
+      // so the first met is the same), a centimetre to spare for rounding.
       const int cx = cell_of(p.x), cz = cell_of(p.z);
       if (cx != near_cx || cz != near_cz) {
         near_cx = cx;
         near_cz = cz;
         near.clear();
+        const float x0 = static_cast<float>(cx) * kCell, z0 = static_cast<float>(cz) * kCell;
         grid_near(p.x, p.z, [&](const Circle& c) {
-          if (c.owner != v.id) near.push_back(c);
+          if (c.owner == v.id) return;
+          const float dx = std::max({0.0f, x0 - c.x, c.x - (x0 + kCell)});
+          const float dz = std::max({0.0f, z0 - c.z, c.z - (z0 + kCell)});
+          const float r = reach + c.r + 0.01f;
+          if (dx * dx + dz * dz < r * r) near.push_back(c);
         });
       }
       bool hit = false;
@@ -726,8 +746,7 @@ bool TrafficSim::crossing_clear(const Crossing& c, const BusOnRoad& bus) const {
     }
   }
   if (bus.present) {
-    float lat = 0;
-    const float s = centre_.project(bus.centre, &lat);
+    const float s = bus_s_, lat = bus_lat_;
     if (std::fabs(lat) < plan_.road_half + 2.0f) {
       const float sign = dot(bus.forward, centre_.tangent(s)) >= 0 ? 1.0f : -1.0f;
       const float lo = s - bus.half_length, hi = s + bus.half_length;
@@ -866,11 +885,16 @@ void TrafficSim::step(float dt, const BusOnRoad& bus) {
   // Is the bus near a junction (the side streets wait for it as for any main-road vehicle)?
   bus_clear_of_junction_.assign(junctions_.size(), true);
   if (bus.present) {
-    float lat = 0;
-    const float s = centre_.project(bus.centre, &lat);
+    // Where the bus is along the road, once a step (the crossings ask too).
+    bus_s_ = centre_.project(bus.centre, &bus_lat_);
+    const float s = bus_s_;
+    if (junction_s_.size() != junctions_.size()) {
+      junction_s_.clear();
+      for (const Junction& jn : junctions_) junction_s_.push_back(centre_.project(jn.centre));
+    }
     for (size_t j = 0; j < junctions_.size(); ++j) {
       const Junction& jn = junctions_[j];
-      const float at = centre_.project(jn.centre);
+      const float at = junction_s_[j];
       const Vec3 rel = flat(bus.centre - jn.centre);
       if (std::fabs(dot(rel, right_of(jn.along))) > jn.half_side + 2 + bus.half_length) continue;
       const float sign = dot(bus.forward, jn.along) >= 0 ? 1.0f : -1.0f;

@@ -245,6 +245,8 @@ class TrafficSim {
   int red_run_ = 0;
   std::vector<float> bus_line_side_;  ///< per main signal stop line: the bus front's side of it last step
   std::vector<bool> bus_clear_of_junction_;
+  std::vector<float> junction_s_;  ///< per junction: m along the centre line
+  float bus_s_ = 0, bus_lat_ = 0;  ///< this step: the bus's place along the centre line and off it
 };
 
 }  // namespace busline
