@@ -48,21 +48,40 @@ void smooth_edge_rows(uint32_t* px, int w, int rows, int first, int end, std::ve
   end = std::min(end, rows - 1);
   if (w < 3 || first >= end) return;
   const size_t width = static_cast<size_t>(w);
-  scratch.resize(2 * width);
+  // Two rows of pixels as they were and three of brightness (the rows under, at and over the one
+  // being changed), each pixel's brightness worked out once rather than for each neighbour, and a
+  // row of which pixels stand on an edge: found in a plain loop over whole rows (which the
+  // compiler runs several pixels at a time), so only those few take the slow way.
+  scratch.resize(6 * width);
+  uint32_t* on_edge = scratch.data() + 5 * width;
   uint32_t* before = scratch.data();         // the row under the one being changed, as it was
   uint32_t* row = scratch.data() + width;    // the row being changed, as it was
+  uint32_t* lum_before = scratch.data() + 2 * width;
+  uint32_t* lum_row = scratch.data() + 3 * width;
+  uint32_t* lum_after = scratch.data() + 4 * width;
+  auto light_row = [w](const uint32_t* from, uint32_t* to) {
+    for (int x = 0; x < w; ++x) to[x] = static_cast<uint32_t>(brightness(from[x]));
+  };
   std::copy(px + static_cast<size_t>(first - 1) * width, px + static_cast<size_t>(first) * width, before);
+  light_row(before, lum_before);
+  light_row(px + static_cast<size_t>(first) * width, lum_row);
   constexpr int kFlat = 48;  ///< of 1020: less contrast than this is no visible step
   for (int y = first; y < end; ++y) {
     uint32_t* out = px + static_cast<size_t>(y) * width;
     const uint32_t* after = out + width;  // not changed yet
     std::copy(out, out + width, row);
+    light_row(after, lum_after);
     for (int x = 1; x + 1 < w; ++x) {
-      const int c = brightness(row[x]), n = brightness(before[x]), s = brightness(after[x]);
-      const int l = brightness(row[x - 1]), r = brightness(row[x + 1]);
-      const int lo = std::min({c, n, s, l, r}), hi = std::max({c, n, s, l, r});
-      const int range = hi - lo;
-      if (range < std::max(kFlat, hi >> 3)) continue;
+      const uint32_t c = lum_row[x], n = lum_before[x], s = lum_after[x], l = lum_row[x - 1], r = lum_row[x + 1];
+      const uint32_t lo = std::min(std::min(std::min(c, n), std::min(s, l)), r);
+      const uint32_t hi = std::max(std::max(std::max(c, n), std::max(s, l)), r);
+      on_edge[x] = hi - lo >= std::max(static_cast<uint32_t>(kFlat), hi >> 3);
+    }
+    for (int x = 1; x + 1 < w; ++x) {
+      if (!on_edge[x]) continue;
+      const int c = static_cast<int>(lum_row[x]), n = static_cast<int>(lum_before[x]), s = static_cast<int>(lum_after[x]);
+      const int l = static_cast<int>(lum_row[x - 1]), r = static_cast<int>(lum_row[x + 1]);
+      const int range = std::max({c, n, s, l, r}) - std::min({c, n, s, l, r});
       // Across the edge: towards the neighbour that differs most, on the axis that curves most.
       uint32_t across;
       if (std::abs(n + s - 2 * c) >= std::abs(l + r - 2 * c))
@@ -74,6 +93,11 @@ void smooth_edge_rows(uint32_t* px, int w, int rows, int first, int end, std::ve
       out[x] = mix(row[x], across, weight);
     }
     std::swap(before, row);
+    // The rows move up one: this row's (as it was) is the next one's under, the one over it its own.
+    uint32_t* spare = lum_before;
+    lum_before = lum_row;
+    lum_row = lum_after;
+    lum_after = spare;
   }
 }
 
