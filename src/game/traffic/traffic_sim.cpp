@@ -729,7 +729,10 @@ bool TrafficSim::person_free(Vec3 at, int self, const BusOnRoad& bus, float clea
   bool free = true;
   grid_near(at.x, at.z, [&](const Circle& c) {
     if (!free || c.owner == -2 - self || c.owner > -2) return;
-    if (std::hypot(c.x - at.x, c.z - at.z) < clearance) free = false;
+    const float dx = c.x - at.x, dz = c.z - at.z;
+    // Plainly clear without the careful root; near the edge, the same test as ever.
+    if (dx * dx + dz * dz > (clearance + 0.01f) * (clearance + 0.01f)) return;
+    if (std::hypot(dx, dz) < clearance) free = false;
   });
   return free;
 }
@@ -936,15 +939,38 @@ void TrafficSim::step(float dt, const BusOnRoad& bus) {
 float TrafficSim::free_distance(const std::vector<Vec3>& path, float half_width, float speed, bool is_bus) const {
   float walked = 0;
   float best = 1e9f;
+  // As a driver's look (vehicle_gap): the block around each cell gathered once, and of it only
+  // what could be within reach of some point of that cell; a centimetre to spare for rounding.
+  std::vector<Circle>& near = near_scratch_;
+  int near_cx = INT32_MIN, near_cz = INT32_MIN;
   for (size_t i = 0; i < path.size(); ++i) {
     if (i > 0) walked += flat_len(path[i] - path[i - 1]);
     if (walked > best) break;
     const Vec3 p = path[i];
+    const int cx = cell_of(p.x), cz = cell_of(p.z);
+    if (cx != near_cx || cz != near_cz) {
+      near_cx = cx;
+      near_cz = cz;
+      near.clear();
+      const float x0 = static_cast<float>(cx) * kCell, z0 = static_cast<float>(cz) * kCell;
+      grid_near(p.x, p.z, [&](const Circle& c) {
+        if (is_bus && c.owner == -1) return;
+        const float dx = std::max({0.0f, x0 - c.x, c.x - (x0 + kCell)});
+        const float dz = std::max({0.0f, z0 - c.z, c.z - (z0 + kCell)});
+        const float r = half_width + c.r + 0.25f + 0.01f;
+        if (dx * dx + dz * dz < r * r) near.push_back(c);
+      });
+    }
     bool hit = false;
-    grid_near(p.x, p.z, [&](const Circle& c) {
-      if (is_bus && c.owner == -1) return;
-      if (std::hypot(c.x - p.x, c.z - p.z) < half_width + c.r + 0.25f) hit = true;
-    });
+    for (const Circle& c : near) {
+      const float dx = c.x - p.x, dz = c.z - p.z, reach = half_width + c.r + 0.25f;
+      // Plainly out of reach without the careful root; near the edge, the same test as ever.
+      if (dx * dx + dz * dz > (reach + 0.01f) * (reach + 0.01f)) continue;
+      if (std::hypot(dx, dz) < reach) {
+        hit = true;
+        break;
+      }
+    }
     if (hit) {
       best = std::min(best, std::max(0.0f, walked - 1.0f));
       break;
