@@ -93,6 +93,8 @@ ReplayHooks game_replay_hooks(const std::filesystem::path& data_dir) {
       if (bool* f = ProcessFlags::find(name)) *f = true;
   };
   h.begin = [](Replay& r) {
+    // A new run: the result screen's WATCH REPLAY waits for this one, never shows the one before.
+    set_last_replay(std::nullopt);
     r.level = static_cast<uint16_t>(chosen_level());
     r.seed = r.level;  // the level's own randomness (particles, traffic) follows from its number
   };

@@ -60,7 +60,8 @@ void ResultStars::start() {
   const bool won = LevelController::complete;
   stars.set_active(won);
   breakdown.set_active(won);
-  watch_button.set_active(won && last_replay().has_value());
+  won_ = won;
+  update();
   if (!won) return;
   const ComfortTally& run = current_comfort();
   say(stars, star_text(run.stars()) + "   " + std::to_string(run.score()) + " / 100");
@@ -69,6 +70,12 @@ void ResultStars::start() {
   std::string spaced;
   for (char c : lines) spaced += c == ';' ? std::string("    ") : std::string(1, c);
   say(breakdown, spaced);
+}
+
+void ResultStars::update() {
+  const bool shown = won_ && last_replay().has_value();
+  if (GameObject* o = watch_button.get())
+    if (o->active_self() != shown) o->set_active(shown);
 }
 
 int LevelStars::mode_total(int mode) {

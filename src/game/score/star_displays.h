@@ -20,6 +20,11 @@ class ResultStars : public Component {
   ObjRef watch_button;  ///< WATCH REPLAY, shown when the run was recorded
 
   void start() override;
+  /// The run is kept only after this screen's first frame: the button follows it.
+  void update() override;
+
+ private:
+  bool won_ = false;
 };
 
 /// In the level selection: puts each level's best stars on its button and each mode's total under
