@@ -129,6 +129,14 @@ void Engine::deliver_pointer() {
       press_at(t.x, t.y, input_.touch_reach);
     }
   const float w = static_cast<float>(input_.screen_width), h = static_cast<float>(input_.screen_height);
+  // The keys take the bus back (a stop lets it go, a panel closes): the ring a held moment left on
+  // a HUD button goes with it, as the arrows drive now and Enter presses nothing.
+  const bool keys_drive_now = keys_drive(*scene_);
+  if (keys_drive_now && !keys_drove_) {
+    clear_focus(*scene_);
+    input_.navigating = false;
+  }
+  keys_drove_ = keys_drive_now;
   if (pointed) {
     clear_focus(*scene_);
     input_.navigating = false;

@@ -140,6 +140,7 @@ class Engine {
   RenderPoses render_poses_;
   EngineTap* tap_ = nullptr;
   int press_phase_ = 0;
+  bool keys_drove_ = false;  // last frame's keys_drive(): the focus ring leaves when the keys take the bus
   int steps_this_frame_ = 0;
 };
 
