@@ -76,7 +76,7 @@ TEST(TrafficStreet, DriversKeepTheirGapAndQueueBehindAStandingBus) {
   EXPECT_LT(closest, 6.0f);
 }
 
-// Buses meet on the tightest bends the levels have (17 m, a quarter turn each way): each keeps its
+// Buses meet on the tightest bends the levels have (a quarter turn of 17 m radius): each keeps its
 // body on its own side of the centre line, so two never swing into each other.
 TEST(TrafficStreet, LongVehiclesKeepToTheirSideOfATightBend) {
   RoadPlan plan;

@@ -137,10 +137,10 @@ void Autopilot::step() {
   // The point that follows the route sits a little ahead of the rear axle: on the axle itself a
   // long bus's nose swings wide over the next lane in a tight bend.
   const float ref_z = def.rear_axle_z + kTrackPointShare * def.wheelbase();
-  const Vec3 rear = bus->position() + fwd * ref_z;
+  const Vec3 tracked = bus->position() + fwd * ref_z;
   const float speed = v->speed_kmh * kKmh;
 
-  // Where along the route the rear axle is: the nearest point of the next few segments.
+  // Where along the route the tracked point is: the nearest point of the next few segments.
   float best = 1e9f, along = arc_[next_ - 1];
   size_t best_seg = next_;
   // Freshly read (a drive picked up mid-level): look along the whole route once.
@@ -149,10 +149,10 @@ void Autopilot::step() {
   for (size_t i = next_; i < points_.size() && i < next_ + window; ++i) {
     Vec3 a = points_[i - 1].position, b = points_[i].position;
     float len = std::max(1e-3f, flat_distance(a, b));
-    float t = ((rear.x - a.x) * (b.x - a.x) + (rear.z - a.z) * (b.z - a.z)) / (len * len);
+    float t = ((tracked.x - a.x) * (b.x - a.x) + (tracked.z - a.z) * (b.z - a.z)) / (len * len);
     t = std::clamp(t, 0.0f, 1.0f);
     Vec3 q{a.x + (b.x - a.x) * t, 0, a.z + (b.z - a.z) * t};
-    float d = flat_distance(q, rear);
+    float d = flat_distance(q, tracked);
     if (d < best) {
       best = d;
       best_seg = i;
@@ -161,7 +161,7 @@ void Autopilot::step() {
   }
   next_ = best_seg;
 
-  // Pure pursuit: aim the rear axle's arc through a point a speed-dependent distance ahead.
+  // Pure pursuit: aim the tracked point's arc through a point a speed-dependent distance ahead.
   const float lookahead = std::clamp(5.0f + 0.7f * speed, 6.0f, 14.0f);
   const float goal_s = std::min(arc_.back(), along + lookahead);
   size_t j = next_;
@@ -170,7 +170,7 @@ void Autopilot::step() {
   float seg = std::max(1e-3f, arc_[j] - arc_[j - 1]);
   float t = std::clamp((goal_s - arc_[j - 1]) / seg, 0.0f, 1.0f);
   Vec3 goal{a.x + (b.x - a.x) * t, 0, a.z + (b.z - a.z) * t};
-  Vec3 to{goal.x - rear.x, 0, goal.z - rear.z};
+  Vec3 to{goal.x - tracked.x, 0, goal.z - tracked.z};
   float ld = std::max(2.0f, std::hypot(to.x, to.z));
   float alpha = std::atan2(to.x * right.x + to.z * right.z, to.x * fwd.x + to.z * fwd.z);
   float wheel = std::atan(2 * def.wheelbase() * std::sin(alpha) / ld);
